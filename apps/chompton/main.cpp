@@ -1,0 +1,61 @@
+// The game executable: a window with sound, or --headless on the manual clock.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "apps/chompton/options.h"
+#include "platform/core/core.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const chompton::ParseResult parsed = chompton::ParseOptions(args);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "%s\nchompton: %s\n", chompton::Usage().c_str(), parsed.error.c_str());
+    return 2;
+  }
+  const chompton::Options& options = parsed.options;
+  if (options.help) {
+    std::printf("%s", chompton::Usage().c_str());
+    return 0;
+  }
+  if (options.version) {
+    std::printf("chompton %s\n", platform::Application::Version().c_str());
+    return 0;
+  }
+
+  using platform::Application;
+  Application::SetHeadless(options.headless);
+  const std::string dataDir = options.dataDir.empty() ? Application::DefaultPersistentDataPath() : options.dataDir;
+  if (!Application::EnsureFolder(dataDir)) {
+    std::fprintf(stderr, "chompton: cannot create the data folder %s\n", dataDir.c_str());
+    return 1;
+  }
+  Application::SetPersistentDataPath(dataDir);
+  platform::Logger::OpenLogFile(dataDir);
+  if (options.seed) platform::Random::InitState(*options.seed);
+
+  std::error_code ec;
+  const std::string exe = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+  const std::string assets = chompton::ResolveAssetsDir(options.assetsDir, exe);
+  (void)assets;
+
+  platform::Engine& engine = platform::Engine::Instance();
+  Application::SetTargetFrameRate(60);
+  if (options.headless) {
+    engine.UseManualClock(1.0f / 60.0f);
+  } else {
+    engine.UseRealClock();
+  }
+  platform::SceneManager::RegisterScene("empty", [] {});
+  platform::SceneManager::LoadSceneImmediate("empty");
+
+  platform::RunLimits limits;
+  limits.frames = options.frames;
+  limits.seconds = options.seconds;
+  if (options.headless && limits.frames < 0 && limits.seconds < 0) limits.frames = 600;
+  engine.Run(limits);
+  engine.SendApplicationQuit();
+  engine.Reset();
+  return 0;
+}

@@ -1,0 +1,98 @@
+#include "apps/chompton/options.h"
+
+#include <charconv>
+#include <filesystem>
+
+#ifndef CHOMPTON_SOURCE_ASSETS
+#define CHOMPTON_SOURCE_ASSETS ""
+#endif
+
+namespace chompton {
+
+namespace {
+
+template <typename T>
+bool ParseNumber(const std::string& text, T& out) {
+  if (text.empty()) return false;
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(first, last, out);
+  return ec == std::errc() && ptr == last;
+}
+
+}  // namespace
+
+std::string Usage() {
+  return "Usage: chompton [options]\n"
+         "  --help              show this help and exit\n"
+         "  --version           print the version and exit\n"
+         "  --headless          no window, no sound; the manual clock steps every frame\n"
+         "  --autoplay          a bot holds the joystick and starts runs\n"
+         "  --frames N          quit after N frames\n"
+         "  --seconds S         quit after S seconds of game time\n"
+         "  --seed N            fix the random seed\n"
+         "  --data-dir DIR      persistent data folder (default: $CHOMPTON_DATA_DIR, else the\n"
+         "                      per-user preference folder)\n"
+         "  --assets DIR        assets folder (default: beside the binary, else the source tree)\n"
+         "  --screenshot FILE   write a PNG of the last frame (needs a window)\n";
+}
+
+ParseResult ParseOptions(const std::vector<std::string>& args) {
+  ParseResult result;
+  Options& o = result.options;
+  auto fail = [&](std::string reason) {
+    result.error = std::move(reason);
+    return result;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](std::string& out) -> bool {
+      if (i + 1 >= args.size()) return false;
+      out = args[++i];
+      return true;
+    };
+    std::string text;
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else if (arg == "--version") {
+      o.version = true;
+    } else if (arg == "--headless") {
+      o.headless = true;
+    } else if (arg == "--autoplay") {
+      o.autoplay = true;
+    } else if (arg == "--frames") {
+      if (!value(text)) return fail("--frames needs a number");
+      if (!ParseNumber(text, o.frames) || o.frames < 0) return fail("--frames: not a whole number >= 0: " + text);
+    } else if (arg == "--seconds") {
+      if (!value(text)) return fail("--seconds needs a number");
+      if (!ParseNumber(text, o.seconds) || !(o.seconds >= 0.0)) return fail("--seconds: not a number >= 0: " + text);
+    } else if (arg == "--seed") {
+      std::uint64_t seed = 0;
+      if (!value(text)) return fail("--seed needs a number");
+      if (!ParseNumber(text, seed)) return fail("--seed: not a whole number >= 0: " + text);
+      o.seed = seed;
+    } else if (arg == "--data-dir") {
+      if (!value(o.dataDir) || o.dataDir.empty()) return fail("--data-dir needs a folder");
+    } else if (arg == "--assets") {
+      if (!value(o.assetsDir) || o.assetsDir.empty()) return fail("--assets needs a folder");
+    } else if (arg == "--screenshot") {
+      if (!value(o.screenshot) || o.screenshot.empty()) return fail("--screenshot needs a file name");
+    } else {
+      return fail("unknown option: " + arg);
+    }
+  }
+  return result;
+}
+
+std::string ResolveAssetsDir(const std::string& flag, const std::string& executablePath) {
+  namespace fs = std::filesystem;
+  if (!flag.empty()) return flag;
+  std::error_code ec;
+  const fs::path bin = fs::path(executablePath).parent_path();
+  for (const fs::path& candidate : {bin / "../share/chompton/assets", bin / "assets", bin / "../assets"}) {
+    if (fs::is_directory(candidate, ec)) return fs::weakly_canonical(candidate, ec).string();
+  }
+  return CHOMPTON_SOURCE_ASSETS;
+}
+
+}  // namespace chompton

@@ -1,0 +1,36 @@
+// Command-line options of the game executable.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace chompton {
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  bool headless = false;
+  bool autoplay = false;
+  std::int64_t frames = -1;  // < 0: no limit
+  double seconds = -1.0;     // < 0: no limit
+  std::optional<std::uint64_t> seed;
+  std::string dataDir;  // empty: CHOMPTON_DATA_DIR, else the per-user preference folder
+  std::string assetsDir;
+  std::string screenshot;
+};
+
+struct ParseResult {
+  Options options;
+  std::string error;  // empty on success
+};
+
+ParseResult ParseOptions(const std::vector<std::string>& args);
+std::string Usage();
+
+// The assets folder: the flag, else "assets" beside the installed binary (../share/chompton/assets
+// or ../assets), else the source tree's.
+std::string ResolveAssetsDir(const std::string& flag, const std::string& executablePath);
+
+}  // namespace chompton

@@ -1,0 +1,102 @@
+// Base of every behaviour attached to a game object, with the lifecycle the engine drives:
+// Awake, OnEnable, Start (before the first Update), Update, LateUpdate, FixedUpdate,
+// OnDisable, OnDestroy, the physics callbacks and the application notifications.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/object.h"
+#include "platform/core/routine.h"
+
+namespace platform {
+
+class GameObject;
+class Transform;
+class Collider;   // physics room
+class Collision;  // physics room
+
+class Component : public Object {
+public:
+  Component() = default;
+  ~Component() override;
+
+  GameObject& gameObject() const { return *gameObject_; }
+  Transform& transform() const;
+
+  // Only behaviours can be switched off; disabling calls OnDisable and stops its updates.
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool value);
+  bool isActiveAndEnabled() const;
+
+  template <typename T>
+  T* GetComponent() const;
+  template <typename T>
+  T* GetComponentInParent() const;
+  template <typename T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <typename T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+
+  // Starts a routine owned by this component. Its first step runs inside this call. A routine
+  // stops when this component's object is deactivated or destroyed. Returns an empty handle
+  // (and logs) when the object is inactive.
+  Coroutine StartCoroutine(Routine routine);
+  void StopCoroutine(Coroutine handle);
+  void StopAllCoroutines();
+
+  // Lifecycle; override what you need. The engine calls these, game code does not.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void FixedUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+
+  virtual void OnTriggerEnter(Collider& /*other*/) {}
+  virtual void OnTriggerStay(Collider& /*other*/) {}
+  virtual void OnTriggerExit(Collider& /*other*/) {}
+  virtual void OnCollisionEnter(const Collision& /*collision*/) {}
+  virtual void OnCollisionStay(const Collision& /*collision*/) {}
+  virtual void OnCollisionExit(const Collision& /*collision*/) {}
+
+  virtual void OnApplicationPause(bool /*paused*/) {}
+  virtual void OnApplicationFocus(bool /*focused*/) {}
+  virtual void OnApplicationQuit() {}
+  virtual void OnLowMemory() {}
+
+  // Bit flags of the per-frame callbacks a type overrides, so the engine only visits those.
+  enum Callback : std::uint8_t { kUpdate = 1, kLateUpdate = 2, kFixedUpdate = 4 };
+  template <typename T>
+  static constexpr std::uint8_t CallbacksOf();
+
+private:
+  friend class GameObject;
+  friend class Engine;
+  friend class RoutineScheduler;
+
+  GameObject* gameObject_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool startQueued_ = false;
+  bool live_ = false;  // OnEnable ran and OnDisable has not yet
+  bool destroyed_ = false;
+  bool isTransform_ = false;
+  std::uint8_t callbacks_ = 0;
+  std::int32_t listIndex_[3] = {-1, -1, -1};  // positions in the engine's update lists
+  std::uint32_t routineCount_ = 0;
+};
+
+template <typename T>
+constexpr std::uint8_t Component::CallbacksOf() {
+  std::uint8_t mask = 0;
+  if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) mask |= kUpdate;
+  if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) mask |= kLateUpdate;
+  if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) mask |= kFixedUpdate;
+  return mask;
+}
+
+}  // namespace platform

@@ -1,0 +1,226 @@
+#include "platform/core/log.h"
+
+#include <cxxabi.h>
+#include <execinfo.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+struct LogState {
+  std::mutex mutex;
+  // Error, Assert, Warning, Log, Exception: traces only where something went wrong.
+  std::array<StackTraceLogType, 5> traceLevels{StackTraceLogType::ScriptOnly, StackTraceLogType::ScriptOnly,
+                                               StackTraceLogType::None, StackTraceLogType::None,
+                                               StackTraceLogType::ScriptOnly};
+  std::vector<std::pair<int, Logger::Listener>> listeners;
+  int nextListener = 1;
+  bool stderrEnabled = true;
+  std::ofstream file;
+  std::filesystem::path filePath;
+  std::size_t fileBytes = 0;
+  std::size_t maxBytes = 1 << 20;
+};
+
+LogState& State() {
+  static LogState* state = new LogState();  // never destroyed: logging works during static teardown
+  return *state;
+}
+
+int Index(LogType type) {
+  const int i = static_cast<int>(type);
+  return i >= 0 && i < 5 ? i : 3;
+}
+
+void RollFile(LogState& s) {
+  s.file.close();
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path base = s.filePath;
+  for (int i = 3; i >= 1; --i) {
+    fs::path from = i == 1 ? base : fs::path(base.string() + "." + std::to_string(i - 1));
+    fs::path to = fs::path(base.string() + "." + std::to_string(i));
+    if (fs::exists(from, ec)) fs::rename(from, to, ec);
+  }
+  s.file.open(base, std::ios::out | std::ios::trunc);
+  s.fileBytes = 0;
+}
+
+std::string Timestamp() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buffer[32];
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return buffer;
+}
+
+void Emit(const LogEntry& entry) {
+  LogState& s = State();
+  std::vector<Logger::Listener> listeners;
+  {
+    std::lock_guard lock(s.mutex);
+    if (s.stderrEnabled) {
+      std::fprintf(stderr, "%s\n", entry.text.c_str());
+      if (!entry.stackTrace.empty()) std::fprintf(stderr, "%s", entry.stackTrace.c_str());
+    }
+    if (s.file.is_open()) {
+      const std::string line = Timestamp() + " " + LogTypeName(entry.type) + " " + entry.text + "\n";
+      s.file << line << entry.stackTrace;
+      s.file.flush();
+      s.fileBytes += line.size() + entry.stackTrace.size();
+      if (s.fileBytes > s.maxBytes) RollFile(s);
+    }
+    listeners.reserve(s.listeners.size());
+    for (const auto& [id, listener] : s.listeners) listeners.push_back(listener);
+  }
+  for (const auto& listener : listeners) listener(entry);
+}
+
+}  // namespace
+
+const char* LogTypeName(LogType type) {
+  switch (type) {
+    case LogType::Error:
+      return "Error";
+    case LogType::Assert:
+      return "Assert";
+    case LogType::Warning:
+      return "Warning";
+    case LogType::Log:
+      return "Log";
+    case LogType::Exception:
+      return "Exception";
+  }
+  return "Log";
+}
+
+void Logger::Log(LogType type, std::string_view tag, std::string_view message, const Object* context) {
+  LogEntry entry{type, {}, {}, context};
+  if (tag.empty()) {
+    entry.text.assign(message);
+  } else {
+    entry.text.reserve(tag.size() + 2 + message.size());
+    entry.text.append(tag).append(": ").append(message);
+  }
+  entry.stackTrace = CaptureStackTrace(GetStackTraceLogType(type), 2);
+  Emit(entry);
+}
+
+void Logger::LogException(const std::exception& exception, const Object* context) {
+  LogEntry entry{LogType::Exception, {}, {}, context};
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(exception).name(), nullptr, nullptr, &status),
+                                             std::free);
+  entry.text = std::string(status == 0 && name ? name.get() : typeid(exception).name()) + ": " + exception.what();
+  entry.stackTrace = CaptureStackTrace(GetStackTraceLogType(LogType::Exception), 2);
+  Emit(entry);
+}
+
+void Logger::SetStackTraceLogType(LogType type, StackTraceLogType level) {
+  std::lock_guard lock(State().mutex);
+  State().traceLevels[static_cast<std::size_t>(Index(type))] = level;
+}
+
+StackTraceLogType Logger::GetStackTraceLogType(LogType type) {
+  std::lock_guard lock(State().mutex);
+  return State().traceLevels[static_cast<std::size_t>(Index(type))];
+}
+
+int Logger::AddListener(Listener listener) {
+  std::lock_guard lock(State().mutex);
+  const int id = State().nextListener++;
+  State().listeners.emplace_back(id, std::move(listener));
+  return id;
+}
+
+void Logger::RemoveListener(int id) {
+  std::lock_guard lock(State().mutex);
+  std::erase_if(State().listeners, [id](const auto& pair) { return pair.first == id; });
+}
+
+bool Logger::OpenLogFile(const std::string& dataFolder, std::size_t maxBytes) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path folder = fs::path(dataFolder) / "logs";
+  fs::create_directories(folder, ec);
+  LogState& s = State();
+  std::lock_guard lock(s.mutex);
+  s.file.close();
+  s.filePath = folder / "chompton.log";
+  s.maxBytes = maxBytes;
+  s.fileBytes = fs::exists(s.filePath, ec) ? static_cast<std::size_t>(fs::file_size(s.filePath, ec)) : 0;
+  s.file.open(s.filePath, std::ios::out | std::ios::app);
+  if (s.file.is_open() && s.fileBytes > s.maxBytes) RollFile(s);
+  return s.file.is_open();
+}
+
+void Logger::CloseLogFile() {
+  std::lock_guard lock(State().mutex);
+  State().file.close();
+}
+
+void Logger::SetStderrEnabled(bool enabled) {
+  std::lock_guard lock(State().mutex);
+  State().stderrEnabled = enabled;
+}
+
+std::string Logger::CaptureStackTrace(StackTraceLogType level, int skipFrames) {
+  if (level == StackTraceLogType::None) return {};
+  void* frames[64];
+  const int count = ::backtrace(frames, 64);
+  std::unique_ptr<char*, void (*)(void*)> symbols(::backtrace_symbols(frames, count), std::free);
+  if (!symbols) return {};
+  std::string self;
+  if (level == StackTraceLogType::ScriptOnly) {
+    std::error_code ec;
+    self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+  }
+  std::string out;
+  for (int i = skipFrames; i < count; ++i) {
+    std::string line = symbols.get()[i];
+    // "module(mangled+0x12) [0xaddr]": keep our own code only in script-only mode.
+    if (level == StackTraceLogType::ScriptOnly && !self.empty() && line.rfind(self, 0) != 0) continue;
+    const auto open = line.find('(');
+    const auto plus = line.find('+', open);
+    if (open != std::string::npos && plus != std::string::npos && plus > open + 1) {
+      const std::string mangled = line.substr(open + 1, plus - open - 1);
+      int status = 0;
+      std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status),
+                                                 std::free);
+      if (status == 0 && name) line = name.get();
+    }
+    out += "  at " + line + "\n";
+  }
+  return out;
+}
+
+namespace Debug {
+void Log(std::string_view message, const Object* context) { Logger::Log(LogType::Log, "", message, context); }
+void LogWarning(std::string_view message, const Object* context) {
+  Logger::Log(LogType::Warning, "", message, context);
+}
+void LogError(std::string_view message, const Object* context) { Logger::Log(LogType::Error, "", message, context); }
+void LogException(const std::exception& exception, const Object* context) {
+  Logger::LogException(exception, context);
+}
+void Assert(bool condition, std::string_view message, const Object* context) {
+  if (!condition) Logger::Log(LogType::Assert, "", message, context);
+}
+}  // namespace Debug
+
+}  // namespace platform

@@ -1,0 +1,199 @@
+#include "platform/core/routine.h"
+
+#include "platform/core/component.h"
+#include "platform/core/log.h"
+#include "platform/core/time.h"
+
+namespace platform {
+
+std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(Handle self) noexcept {
+  promise_type& promise = self.promise();
+  if (promise.continuation) {
+    if (promise.state != nullptr) promise.state->leaf = promise.continuation;
+    return promise.continuation;
+  }
+  if (promise.state != nullptr) {
+    promise.state->finished = true;
+    promise.state->error = promise.error;
+  }
+  return std::noop_coroutine();
+}
+
+void Routine::promise_type::WaitAwaiter::await_suspend(Handle self) noexcept {
+  if (promise->state != nullptr) promise->state->leaf = self;
+}
+
+std::coroutine_handle<> Routine::promise_type::ChildAwaiter::await_suspend(Handle self) noexcept {
+  promise_type& parent = self.promise();
+  promise_type& inner = child->handle_.promise();
+  inner.state = parent.state;
+  inner.continuation = self;
+  if (parent.state != nullptr) parent.state->leaf = child->handle_;
+  return child->handle_;  // the child's first step runs now
+}
+
+void Routine::promise_type::ChildAwaiter::await_resume() {
+  if (child->handle_ && child->handle_.promise().error) {
+    std::rethrow_exception(child->handle_.promise().error);
+  }
+}
+
+namespace {
+// Waits are given in float seconds; a frame landing within this of the deadline counts.
+constexpr double kTolerance = 1e-5;
+
+Routine::promise_type::WaitAwaiter SetWait(Routine::promise_type* promise, WaitKind kind, double until,
+                                           std::function<bool()> predicate) {
+  if (RoutineState* state = promise->state) {
+    state->wait = kind;
+    state->until = until;
+    state->waitFrame = Time::FrameCount();
+    state->predicate = std::move(predicate);
+  }
+  return Routine::promise_type::WaitAwaiter{promise};
+}
+}  // namespace
+
+Routine::promise_type::WaitAwaiter Routine::promise_type::await_transform(WaitForSeconds wait) {
+  return SetWait(this, WaitKind::Seconds, Time::CurrentTimeDouble() + wait.seconds, nullptr);
+}
+Routine::promise_type::WaitAwaiter Routine::promise_type::await_transform(WaitForSecondsRealtime wait) {
+  return SetWait(this, WaitKind::Realtime, Time::RealtimeDouble() + wait.seconds,
+                 nullptr);
+}
+Routine::promise_type::WaitAwaiter Routine::promise_type::await_transform(NextFrame) {
+  return SetWait(this, WaitKind::NextFrame, 0.0, nullptr);
+}
+Routine::promise_type::WaitAwaiter Routine::promise_type::await_transform(WaitUntil wait) {
+  return SetWait(this, WaitKind::Until, 0.0, std::move(wait.predicate));
+}
+Routine::promise_type::WaitAwaiter Routine::promise_type::await_transform(WaitWhile wait) {
+  return SetWait(this, WaitKind::While, 0.0, std::move(wait.predicate));
+}
+
+Coroutine RoutineScheduler::Start(Component& owner, Routine routine) {
+  if (!routine.valid() || routine.done()) return {};
+  auto state = std::make_unique<RoutineState>();
+  state->id = nextId_++;
+  state->owner = &owner;
+  state->root = std::move(routine);
+  state->root.handle_.promise().state = state.get();
+  state->leaf = state->root.handle_;
+  RoutineState& ref = *state;
+  states_.push_back(std::move(state));
+  ++owner.routineCount_;
+  Resume(ref);  // the first step runs inside the starting call
+  return Coroutine(ref.id);
+}
+
+void RoutineScheduler::Resume(RoutineState& state) {
+  state.running = true;
+  state.wait = WaitKind::None;
+  state.leaf.resume();
+  state.running = false;
+  if (state.finished || state.stopRequested || state.owner == nullptr) Finish(state);
+}
+
+void RoutineScheduler::Finish(RoutineState& state) {
+  // Detach from the owner at once: the owner may be going away right now.
+  if (state.owner != nullptr) {
+    if (state.owner->routineCount_ > 0) --state.owner->routineCount_;
+    state.owner = nullptr;
+  }
+  if (state.running) {
+    state.stopRequested = true;  // frames are destroyed once the current step suspends
+    return;
+  }
+  if (state.error) {
+    try {
+      std::rethrow_exception(state.error);
+    } catch (const std::exception& e) {
+      Logger::LogException(e);
+    } catch (...) {
+      Logger::Log(LogType::Exception, "", "unknown exception in a routine");
+    }
+    state.error = nullptr;
+  }
+  state.finished = true;
+  state.root = Routine();  // destroys the whole chain of frames
+  state.predicate = nullptr;
+  dirty_ = true;
+  if (ticking_ == 0) Compact();
+}
+
+void RoutineScheduler::Stop(Coroutine handle) {
+  if (!handle) return;
+  for (auto& state : states_) {
+    if (state->id == handle.id() && state->owner != nullptr) {
+      Finish(*state);
+      return;
+    }
+  }
+}
+
+void RoutineScheduler::StopAllFor(const Component& owner) {
+  if (owner.routineCount_ == 0) return;
+  for (std::size_t i = 0; i < states_.size(); ++i) {
+    if (states_[i]->owner == &owner) Finish(*states_[i]);
+  }
+}
+
+void RoutineScheduler::Tick() {
+  ++ticking_;
+  const std::int64_t frame = Time::FrameCount();
+  const std::size_t count = states_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    RoutineState& state = *states_[i];
+    if (state.owner == nullptr || state.running) continue;
+    bool ready = false;
+    switch (state.wait) {
+      case WaitKind::None:
+      case WaitKind::NextFrame:
+        ready = frame > state.waitFrame;
+        break;
+      case WaitKind::Seconds:
+        ready = frame > state.waitFrame && Time::CurrentTimeDouble() >= state.until - kTolerance;
+        break;
+      case WaitKind::Realtime:
+        ready = frame > state.waitFrame && Time::RealtimeDouble() >= state.until - kTolerance;
+        break;
+      case WaitKind::Until:
+        ready = frame > state.waitFrame && state.predicate && state.predicate();
+        break;
+      case WaitKind::While:
+        ready = frame > state.waitFrame && !(state.predicate && state.predicate());
+        break;
+    }
+    if (ready) Resume(state);
+  }
+  if (--ticking_ == 0 && dirty_) Compact();
+}
+
+void RoutineScheduler::Compact() {
+  std::erase_if(states_, [](const std::unique_ptr<RoutineState>& s) { return s->owner == nullptr && !s->running; });
+  dirty_ = false;
+}
+
+void RoutineScheduler::Clear() {
+  for (auto& state : states_) {
+    if (state->owner != nullptr && state->owner->routineCount_ > 0) --state->owner->routineCount_;
+    state->owner = nullptr;
+  }
+  states_.clear();
+  dirty_ = false;
+}
+
+std::size_t RoutineScheduler::ActiveCount() const {
+  std::size_t n = 0;
+  for (const auto& state : states_) n += state->owner != nullptr ? 1 : 0;
+  return n;
+}
+
+bool RoutineScheduler::IsRunning(Coroutine handle) const {
+  for (const auto& state : states_) {
+    if (state->id == handle.id()) return state->owner != nullptr;
+  }
+  return false;
+}
+
+}  // namespace platform

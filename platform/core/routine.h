@@ -1,0 +1,153 @@
+// Stepped routines as C++20 coroutines. A function returning Routine may co_await
+// WaitForSeconds (scaled time), WaitForSecondsRealtime, NextFrame, WaitUntil, WaitWhile,
+// or another Routine (which then runs to its end first). Routines are started by a
+// component (Component::StartCoroutine) and resumed by the engine after the frame updates.
+#pragma once
+
+#include <coroutine>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+class Component;
+struct RoutineState;
+
+struct WaitForSeconds {
+  float seconds;
+};
+struct WaitForSecondsRealtime {
+  float seconds;
+};
+struct NextFrame {};
+struct WaitUntil {
+  std::function<bool()> predicate;
+};
+struct WaitWhile {
+  std::function<bool()> predicate;
+};
+
+class Routine {
+public:
+  struct promise_type;
+  using Handle = std::coroutine_handle<promise_type>;
+
+  Routine() = default;
+  explicit Routine(Handle handle) : handle_(handle) {}
+  Routine(Routine&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+  Routine& operator=(Routine&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      handle_ = std::exchange(other.handle_, {});
+    }
+    return *this;
+  }
+  Routine(const Routine&) = delete;
+  Routine& operator=(const Routine&) = delete;
+  ~Routine() { Reset(); }
+
+  bool valid() const { return static_cast<bool>(handle_); }
+  bool done() const { return !handle_ || handle_.done(); }
+
+  struct promise_type {
+    RoutineState* state = nullptr;
+    std::coroutine_handle<> continuation;
+    std::exception_ptr error;
+
+    Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
+    std::suspend_always initial_suspend() noexcept { return {}; }
+    struct FinalAwaiter {
+      bool await_ready() noexcept { return false; }
+      std::coroutine_handle<> await_suspend(Handle self) noexcept;
+      void await_resume() noexcept {}
+    };
+    FinalAwaiter final_suspend() noexcept { return {}; }
+    void return_void() {}
+    void unhandled_exception() { error = std::current_exception(); }
+
+    struct WaitAwaiter {
+      promise_type* promise;
+      bool await_ready() noexcept { return false; }
+      void await_suspend(Handle self) noexcept;
+      void await_resume() noexcept {}
+    };
+    struct ChildAwaiter {
+      Routine* child;
+      bool await_ready() noexcept { return child->done(); }
+      std::coroutine_handle<> await_suspend(Handle self) noexcept;
+      void await_resume();
+    };
+
+    WaitAwaiter await_transform(WaitForSeconds wait);
+    WaitAwaiter await_transform(WaitForSecondsRealtime wait);
+    WaitAwaiter await_transform(NextFrame wait);
+    WaitAwaiter await_transform(WaitUntil wait);
+    WaitAwaiter await_transform(WaitWhile wait);
+    ChildAwaiter await_transform(Routine& child) { return ChildAwaiter{&child}; }
+    ChildAwaiter await_transform(Routine&& child) { return ChildAwaiter{&child}; }
+  };
+
+private:
+  friend class RoutineScheduler;
+  void Reset() {
+    if (handle_) handle_.destroy();
+    handle_ = {};
+  }
+  Handle handle_;
+};
+
+// Handle to a started routine; empty when the start failed.
+class Coroutine {
+public:
+  Coroutine() = default;
+  explicit Coroutine(std::uint64_t id) : id_(id) {}
+  std::uint64_t id() const { return id_; }
+  explicit operator bool() const { return id_ != 0; }
+
+private:
+  std::uint64_t id_ = 0;
+};
+
+enum class WaitKind : std::uint8_t { None, NextFrame, Seconds, Realtime, Until, While };
+
+struct RoutineState {
+  std::uint64_t id = 0;
+  Component* owner = nullptr;
+  Routine root;
+  std::coroutine_handle<> leaf;
+  WaitKind wait = WaitKind::None;
+  double until = 0.0;
+  std::int64_t waitFrame = 0;
+  std::function<bool()> predicate;
+  bool running = false;
+  bool stopRequested = false;
+  bool finished = false;
+  std::exception_ptr error;
+};
+
+// Owns every running routine; the engine ticks it once per frame after Update.
+class RoutineScheduler {
+public:
+  Coroutine Start(Component& owner, Routine routine);
+  void Stop(Coroutine handle);
+  void StopAllFor(const Component& owner);
+  void Tick();
+  void Clear();
+  std::size_t ActiveCount() const;
+  bool IsRunning(Coroutine handle) const;
+
+private:
+  void Resume(RoutineState& state);
+  void Finish(RoutineState& state);
+  void Compact();
+  std::vector<std::unique_ptr<RoutineState>> states_;
+  std::uint64_t nextId_ = 1;
+  int ticking_ = 0;
+  bool dirty_ = false;
+};
+
+}  // namespace platform

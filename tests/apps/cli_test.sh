@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs the game binary the way a player or CI would and checks exit codes and output.
+set -u
+bin=$1
+data=$2
+rm -rf "$data"
+fail=0
+
+"$bin" --headless --frames 120 --data-dir "$data" || { echo "headless run failed with $?"; fail=1; }
+[ -d "$data" ] || { echo "data folder was not created"; fail=1; }
+mode=$(stat -c %a "$data")
+[ "$mode" = 700 ] || { echo "data folder mode is $mode, expected 700"; fail=1; }
+
+err=$("$bin" --bogus 2>&1 >/dev/null); code=$?
+[ $code -eq 2 ] || { echo "--bogus exited $code, expected 2"; fail=1; }
+grep -q "^Usage: chompton" <<<"$err" || { echo "--bogus did not print the usage"; fail=1; }
+grep -q "unknown option: --bogus" <<<"$err" || { echo "--bogus did not say why"; fail=1; }
+
+err=$("$bin" --frames ten 2>&1 >/dev/null); code=$?
+[ $code -eq 2 ] || { echo "--frames ten exited $code, expected 2"; fail=1; }
+
+"$bin" --help | grep -q -- "--data-dir" || { echo "--help does not list --data-dir"; fail=1; }
+"$bin" --version | grep -q "^chompton [0-9]" || { echo "--version is wrong"; fail=1; }
+exit $fail

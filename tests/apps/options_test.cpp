@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include "apps/chompton/options.h"
+
+using chompton::ParseOptions;
+
+namespace {
+
+TEST(OptionsTest, ParsesEveryFlag) {
+  const auto r = ParseOptions({"--headless", "--autoplay", "--frames", "120", "--seconds", "2.5", "--seed", "9",
+                               "--data-dir", "/tmp/d", "--assets", "/tmp/a", "--screenshot", "s.png"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_TRUE(r.options.headless);
+  EXPECT_TRUE(r.options.autoplay);
+  EXPECT_EQ(r.options.frames, 120);
+  EXPECT_DOUBLE_EQ(r.options.seconds, 2.5);
+  EXPECT_EQ(r.options.seed, 9u);
+  EXPECT_EQ(r.options.dataDir, "/tmp/d");
+  EXPECT_EQ(r.options.assetsDir, "/tmp/a");
+  EXPECT_EQ(r.options.screenshot, "s.png");
+}
+
+TEST(OptionsTest, RejectsUnknownAndMalformed) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--bogus"}, "unknown option: --bogus"},
+      {{"--frames"}, "--frames needs a number"},
+      {{"--frames", "-3"}, "--frames: not a whole number >= 0: -3"},
+      {{"--frames", "12x"}, "--frames: not a whole number >= 0: 12x"},
+      {{"--seconds", "soon"}, "--seconds: not a number >= 0: soon"},
+      {{"--seed", "-1"}, "--seed: not a whole number >= 0: -1"},
+      {{"--data-dir"}, "--data-dir needs a folder"},
+  };
+  for (const auto& [args, reason] : cases) EXPECT_EQ(ParseOptions(args).error, reason);
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/engine_fixture.h"
+
+using namespace platform;
+
+namespace {
+
+class Marker final : public Component {
+public:
+  int value = 0;
+};
+
+class ObjectModel : public testing_support::EngineTest {};
+
+TEST_F(ObjectModel, RefReadsEmptyOnceTheTargetIsDestroyed) {
+  GameObject& object = GameObject::Create("target");
+  Marker& marker = object.AddComponent<Marker>();
+  Ref<GameObject> objectRef(object);
+  Ref<Marker> markerRef(marker);
+  EXPECT_TRUE(objectRef);
+  Destroy(object);
+  EXPECT_TRUE(objectRef) << "destroy is deferred to the end of the frame";
+  Frames(1);
+  EXPECT_FALSE(objectRef);
+  EXPECT_FALSE(markerRef);
+  EXPECT_EQ(markerRef.Get(), nullptr);
+  // A new object may reuse the slot; the old handle still reads empty.
+  GameObject& next = GameObject::Create("next");
+  EXPECT_FALSE(objectRef);
+  EXPECT_TRUE(Ref<GameObject>(next));
+}
+
+TEST_F(ObjectModel, DestroyWithDelayWaitsScaledTime) {
+  GameObject& object = GameObject::Create("timed");
+  Ref<GameObject> ref(object);
+  Time::SetTimeScale(0.5f);
+  Destroy(object, 0.1f);
+  Frames(9);  // 9 * 0.02 * 0.5 = 0.09 s of scaled time
+  EXPECT_TRUE(ref);
+  Frames(2);
+  EXPECT_FALSE(ref);
+}
+
+TEST_F(ObjectModel, DestroyingAParentDestroysItsChildren) {
+  GameObject& parent = GameObject::Create("parent");
+  GameObject& child = GameObject::Create("child", &parent.transform());
+  GameObject& grandChild = GameObject::Create("grand", &child.transform());
+  Ref<GameObject> childRef(child), grandRef(grandChild);
+  Destroy(parent);
+  Frames(1);
+  EXPECT_FALSE(childRef);
+  EXPECT_FALSE(grandRef);
+  EXPECT_EQ(engine().scene().objectCount(), 0u);
+}
+
+TEST_F(ObjectModel, ActiveInHierarchyFollowsTheParents) {
+  GameObject& parent = GameObject::Create("parent");
+  GameObject& child = GameObject::Create("child", &parent.transform());
+  parent.SetActive(false);
+  EXPECT_TRUE(child.activeSelf());
+  EXPECT_FALSE(child.activeInHierarchy());
+  parent.SetActive(true);
+  EXPECT_TRUE(child.activeInHierarchy());
+  EXPECT_THROW(child.SetLayer(32), std::out_of_range);
+  child.SetLayer(31);
+  EXPECT_EQ(child.layer(), 31);
+}
+
+TEST_F(ObjectModel, SetParentKeepsWorldPoseOrLocalPose) {
+  GameObject& parent = GameObject::Create("parent");
+  parent.transform().SetPosition({10, 0, 0});
+  parent.transform().SetRotation(Quat::Euler(0, 90, 0));
+  parent.transform().SetLocalScale({2, 2, 2});
+
+  GameObject& kept = GameObject::Create("kept");
+  kept.transform().SetPosition({1, 2, 3});
+  kept.transform().SetParent(&parent.transform(), true);
+  const Vector3 p = kept.transform().position();
+  EXPECT_NEAR(p.x, 1, 1e-4);
+  EXPECT_NEAR(p.y, 2, 1e-4);
+  EXPECT_NEAR(p.z, 3, 1e-4);
+  EXPECT_NEAR(kept.transform().lossyScale().x, 1, 1e-4);
+
+  GameObject& local = GameObject::Create("local");
+  local.transform().SetLocalPosition({0, 0, 1});
+  local.transform().SetParent(&parent.transform(), false);
+  // Local (0,0,1) under a parent turned 90 degrees about Y and scaled 2 lands at (12, 0, 0).
+  const Vector3 q = local.transform().position();
+  EXPECT_NEAR(q.x, 12, 1e-4);
+  EXPECT_NEAR(q.z, 0, 1e-4);
+  EXPECT_NEAR(local.transform().forward().x, 1, 1e-4);
+
+  EXPECT_THROW(parent.transform().SetParent(&local.transform()), std::invalid_argument);
+}
+
+TEST_F(ObjectModel, TransformPointAndInverseRoundTrip) {
+  GameObject& object = GameObject::Create("t");
+  object.transform().SetPosition({3, -1, 5});
+  object.transform().SetRotation(Quat::Euler(30, 45, 10));
+  object.transform().SetLocalScale({1, 2, 3});
+  const Vector3 local{0.5f, -2.0f, 4.0f};
+  const Vector3 back = object.transform().InverseTransformPoint(object.transform().TransformPoint(local));
+  EXPECT_NEAR(back.x, local.x, 1e-4);
+  EXPECT_NEAR(back.y, local.y, 1e-4);
+  EXPECT_NEAR(back.z, local.z, 1e-4);
+  const Vector3 dir = object.transform().InverseTransformDirection(object.transform().TransformDirection({0, 0, 1}));
+  EXPECT_NEAR(dir.z, 1, 1e-4);
+}
+
+TEST_F(ObjectModel, SiblingIndexAndFind) {
+  GameObject& root = GameObject::Create("root");
+  GameObject& a = GameObject::Create("a", &root.transform());
+  GameObject& b = GameObject::Create("b", &root.transform());
+  GameObject::Create("c", &b.transform());
+  EXPECT_EQ(b.transform().GetSiblingIndex(), 1);
+  b.transform().SetAsFirstSibling();
+  EXPECT_EQ(&root.transform().GetChild(0), &b.transform());
+  EXPECT_EQ(a.transform().GetSiblingIndex(), 1);
+  ASSERT_NE(root.transform().Find("b/c"), nullptr);
+  EXPECT_EQ(root.transform().Find("b/c")->gameObject().name(), "c");
+  EXPECT_EQ(root.transform().Find("nope"), nullptr);
+}
+
+TEST_F(ObjectModel, ComponentLookupsWalkTheHierarchy) {
+  GameObject& root = GameObject::Create("root");
+  Marker& top = root.AddComponent<Marker>();
+  GameObject& child = GameObject::Create("child", &root.transform());
+  Marker& inner = child.AddComponent<Marker>();
+  inner.value = 2;
+  EXPECT_EQ(child.GetComponentInParent<Marker>(), &inner);
+  EXPECT_EQ(child.transform().GetComponentInParent<Transform>(), &child.transform());
+  EXPECT_EQ(root.GetComponentsInChildren<Marker>().size(), 2u);
+  child.SetActive(false);
+  EXPECT_EQ(root.GetComponentsInChildren<Marker>().size(), 1u);
+  EXPECT_EQ(root.GetComponentsInChildren<Marker>(true).size(), 2u);
+  EXPECT_EQ(root.GetComponent<Marker>(), &top);
+}
+
+TEST_F(ObjectModel, SceneLoadKeepsDontDestroyOnLoadObjects) {
+  SceneManager::RegisterScene("one", [] { GameObject::Create("from-one"); });
+  SceneManager::RegisterScene("two", [] { GameObject::Create("from-two"); });
+  SceneManager::LoadSceneImmediate("one");
+  GameObject& keeper = GameObject::Create("keeper");
+  DontDestroyOnLoad(keeper);
+  Frames(5);
+  SceneManager::LoadScene("two");
+  EXPECT_NE(GameObject::Find("from-one"), nullptr) << "the load waits for the end of the frame";
+  Frames(1);
+  EXPECT_EQ(GameObject::Find("from-one"), nullptr);
+  EXPECT_NE(GameObject::Find("from-two"), nullptr);
+  EXPECT_NE(GameObject::Find("keeper"), nullptr);
+  EXPECT_EQ(SceneManager::GetActiveScene().name(), "two");
+  EXPECT_NEAR(Time::TimeSinceLevelLoad(), 0.0f, 1e-6);
+  EXPECT_THROW(SceneManager::LoadSceneImmediate("missing"), std::invalid_argument);
+}
+
+}  // namespace
