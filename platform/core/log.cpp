@@ -1,7 +1,7 @@
 #include "platform/core/log.h"
 
+#include <backtrace.h>
 #include <cxxabi.h>
-#include <execinfo.h>
 #include <unistd.h>
 
 #include <array>
@@ -179,34 +179,51 @@ void Logger::SetStderrEnabled(bool enabled) {
   State().stderrEnabled = enabled;
 }
 
+namespace {
+
+backtrace_state* TraceState() {
+  // One shared state for the process; libbacktrace reads our own debug info lazily.
+  static backtrace_state* state = backtrace_create_state(nullptr, 1, [](void*, const char*, int) {}, nullptr);
+  return state;
+}
+
+struct TraceCollector {
+  StackTraceLogType level;
+  std::string out;
+  int frames = 0;
+};
+
+std::string Demangle(const char* name) {
+  if (name == nullptr) return "?";
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(name, nullptr, nullptr, &status), std::free);
+  return status == 0 && demangled ? demangled.get() : name;
+}
+
+int CollectFrame(void* data, uintptr_t pc, const char* filename, int lineno, const char* function) {
+  auto& collector = *static_cast<TraceCollector*>(data);
+  if (++collector.frames > 64) return 1;
+  // Script-only keeps the frames of our own sources; full keeps every frame.
+  const bool ours = filename != nullptr && std::string_view(filename).find(CHOMPTON_SOURCE_DIR) == 0;
+  if (collector.level == StackTraceLogType::ScriptOnly && !ours) return 0;
+  char address[32];
+  std::snprintf(address, sizeof address, "0x%lx", static_cast<unsigned long>(pc));
+  collector.out += "  at ";
+  collector.out += function != nullptr ? Demangle(function) : std::string(address);
+  if (filename != nullptr) collector.out += " (" + std::string(filename) + ":" + std::to_string(lineno) + ")";
+  collector.out += "\n";
+  return 0;
+}
+
+}  // namespace
+
 std::string Logger::CaptureStackTrace(StackTraceLogType level, int skipFrames) {
   if (level == StackTraceLogType::None) return {};
-  void* frames[64];
-  const int count = ::backtrace(frames, 64);
-  std::unique_ptr<char*, void (*)(void*)> symbols(::backtrace_symbols(frames, count), std::free);
-  if (!symbols) return {};
-  std::string self;
-  if (level == StackTraceLogType::ScriptOnly) {
-    std::error_code ec;
-    self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
-  }
-  std::string out;
-  for (int i = skipFrames; i < count; ++i) {
-    std::string line = symbols.get()[i];
-    // "module(mangled+0x12) [0xaddr]": keep our own code only in script-only mode.
-    if (level == StackTraceLogType::ScriptOnly && !self.empty() && line.rfind(self, 0) != 0) continue;
-    const auto open = line.find('(');
-    const auto plus = line.find('+', open);
-    if (open != std::string::npos && plus != std::string::npos && plus > open + 1) {
-      const std::string mangled = line.substr(open + 1, plus - open - 1);
-      int status = 0;
-      std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status),
-                                                 std::free);
-      if (status == 0 && name) line = name.get();
-    }
-    out += "  at " + line + "\n";
-  }
-  return out;
+  backtrace_state* state = TraceState();
+  if (state == nullptr) return {};
+  TraceCollector collector{level, {}, 0};
+  backtrace_full(state, skipFrames, CollectFrame, [](void*, const char*, int) {}, &collector);
+  return collector.out;
 }
 
 namespace Debug {

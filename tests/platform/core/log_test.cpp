@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/log.h"
+
+using namespace platform;
+
+namespace {
+
+class LogTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("chompton-log-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(folder_);
+    id_ = Logger::AddListener([this](const LogEntry& e) { entries.push_back(e); });
+    Logger::SetStderrEnabled(false);
+  }
+  void TearDown() override {
+    Logger::RemoveListener(id_);
+    Logger::CloseLogFile();
+    Logger::SetStderrEnabled(true);
+    Logger::SetStackTraceLogType(LogType::Error, StackTraceLogType::ScriptOnly);
+    std::filesystem::remove_all(folder_);
+  }
+  std::filesystem::path folder_;
+  std::vector<LogEntry> entries;
+  int id_ = 0;
+};
+
+TEST_F(LogTest, StackTraceLevelPerKind) {
+  Logger::SetStackTraceLogType(LogType::Error, StackTraceLogType::None);
+  Logger::Log(LogType::Error, "[T]", "no trace");
+  Logger::SetStackTraceLogType(LogType::Error, StackTraceLogType::Full);
+  Logger::Log(LogType::Error, "[T]", "full trace");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].text, "[T]: no trace");
+  EXPECT_TRUE(entries[0].stackTrace.empty());
+  // A real backtrace names the function and source line that logged it.
+  EXPECT_NE(entries[1].stackTrace.find("TestBody (" __FILE__ ":"), std::string::npos) << entries[1].stackTrace;
+}
+
+TEST_F(LogTest, FileRollsOverAndKeepsOldFiles) {
+  ASSERT_TRUE(Logger::OpenLogFile(folder_.string(), 200));
+  for (int i = 0; i < 20; ++i) Logger::Log(LogType::Warning, "", "line number " + std::to_string(i));
+  Logger::CloseLogFile();
+  const auto log = folder_ / "logs" / "chompton.log";
+  EXPECT_TRUE(std::filesystem::exists(log.string() + ".1"));
+  EXPECT_FALSE(std::filesystem::exists(log.string() + ".4")) << "only three old files are kept";
+  std::ifstream in(log.string() + ".1");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("Warning line number"), std::string::npos);
+}
+
+}  // namespace
