@@ -1,0 +1,132 @@
+// The runtime's networking room: IPv4 UDP sockets with a receive time-out, host-name
+// resolution, a small pool of worker threads for blocking network work, and a
+// high-resolution stopwatch for measuring round trips.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// An IPv4 address in host byte order plus a port.
+struct IPv4Endpoint {
+  std::uint32_t address = 0;
+  std::uint16_t port = 0;
+  std::string ToString() const;  // "a.b.c.d:port"
+  bool operator==(const IPv4Endpoint&) const = default;
+};
+
+namespace Dns {
+// The first IPv4 address of a host name (a dotted quad resolves to itself); none when the
+// name does not resolve. Blocks the calling thread, so call it from a worker.
+std::optional<std::uint32_t> ResolveIPv4(const std::string& host);
+// "a.b.c.d" -> address; none when the text is not a dotted quad.
+std::optional<std::uint32_t> ParseIPv4(const std::string& text);
+}  // namespace Dns
+
+enum class SocketStatus { Ok, TimedOut, Closed, Error };
+
+struct ReceiveResult {
+  SocketStatus status = SocketStatus::Error;
+  std::size_t bytes = 0;  // bytes received when status is Ok
+  IPv4Endpoint from;      // the sender
+};
+
+// A datagram socket. The descriptor closes when the object dies, on every path.
+class UdpSocket {
+public:
+  UdpSocket();
+  ~UdpSocket();
+  UdpSocket(UdpSocket&& other) noexcept;
+  UdpSocket& operator=(UdpSocket&& other) noexcept;
+  UdpSocket(const UdpSocket&) = delete;
+  UdpSocket& operator=(const UdpSocket&) = delete;
+
+  // Makes the descriptor. False (with lastError set) when the system refuses.
+  bool Open();
+  bool IsOpen() const { return fd_ >= 0; }
+  void Close();
+
+  // Binds to a local address (port 0 picks a free one). Servers and tests use this.
+  bool Bind(const IPv4Endpoint& local);
+  // Fixes the peer: Send goes there and Receive only accepts datagrams from it.
+  bool Connect(const IPv4Endpoint& remote);
+  // Milliseconds; 0 waits without limit.
+  bool SetReceiveTimeout(int milliseconds);
+
+  // Sends the whole datagram to the connected peer. False on any failure.
+  bool Send(std::span<const std::uint8_t> bytes);
+  bool SendTo(std::span<const std::uint8_t> bytes, const IPv4Endpoint& to);
+  // Receives one datagram into buffer (a longer datagram is cut to the buffer's size).
+  ReceiveResult Receive(std::span<std::uint8_t> buffer);
+
+  std::optional<IPv4Endpoint> LocalEndpoint() const;
+  const std::string& lastError() const { return lastError_; }
+
+private:
+  bool Fail(const char* what);
+  int fd_ = -1;
+  std::string lastError_;
+};
+
+// A fixed set of worker threads running queued jobs in order of submission. Results come
+// back as futures that the main thread polls with IsReady and never has to wait on.
+class TaskPool {
+public:
+  explicit TaskPool(unsigned threads = 2);
+  // Runs no more queued jobs; waits for the running ones to finish.
+  ~TaskPool();
+  TaskPool(const TaskPool&) = delete;
+  TaskPool& operator=(const TaskPool&) = delete;
+
+  // The process-wide pool. It is never torn down, so a job still blocked in a socket call
+  // when the program ends does not hold up the exit.
+  static TaskPool& Shared();
+
+  template <typename F>
+  auto Run(F job) -> std::future<decltype(job())> {
+    using R = decltype(job());
+    auto task = std::make_shared<std::packaged_task<R()>>(std::move(job));
+    std::future<R> result = task->get_future();
+    Enqueue([task] { (*task)(); });
+    return result;
+  }
+
+  unsigned threadCount() const { return static_cast<unsigned>(workers_.size()); }
+
+private:
+  void Enqueue(std::function<void()> job);
+  void WorkerLoop();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  std::vector<std::thread> workers_;
+  bool stopping_ = false;
+};
+
+template <typename T>
+bool IsReady(const std::future<T>& future) {
+  return future.valid() && future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+// A monotonic, high-resolution clock read as raw ticks of Frequency per second.
+class Stopwatch {
+public:
+  static std::int64_t GetTimestamp();
+  static std::int64_t Frequency();
+};
+
+}  // namespace platform
