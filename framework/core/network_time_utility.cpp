@@ -1,0 +1,137 @@
+#include "framework/core/network_time_utility.h"
+
+#include <algorithm>
+#include <random>
+#include <stdexcept>
+
+#include "framework/core/date_time.h"
+#include "platform/net/net.h"
+
+namespace KV::Time {
+
+namespace {
+
+std::uint32_t ReadBigEndian32(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return (static_cast<std::uint32_t>(bytes[at]) << 24) | (static_cast<std::uint32_t>(bytes[at + 1]) << 16) |
+         (static_cast<std::uint32_t>(bytes[at + 2]) << 8) | static_cast<std::uint32_t>(bytes[at + 3]);
+}
+
+std::uint64_t ReadBigEndian64(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return (static_cast<std::uint64_t>(ReadBigEndian32(bytes, at)) << 32) | ReadBigEndian32(bytes, at + 4);
+}
+
+// Unpredictable, so that an off-path sender cannot forge the originate field.
+std::uint64_t NewCookie() {
+  thread_local std::mt19937_64 generator{[] {
+    std::random_device device;
+    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+  }()};
+  std::uint64_t cookie = 0;
+  while (cookie == 0) cookie = generator();
+  return cookie;
+}
+
+// A zero time-out would mean "wait for ever" to the socket; keep at least a millisecond.
+int TimeoutMilliseconds(float seconds) {
+  const float ms = seconds * 1000.0f;
+  if (!(ms >= 1.0f)) return 1;
+  if (ms > 3'600'000.0f) return 3'600'000;
+  return static_cast<int>(ms);
+}
+
+bool Reject(std::string* why, const char* reason) {
+  if (why != nullptr) *why = reason;
+  return false;
+}
+
+}  // namespace
+
+NetworkTimeUtility::Packet NetworkTimeUtility::BuildRequest(std::uint64_t cookie) {
+  Packet request{};
+  request[0] = 0x1B;
+  for (int i = 0; i < 8; ++i) request[40 + i] = static_cast<std::uint8_t>(cookie >> (56 - 8 * i));
+  return request;
+}
+
+std::int64_t NetworkTimeUtility::TicksFromTimestamp(std::uint32_t seconds, std::uint32_t fraction,
+                                                    std::int64_t roundTripTicks) {
+  const std::int64_t whole = static_cast<std::int64_t>(seconds) * DateTime::TicksPerSecond;
+  const std::int64_t part =
+      static_cast<std::int64_t>((static_cast<std::uint64_t>(fraction) * DateTime::TicksPerSecond) >> 32);
+  return whole + part + roundTripTicks / 2 + DateTime::NtpEpochTicks;
+}
+
+std::optional<std::int64_t> NetworkTimeUtility::ReadReply(std::span<const std::uint8_t> reply, std::uint64_t cookie,
+                                                          std::int64_t roundTripTicks, std::string* why) {
+  auto check = [&]() -> bool {
+    if (reply.size() < PacketSize) return Reject(why, "short reply");
+    const int leap = reply[0] >> 6;
+    const int version = (reply[0] >> 3) & 0x7;
+    const int mode = reply[0] & 0x7;
+    const int stratum = reply[1];
+    if (mode != 4) return Reject(why, "not a server reply (mode)");
+    if (version != 3 && version != 4) return Reject(why, "unsupported version");
+    // Stratum 0 is a kiss-o'-death message: the server refuses to give the time.
+    if (stratum == 0) return Reject(why, "kiss-o'-death");
+    if (stratum > 15) return Reject(why, "unsynchronised server (stratum)");
+    if (leap == 3) return Reject(why, "unsynchronised server (leap indicator)");
+    if (ReadBigEndian64(reply, 40) == 0) return Reject(why, "no transmit time");
+    if (ReadBigEndian64(reply, 24) != cookie) return Reject(why, "reply to another request (originate)");
+    return true;
+  };
+  if (!check()) return std::nullopt;
+  return TicksFromTimestamp(ReadBigEndian32(reply, 40), ReadBigEndian32(reply, 44), roundTripTicks);
+}
+
+NtpQueryResult NetworkTimeUtility::Query(const std::string& ntpServer, int port, float timeout) {
+  if (ntpServer.empty()) throw std::invalid_argument("Value cannot be null. (Parameter 'ntpServer')");
+  NtpQueryResult result;
+  if (port <= 0 || port > 65535) {
+    result.failure = "bad port";
+    return result;
+  }
+  const auto address = platform::Dns::ResolveIPv4(ntpServer);
+  if (!address) {
+    result.failure = "cannot resolve " + ntpServer;
+    return result;
+  }
+  platform::UdpSocket socket;
+  if (!socket.Open() || !socket.Connect({*address, static_cast<std::uint16_t>(port)}) ||
+      !socket.SetReceiveTimeout(TimeoutMilliseconds(timeout))) {
+    result.failure = socket.lastError();
+    return result;
+  }
+  const std::uint64_t cookie = NewCookie();
+  Packet buffer = BuildRequest(cookie);
+  if (!socket.Send(buffer)) {
+    result.failure = socket.lastError();
+    return result;
+  }
+  const std::int64_t sent = platform::Stopwatch::GetTimestamp();
+  const platform::ReceiveResult got = socket.Receive(buffer);
+  const std::int64_t received = platform::Stopwatch::GetTimestamp();
+  result.roundTripTicks = (received - sent) * DateTime::TicksPerSecond / platform::Stopwatch::Frequency();
+  if (got.status == platform::SocketStatus::TimedOut) {
+    result.failure = "no reply within the time-out";
+    return result;
+  }
+  if (got.status != platform::SocketStatus::Ok) {
+    result.failure = socket.lastError();
+    return result;
+  }
+  result.ticks = ReadReply(std::span<const std::uint8_t>(buffer.data(), got.bytes), cookie, result.roundTripTicks,
+                           &result.failure);
+  return result;
+}
+
+std::optional<std::int64_t> NetworkTimeUtility::GetNetworkTime(const std::string& ntpServer, int port, float timeout) {
+  return Query(ntpServer, port, timeout).ticks;
+}
+
+std::future<std::optional<std::int64_t>> NetworkTimeUtility::GetNetworkTimeAsync(const std::string& ntpServer,
+                                                                                  int port, float timeout) {
+  if (ntpServer.empty()) throw std::invalid_argument("Value cannot be null. (Parameter 'ntpServer')");
+  return platform::TaskPool::Shared().Run([ntpServer, port, timeout] { return GetNetworkTime(ntpServer, port, timeout); });
+}
+
+}  // namespace KV::Time

@@ -1,0 +1,52 @@
+// One NTP exchange (client mode, RFC 5905) with a time server: the request, the checks a
+// reply must pass to count as the server's answer to that request, and the conversion of
+// its transmit timestamp to 100-ns ticks since 0001-01-01 UTC.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <future>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace KV::Time {
+
+struct NtpQueryResult {
+  std::optional<std::int64_t> ticks;  // UTC, with half the round trip added
+  std::int64_t roundTripTicks = 0;
+  std::string failure;  // why there are no ticks
+};
+
+class NetworkTimeUtility {
+public:
+  static constexpr const char* DefaultServer = "pool.ntp.org";
+  static constexpr int DefaultPort = 123;
+  static constexpr float DefaultTimeout = 5.0f;
+  static constexpr std::size_t PacketSize = 48;
+  using Packet = std::array<std::uint8_t, PacketSize>;
+
+  // Blocks the calling thread for at most the time-out (seconds); run it on a worker.
+  // Throws std::invalid_argument naming "ntpServer" when the name is empty; every network
+  // failure and every reply that fails the checks gives no ticks.
+  static std::optional<std::int64_t> GetNetworkTime(const std::string& ntpServer = DefaultServer,
+                                                    int port = DefaultPort, float timeout = DefaultTimeout);
+  // The same exchange on the shared task pool.
+  static std::future<std::optional<std::int64_t>> GetNetworkTimeAsync(const std::string& ntpServer = DefaultServer,
+                                                                      int port = DefaultPort,
+                                                                      float timeout = DefaultTimeout);
+  // The exchange with its round trip and the reason for a failure.
+  static NtpQueryResult Query(const std::string& ntpServer, int port, float timeout);
+
+  // Leap 0, version 3, client mode, and the cookie in the transmit field: a server copies
+  // that field into its reply's originate field, which is how a reply is tied to us.
+  static Packet BuildRequest(std::uint64_t cookie);
+  // The ticks a reply stands for, or none (with the reason) when it is not a usable answer
+  // to the request that carried cookie.
+  static std::optional<std::int64_t> ReadReply(std::span<const std::uint8_t> reply, std::uint64_t cookie,
+                                               std::int64_t roundTripTicks, std::string* why = nullptr);
+  // S seconds and F/2^32 of a second since 1900-01-01, plus half the round trip.
+  static std::int64_t TicksFromTimestamp(std::uint32_t seconds, std::uint32_t fraction, std::int64_t roundTripTicks);
+};
+
+}  // namespace KV::Time

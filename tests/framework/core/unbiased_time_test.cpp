@@ -1,0 +1,250 @@
+#include "framework/core/unbiased_time.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+
+#include "framework/core/network_time_utility.h"
+#include "tests/framework/core/ntp_test_server.h"
+#include "tests/support/engine_fixture.h"
+
+using KV::Time::DateTime;
+using KV::Time::NetworkTimeUtility;
+using KV::Time::TimeStatus;
+using KV::Time::UnbiasedTime;
+using testing_support::NtpPacket;
+using testing_support::NtpTestServer;
+
+namespace {
+
+constexpr std::int64_t kSecond = DateTime::TicksPerSecond;
+// 2024-01-01 00:00:00 UTC in NTP seconds.
+constexpr std::uint32_t kNtpSeconds2024 = 3'913'056'000u;
+constexpr std::int64_t kTicks2024 = 638'396'640'000'000'000;
+
+TEST(NetworkTimeTest, TicksFromTransmitTimestamp) {
+  struct Case {
+    std::uint32_t seconds, fraction;
+    std::int64_t roundTrip, expected;
+  };
+  const Case cases[] = {
+      {1, 1u << 31, 0, 599'266'080'015'000'000},
+      {0, 0, 0, DateTime::NtpEpochTicks},
+      {0, 0, 3, DateTime::NtpEpochTicks + 1},  // half the round trip, truncated
+      {0, 0xFFFFFFFFu, 0, DateTime::NtpEpochTicks + 9'999'999},
+      {kNtpSeconds2024, 0, 2 * kSecond, kTicks2024 + kSecond},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NetworkTimeUtility::TicksFromTimestamp(c.seconds, c.fraction, c.roundTrip), c.expected)
+        << c.seconds << " " << c.fraction << " " << c.roundTrip;
+  }
+  EXPECT_EQ(DateTime::FromTicks(kTicks2024, KV::Time::DateTimeKind::Utc).ToIso8601(), "2024-01-01T00:00:00.0000000Z");
+}
+
+TEST(NetworkTimeTest, RequestIsAClientPacketCarryingTheCookie) {
+  const auto request = NetworkTimeUtility::BuildRequest(0x0102030405060708ull);
+  EXPECT_EQ(request[0], 0x1B);
+  for (int i = 1; i < 40; ++i) EXPECT_EQ(request[i], 0) << i;
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(request[40 + i], i + 1);
+}
+
+TEST(NetworkTimeTest, OnlyAServerAnswerToOurRequestCounts) {
+  const std::uint64_t cookie = 0xA1B2C3D4E5F60718ull;
+  const NtpPacket request = NetworkTimeUtility::BuildRequest(cookie);
+  const NtpPacket good = testing_support::GoodReply(request, kNtpSeconds2024, 0);
+  ASSERT_EQ(NetworkTimeUtility::ReadReply(good, cookie, 0), kTicks2024);
+  NtpPacket v3 = good;
+  v3[0] = (3 << 3) | 4;
+  EXPECT_EQ(NetworkTimeUtility::ReadReply(v3, cookie, 0), kTicks2024);
+
+  struct Case {
+    const char* name;
+    void (*spoil)(NtpPacket&);
+  };
+  const Case cases[] = {
+      {"client mode", [](NtpPacket& p) { p[0] = (4 << 3) | 3; }},
+      {"broadcast mode", [](NtpPacket& p) { p[0] = (4 << 3) | 5; }},
+      {"version 2", [](NtpPacket& p) { p[0] = (2 << 3) | 4; }},
+      {"version 5", [](NtpPacket& p) { p[0] = (5 << 3) | 4; }},
+      {"stratum 0 (kiss-o'-death)",
+       [](NtpPacket& p) {
+         p[1] = 0;
+         p[12] = 'R', p[13] = 'A', p[14] = 'T', p[15] = 'E';
+       }},
+      {"stratum 16", [](NtpPacket& p) { p[1] = 16; }},
+      {"leap indicator 3", [](NtpPacket& p) { p[0] = static_cast<std::uint8_t>(p[0] | (3 << 6)); }},
+      {"zero transmit", [](NtpPacket& p) { std::fill(p.begin() + 40, p.end(), 0); }},
+      {"originate mismatch", [](NtpPacket& p) { p[31] ^= 1; }},
+      {"originate zero", [](NtpPacket& p) { std::fill(p.begin() + 24, p.begin() + 32, 0); }},
+  };
+  for (const Case& c : cases) {
+    NtpPacket bad = good;
+    c.spoil(bad);
+    std::string why;
+    EXPECT_FALSE(NetworkTimeUtility::ReadReply(bad, cookie, 0, &why).has_value()) << c.name;
+    EXPECT_FALSE(why.empty()) << c.name;
+  }
+  EXPECT_FALSE(NetworkTimeUtility::ReadReply(std::span<const std::uint8_t>(good.data(), 47), cookie, 0).has_value());
+}
+
+TEST(NetworkTimeTest, ExchangeWithALoopbackServer) {
+  NtpTestServer server(NtpTestServer::Answering(kNtpSeconds2024, 1u << 31));
+  const auto result = NetworkTimeUtility::Query("127.0.0.1", server.port(), 2.0f);
+  ASSERT_TRUE(result.ticks.has_value()) << result.failure;
+  EXPECT_GE(result.roundTripTicks, 0);
+  EXPECT_EQ(*result.ticks, kTicks2024 + kSecond / 2 + result.roundTripTicks / 2);
+  EXPECT_EQ(server.requests(), 1);
+}
+
+TEST(NetworkTimeTest, FailuresGiveNoTicksAndAnEmptyNameIsAnArgumentError) {
+  EXPECT_THROW(NetworkTimeUtility::GetNetworkTime("", 123, 1.0f), std::invalid_argument);
+  try {
+    NetworkTimeUtility::GetNetworkTime("", 123, 1.0f);
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("ntpServer"), std::string::npos);
+  }
+  NtpTestServer silent(NtpTestServer::Silent());
+  const auto timedOut = NetworkTimeUtility::Query("127.0.0.1", silent.port(), 0.02f);
+  EXPECT_FALSE(timedOut.ticks.has_value());
+  EXPECT_EQ(timedOut.failure, "no reply within the time-out");
+  EXPECT_FALSE(NetworkTimeUtility::GetNetworkTime("127.0.0.1", 0, 0.02f).has_value());
+  // A server that answers with a reply meant for someone else.
+  NtpTestServer stranger([](const NtpPacket& request) {
+    NtpPacket reply = testing_support::GoodReply(request, kNtpSeconds2024, 0);
+    reply[24] ^= 0xFF;
+    return std::optional<std::vector<std::uint8_t>>(std::vector<std::uint8_t>(reply.begin(), reply.end()));
+  });
+  EXPECT_FALSE(NetworkTimeUtility::GetNetworkTime("127.0.0.1", stranger.port(), 1.0f).has_value());
+}
+
+class UnbiasedTimeTest : public testing_support::EngineTest {
+protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    saved_ = UnbiasedTime::Configured();
+    UnbiasedTime::SetDeviceClock([this] { return deviceTicks.load(); });
+  }
+  void TearDown() override {
+    EngineTest::TearDown();  // destroys the clock's object
+    UnbiasedTime::SetDeviceClock(nullptr);
+    UnbiasedTime::Configure(saved_);
+  }
+  UnbiasedTime& StartClock(int port, float timeout = 1.0f) {
+    KV::Time::UnbiasedTimeSettings settings;
+    settings.ntpServer = "127.0.0.1";
+    settings.ntpPort = port;
+    settings.timeout = timeout;
+    UnbiasedTime::Configure(settings);
+    return UnbiasedTime::Instance();
+  }
+  static void Finish(UnbiasedTime& clock) { ASSERT_TRUE(clock.WaitForRefresh(std::chrono::seconds(10))); }
+
+  std::atomic<std::int64_t> deviceTicks{kTicks2024 + 1000 * kSecond};
+
+private:
+  KV::Time::UnbiasedTimeSettings saved_;
+};
+
+TEST_F(UnbiasedTimeTest, SilentServerGivesThreeAttemptsThenFailedOnTheDeviceClock) {
+  NtpTestServer server(NtpTestServer::Silent());
+  UnbiasedTime& clock = StartClock(server.port(), 0.02f);
+  EXPECT_EQ(UnbiasedTime::Status(), TimeStatus::Updating);
+  EXPECT_EQ(&UnbiasedTime::Instance(), &clock);
+  Finish(clock);
+  EXPECT_EQ(server.requests(), 3);
+  EXPECT_EQ(clock.RetryCount(), 3);
+  EXPECT_EQ(UnbiasedTime::Status(), TimeStatus::Failed);
+  EXPECT_FALSE(clock.ConfidenceIsHigh());
+  EXPECT_EQ(clock.LastNetworkTicks(), kTicks2024 + 1000 * kSecond);
+  // With no network time ever, the device clock gave the base; later moves of it no longer count.
+  deviceTicks += 3600 * kSecond;
+  Frames(60);  // 1.2 s
+  EXPECT_EQ(clock.UtcNow().ticks, kTicks2024 + 1001 * kSecond);
+  EXPECT_EQ(UnbiasedTime::Status(), TimeStatus::Failed) << "the next refresh waits for the period";
+}
+
+TEST_F(UnbiasedTimeTest, SuccessAppliesNetworkTimeAndDeviceClockChangesDoNotMoveIt) {
+  NtpTestServer server(NtpTestServer::Answering(kNtpSeconds2024));
+  UnbiasedTime& clock = StartClock(server.port());
+  int told = 0;
+  clock.onTimeReceive().Add([&told](bool success, DateTime) { told += success ? 1 : 100; });
+  // Before any answer the device clock stands in.
+  EXPECT_EQ(clock.UtcNow().ticks, deviceTicks.load());
+  Finish(clock);
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(UnbiasedTime::Status(), TimeStatus::Success);
+  EXPECT_TRUE(clock.ConfidenceIsHigh());
+  const std::int64_t base = clock.LastNetworkTicks();
+  EXPECT_GE(base, kTicks2024);
+  EXPECT_LT(base, kTicks2024 + kSecond);
+  EXPECT_EQ(clock.UtcNow().ticks, base);
+  EXPECT_EQ(clock.UtcNow().kind, KV::Time::DateTimeKind::Utc);
+  EXPECT_EQ(clock.Now().ToUniversalTime().ticks, base);
+
+  deviceTicks -= 86'400 * kSecond;
+  Frames(150);  // 3 s on the manual clock
+  EXPECT_EQ(clock.UtcNow().ticks, base + 3 * kSecond);
+  EXPECT_EQ(clock.TimeTicks(), base + 3 * kSecond);
+  EXPECT_EQ(clock.TicksSinceLastUpdate(), 3 * kSecond);
+  EXPECT_EQ(server.requests(), 1);
+}
+
+TEST_F(UnbiasedTimeTest, RefreshesAfterThePeriodAndAtOnceOnRegainedFocus) {
+  NtpTestServer server(NtpTestServer::Answering(kNtpSeconds2024));
+  UnbiasedTime& clock = StartClock(server.port());
+  EXPECT_EQ(clock.RefreshInterval(), 64);
+  clock.SetRefreshInterval(10);
+  EXPECT_EQ(clock.intervalTicks, 100'000'000);
+  Finish(clock);
+  Frames(50 * 10);  // exactly the period: not yet
+  EXPECT_EQ(UnbiasedTime::Status(), TimeStatus::Success);
+  Frames(50);
+  EXPECT_EQ(UnbiasedTime::Status(), TimeStatus::Updating);
+  Finish(clock);
+  EXPECT_EQ(server.requests(), 2);
+
+  engine().SendApplicationFocus(false);
+  EXPECT_EQ(UnbiasedTime::Status(), TimeStatus::Success);
+  engine().SendApplicationFocus(true);
+  EXPECT_EQ(UnbiasedTime::Status(), TimeStatus::Updating);
+  engine().SendApplicationFocus(true);  // one refresh at a time
+  Finish(clock);
+  EXPECT_EQ(server.requests(), 3);
+}
+
+TEST_F(UnbiasedTimeTest, ALaterFailureKeepsTheLastNetworkBase) {
+  std::atomic<bool> answer{true};
+  NtpTestServer server([&answer](const NtpPacket& request) -> std::optional<std::vector<std::uint8_t>> {
+    if (!answer) return std::nullopt;
+    const NtpPacket reply = testing_support::GoodReply(request, kNtpSeconds2024, 0);
+    return std::vector<std::uint8_t>(reply.begin(), reply.end());
+  });
+  UnbiasedTime& clock = StartClock(server.port(), 0.02f);
+  Finish(clock);
+  const std::int64_t base = clock.LastNetworkTicks();
+  answer = false;
+  Frames(50);
+  engine().SendApplicationFocus(true);
+  Finish(clock);
+  EXPECT_EQ(UnbiasedTime::Status(), TimeStatus::Failed);
+  EXPECT_FALSE(clock.ConfidenceIsHigh());
+  EXPECT_EQ(clock.LastNetworkTicks(), base);
+  Frames(1);
+  EXPECT_EQ(clock.UtcNow().ticks, base + kSecond);
+}
+
+TEST_F(UnbiasedTimeTest, DestroyedClockIsMadeAnew) {
+  NtpTestServer server(NtpTestServer::Silent());
+  UnbiasedTime& first = StartClock(server.port(), 0.02f);
+  EXPECT_EQ(first.gameObject().name(), "UnbiasedTimeManager");
+  EXPECT_TRUE(first.gameObject().dontDestroyOnLoad());
+  platform::DestroyImmediate(first.gameObject());
+  EXPECT_EQ(UnbiasedTime::ExistingInstance(), nullptr);
+  EXPECT_EQ(UnbiasedTime::Status(), TimeStatus::Uninitialized);
+  UnbiasedTime& second = UnbiasedTime::Instance();
+  EXPECT_EQ(UnbiasedTime::ExistingInstance(), &second);
+  Finish(second);
+}
+
+}  // namespace
