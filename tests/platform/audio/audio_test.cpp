@@ -1,0 +1,244 @@
+#include "platform/audio/audio.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <stdexcept>
+
+#include "platform/core/core.h"
+#include "tests/support/engine_fixture.h"
+
+namespace {
+
+using platform::Audio;
+using platform::AudioCategory;
+using platform::AudioClip;
+using platform::AudioSource;
+using platform::ClipPtr;
+
+// 0.1 s of a tone: five frames of the fixture's 0.02 s.
+ClipPtr Tone(const std::string& name, float seconds = 0.1f) {
+  std::vector<float> samples(static_cast<std::size_t>(seconds * 44100.0f));
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = 0.5f * std::sin(0.06f * static_cast<float>(i));
+  return std::make_shared<AudioClip>(name, std::move(samples));
+}
+
+class AudioTest : public testing_support::EngineTest {
+protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    Audio::Initialize(platform::AudioBackend::Silent);
+    Audio::AddClip(Tone("tone"));
+  }
+  void TearDown() override {
+    Audio::Shutdown();
+    Audio::ClearClips();
+    for (auto c : {AudioCategory::Master, AudioCategory::Effects, AudioCategory::Music}) Audio::SetVolume(c, 1.0f);
+    EngineTest::TearDown();
+  }
+  AudioSource& Source(ClipPtr clip) {
+    auto& object = platform::GameObject::Create("speaker");
+    auto& source = object.AddComponent<AudioSource>();
+    source.playOnAwake = false;
+    source.clip = std::move(clip);
+    return source;
+  }
+};
+
+TEST_F(AudioTest, SilentDeviceKeepsTimeForEachVoice) {
+  struct Case {
+    float pitch;
+    int framesPlaying;
+  };
+  for (const Case c : {Case{1.0f, 4}, Case{2.0f, 2}, Case{0.5f, 9}}) {
+    SCOPED_TRACE(c.pitch);
+    AudioSource& source = Source(Audio::GetClip("tone"));
+    source.SetPitch(c.pitch);
+    source.Play();
+    EXPECT_TRUE(source.isPlaying());
+    Frames(c.framesPlaying);
+    EXPECT_TRUE(source.isPlaying());
+    Frames(1);
+    EXPECT_FALSE(source.isPlaying());
+    platform::DestroyImmediate(source.gameObject());
+  }
+}
+
+TEST_F(AudioTest, LoopsPlayUntilStoppedDisabledOrDestroyed) {
+  AudioSource& a = Source(Audio::GetClip("tone"));
+  a.loop = true;
+  a.Play();
+  Frames(50);
+  EXPECT_TRUE(a.isPlaying());
+  a.Stop();
+  EXPECT_FALSE(a.isPlaying());
+
+  a.Play();
+  a.gameObject().SetActive(false);
+  EXPECT_FALSE(a.isPlaying());
+  EXPECT_EQ(Audio::ActiveVoiceCount(), 0);
+
+  // A source that wakes with a clip and playOnAwake starts by itself; destroying it stops it.
+  auto& object = platform::GameObject::Create("music box");
+  auto& music = object.AddComponent<AudioSource>();
+  EXPECT_FALSE(music.isPlaying());
+  music.clip = Audio::GetClip("tone");
+  music.loop = true;
+  object.SetActive(false);
+  object.SetActive(true);
+  EXPECT_TRUE(music.isPlaying());
+  EXPECT_TRUE(Audio::IsClipPlaying("tone"));
+  platform::DestroyImmediate(object);
+  EXPECT_FALSE(Audio::IsClipPlaying("tone"));
+}
+
+TEST_F(AudioTest, StopAlsoSilencesOneShotsAndPlayRestarts) {
+  AudioSource& source = Source(Audio::GetClip("tone"));
+  source.PlayOneShot(Audio::GetClip("tone"), 0.5f);
+  source.PlayOneShot(Audio::GetClip("tone"));
+  EXPECT_EQ(Audio::ActiveVoiceCount(), 2);
+  EXPECT_FALSE(source.isPlaying());  // one-shots are not the source's own sound
+  source.Play();
+  Frames(2);
+  source.Play();  // restart: still one voice for the source, time starts over
+  EXPECT_EQ(Audio::ActiveVoiceCount(), 3);
+  Frames(4);
+  EXPECT_TRUE(source.isPlaying());
+  source.Stop();
+  EXPECT_EQ(Audio::ActiveVoiceCount(), 0);
+}
+
+TEST_F(AudioTest, HistoryRecordsWhatWasAskedFor) {
+  Audio::ClearHistory();
+  AudioSource& source = Source(Audio::GetClip("tone"));
+  source.category = AudioCategory::Music;
+  source.SetVolume(3.0f);
+  source.loop = true;
+  source.Play();
+  Frames(1);
+  Audio::PlayOneShot("tone", 0.25f, 1.5f);
+  ASSERT_EQ(Audio::History().size(), 2u);
+  const platform::PlayedSound& music = Audio::History()[0];
+  EXPECT_EQ(music.clip, "tone");
+  EXPECT_EQ(music.category, AudioCategory::Music);
+  EXPECT_EQ(music.volume, 1.0f);  // clamped
+  EXPECT_TRUE(music.loop);
+  const platform::PlayedSound& shot = Audio::History()[1];
+  EXPECT_EQ(shot.category, AudioCategory::Effects);
+  EXPECT_EQ(shot.volume, 0.25f);
+  EXPECT_EQ(shot.pitch, 1.5f);
+  EXPECT_EQ(shot.frame, music.frame + 1);
+}
+
+TEST_F(AudioTest, UnknownClipsAndDisabledSourcesPlayNothingAndSaySo) {
+  EXPECT_EQ(Audio::PlayOneShot("trumpet"), 0u);
+  EXPECT_TRUE(Logged("no clip named \"trumpet\""));
+  AudioSource& source = Source(nullptr);
+  EXPECT_FALSE(source.SetClip("trumpet"));
+  source.Play();
+  EXPECT_FALSE(source.isPlaying());
+  source.clip = Audio::GetClip("tone");
+  source.SetEnabled(false);
+  source.Play();
+  EXPECT_FALSE(source.isPlaying());
+  EXPECT_TRUE(Logged("Can not play a disabled audio source"));
+  EXPECT_EQ(Audio::ActiveVoiceCount(), 0);
+}
+
+TEST_F(AudioTest, ApplicationPauseHoldsEveryVoice) {
+  const platform::VoiceId voice = Audio::PlayOneShot("tone");
+  engine().SendApplicationPause(true);
+  EXPECT_TRUE(Audio::paused());
+  Frames(20);
+  EXPECT_TRUE(Audio::IsPlaying(voice));
+  engine().SendApplicationPause(false);
+  Frames(5);
+  EXPECT_FALSE(Audio::IsPlaying(voice));
+}
+
+TEST_F(AudioTest, CategoryVolumesAreClamped) {
+  Audio::SetVolume(AudioCategory::Music, 1.5f);
+  Audio::SetVolume(AudioCategory::Effects, -1.0f);
+  Audio::SetVolume(AudioCategory::Master, 0.3f);
+  EXPECT_EQ(Audio::Volume(AudioCategory::Music), 1.0f);
+  EXPECT_EQ(Audio::Volume(AudioCategory::Effects), 0.0f);
+  EXPECT_EQ(Audio::Volume(AudioCategory::Master), 0.3f);
+}
+
+// The dummy SDL driver stands in for a sound card: the real mixer path must open, play and stop.
+TEST_F(AudioTest, SoundDeviceMixesThroughTheMixer) {
+  Audio::Initialize(platform::AudioBackend::Device);
+  ASSERT_TRUE(Audio::deviceOpen()) << "SDL_AUDIODRIVER=dummy should always open";
+  Audio::SetVolume(AudioCategory::Effects, 0.5f);
+  AudioSource& source = Source(Tone("long", 5.0f));
+  source.loop = true;
+  source.SetPitch(1.3f);
+  source.Play();
+  Frames(1);
+  EXPECT_TRUE(source.isPlaying());
+  for (int i = 0; i < 40; ++i) Audio::PlayOneShot("tone");  // more voices than channels
+  EXPECT_LE(Audio::ActiveVoiceCount(), 32);
+  source.Stop();
+  EXPECT_FALSE(source.isPlaying());
+  Audio::Shutdown();
+  EXPECT_FALSE(Audio::deviceOpen());
+}
+
+TEST(AudioClipTest, RejectsMalformedClips) {
+  EXPECT_THROW(AudioClip("", {0.0f}), std::invalid_argument);
+  EXPECT_THROW(AudioClip("x", {0.0f}, 3), std::invalid_argument);
+  EXPECT_THROW(AudioClip("x", {0.0f}, 1, 100), std::invalid_argument);
+  EXPECT_THROW(AudioClip("x", {0.0f, 0.0f, 0.0f}, 2), std::invalid_argument);
+  EXPECT_FLOAT_EQ(AudioClip("x", std::vector<float>(44100), 2, 22050).length(), 1.0f);
+}
+
+TEST(SynthesisTest, BuiltInSoundsAreNamedAudibleAndRepeatable) {
+  std::set<std::string> names;
+  for (const platform::SoundRecipe& recipe : platform::BuiltInSoundRecipes()) {
+    SCOPED_TRACE(recipe.name);
+    EXPECT_TRUE(names.insert(recipe.name).second) << "duplicate name";
+    const ClipPtr clip = platform::SynthesiseClip(recipe);
+    EXPECT_EQ(clip->name(), recipe.name);
+    EXPECT_NEAR(clip->length(), recipe.duration, 1e-3f);
+    float peak = 0.0f;
+    double energy = 0.0;
+    for (float s : clip->samples()) {
+      ASSERT_TRUE(std::isfinite(s));
+      peak = std::max(peak, std::fabs(s));
+      energy += static_cast<double>(s) * s;
+    }
+    EXPECT_NEAR(peak, recipe.peak, 0.01f);
+    EXPECT_GT(energy / static_cast<double>(clip->samples().size()), 1e-4) << "nearly silent";
+    if (!recipe.seamlessLoop) {
+      EXPECT_EQ(clip->samples().front(), 0.0f);  // faded in: no click
+      EXPECT_NEAR(clip->samples().back(), 0.0f, 1e-6f);
+    }
+    if (recipe.name == "bite") {
+      EXPECT_EQ(platform::SynthesiseClip(recipe)->samples(), clip->samples());
+    }
+  }
+  for (const char* needed : {"bite", "crunch", "explosion", "gunshot", "roar", "click", "music"}) {
+    EXPECT_EQ(names.count(needed), 1u) << needed;
+  }
+}
+
+TEST(SynthesisTest, NoiseSeedAndRecipeShapeTheSound) {
+  platform::SoundRecipe recipe;
+  recipe.name = "hiss";
+  recipe.duration = 0.05f;
+  platform::SynthLayer noise;
+  noise.wave = platform::Waveform::Noise;
+  recipe.layers = {noise};
+  const ClipPtr a = platform::SynthesiseClip(recipe);
+  recipe.seed = 2;
+  EXPECT_NE(platform::SynthesiseClip(recipe)->samples(), a->samples());
+  recipe.duration = 0.0f;
+  EXPECT_THROW(platform::SynthesiseClip(recipe), std::invalid_argument);
+  recipe.duration = 0.05f;
+  recipe.layers.clear();  // nothing to render: silence, not a division by zero
+  const ClipPtr silence = platform::SynthesiseClip(recipe);
+  for (float s : silence->samples()) ASSERT_EQ(s, 0.0f);
+}
+
+}  // namespace
