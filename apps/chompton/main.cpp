@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "apps/chompton/options.h"
+#include "platform/audio/audio.h"
 #include "platform/core/core.h"
+#include "platform/input/input.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -47,6 +49,10 @@ int main(int argc, char** argv) {
   } else {
     engine.UseRealClock();
   }
+  // Devices poll at every frame start; headless runs read the scripted source and mix silently.
+  platform::Input::Install();
+  platform::Audio::Initialize();
+  platform::Audio::SynthesiseBuiltInClips();
   platform::SceneManager::RegisterScene("empty", [] {});
   platform::SceneManager::LoadSceneImmediate("empty");
 
@@ -57,5 +63,6 @@ int main(int argc, char** argv) {
   engine.Run(limits);
   engine.SendApplicationQuit();
   engine.Reset();
+  platform::Audio::Shutdown();
   return 0;
 }
