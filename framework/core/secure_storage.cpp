@@ -1,0 +1,234 @@
+#include "framework/core/secure_storage.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include "framework/core/dev_log.h"
+#include "platform/storage/storage.h"
+
+#ifndef CHOMPTON_DEFAULT_ASSETS_DIR
+#define CHOMPTON_DEFAULT_ASSETS_DIR "assets"
+#endif
+
+namespace Korvel {
+
+using platform::PreferencesStore;
+
+namespace {
+
+bool IsBlank(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Decimal integer with optional surrounding white space and sign; none otherwise.
+std::optional<int> ParseInt(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())) != 0) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())) != 0) text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  int value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::string& AssetsFolderValue() {
+  static std::string folder = CHOMPTON_DEFAULT_ASSETS_DIR;
+  return folder;
+}
+
+}  // namespace
+
+bool SecureStorage::AreKeysSet() const { return !IsBlank(key1) && !IsBlank(key2); }
+
+const AesCbc* SecureStorage::Cipher() const {
+  if (!encrypted || keystore == nullptr || !keystore->encryption.has_value()) return nullptr;
+  return &*keystore->encryption;
+}
+
+void SecureStorage::Initialize() {
+  data.reset();
+  keystore.reset();
+  if (encrypted) {
+    keystore = std::make_unique<AESEncryption>();
+    if (!AreKeysSet()) throw SecureStorageError(KEYS_REQUIRED_MESSAGE);
+    if (!keystore->LoadData(key1, key2)) DevLog::LogWarning(LOG_CATEGORY, "Could not load data");
+  }
+  Load();
+}
+
+void SecureStorage::Load() {
+  data.reset();
+  PreferencesStore& prefs = PreferencesStore::Default();
+  const int current = GetCurrentSlot(preferenceKey);
+  const std::string currentKey = SlotKey(preferenceKey, current);
+  const std::string text = prefs.GetString(currentKey);
+  if (text.empty()) {
+    data.emplace();
+    return;
+  }
+  data = DeserializeData(text, compressed, Cipher());
+  if (data.has_value()) return;
+  // The entry is there but unreadable. Starting empty would let the next save overwrite the
+  // backup, the only good copy left, so the older entries are tried first, newest first.
+  const int ring = std::max(backupSlots, 0) + 1;
+  for (int step = 1; step < ring; ++step) {
+    const int index = ((current - step) % ring + ring) % ring;
+    const std::string key = SlotKey(preferenceKey, index);
+    if (key == currentKey) continue;
+    const std::string older = prefs.GetString(key);
+    if (older.empty()) continue;
+    if (auto restored = DeserializeData(older, compressed, Cipher())) {
+      data = std::move(restored);
+      DevLog::LogError(LOG_CATEGORY, "Loaded the backup " + key + " because " + currentKey + " could not be read");
+      SetCurrentSlot(preferenceKey, index);
+      return;
+    }
+  }
+  data.emplace();
+}
+
+std::optional<StringDictionary> SecureStorage::DeserializeData(std::string_view text, bool compressed,
+                                                               const AesCbc* cipher) {
+  if (text.empty()) return std::nullopt;
+  try {
+    const Bytes bytes = SerializationUtility::FromStringBase64(text);
+    const std::string xml = SerializationUtility::DecodeToXml(bytes, compressed, cipher);
+    StringDictionary dictionary;
+    if (!XmlUtility::DeserializeXML(dictionary, platform::Xml::ReadFragment(xml))) {
+      throw platform::CodecError("no <" + StringDictionary::XmlTypeName() + "> element in the data");
+    }
+    return dictionary;
+  } catch (const std::exception& e) {
+    DevLog::LogError(LOG_CATEGORY, std::string("DeserializeData error: ") + e.what());
+    return std::nullopt;
+  }
+}
+
+std::string SecureStorage::SerializeData(const StringDictionary& dictionary, bool compressed, const AesCbc* cipher) {
+  return SerializationUtility::SerializeToBase64(dictionary, compressed, cipher);
+}
+
+bool SecureStorage::Save(bool useBackup) {
+  if (!hasChanged || !data.has_value()) return false;
+  hasChanged = false;
+  const std::string blob = SerializeData(*data, compressed, Cipher());
+  if (IsBlank(blob)) {
+    DevLog::LogError(LOG_CATEGORY, "Save skipped due to previous error");
+    hasChanged = true;  // keep the changes for the next attempt
+    return false;
+  }
+  try {
+    PreferencesStore& prefs = PreferencesStore::Default();
+    const int slot = useBackup ? GetNextSlot(preferenceKey) : 0;
+    // Blob and index go to disk in one commit: after a crash the index never names an entry
+    // that was not written.
+    prefs.SetString(SlotKey(preferenceKey, slot), blob);
+    prefs.SetInt(std::string(preferenceKey) + SLOT_KEY, slot);
+    if (!prefs.Save()) {
+      hasChanged = true;
+      return false;
+    }
+  } catch (const std::exception& e) {
+    DevLog::LogException(LOG_CATEGORY, e);
+    hasChanged = true;
+    return false;
+  }
+  return true;
+}
+
+void SecureStorage::ClearSave() {
+  PreferencesStore& prefs = PreferencesStore::Default();
+  prefs.DeleteKey(PreferenceKey());
+  prefs.Save();
+  if (data.has_value()) {
+    data->Clear();
+    hasChanged = false;
+  }
+}
+
+int SecureStorage::GetInt(std::string_view key, int defaultValue) {
+  if (!data.has_value()) return defaultValue;
+  const std::string* text = data->Find(std::string(key));
+  if (text == nullptr) return defaultValue;
+  return ParseInt(*text).value_or(defaultValue);
+}
+
+std::string SecureStorage::GetString(std::string_view key, std::string_view defaultValue) {
+  if (!data.has_value()) return std::string(defaultValue);
+  const std::string* text = data->Find(std::string(key));
+  return text == nullptr ? std::string(defaultValue) : *text;
+}
+
+bool SecureStorage::HasKey(std::string_view key) { return data.has_value() && data->ContainsKey(std::string(key)); }
+
+void SecureStorage::SetInt(std::string_view key, int value) { SetString(key, std::to_string(value)); }
+
+void SecureStorage::SetString(std::string_view key, std::string_view value) {
+  if (!data.has_value()) {
+    DevLog::LogError(LOG_CATEGORY, "Write of " + std::string(key) + " before the storage was initialized");
+    return;
+  }
+  data->Set(std::string(key), std::string(value));
+  hasChanged = true;
+}
+
+bool SecureStorage::DeleteKey(std::string_view key) {
+  if (!data.has_value() || !data->Remove(std::string(key))) return false;
+  hasChanged = true;
+  return true;
+}
+
+int SecureStorage::GetCurrentSlot(std::string_view key) const {
+  return PreferencesStore::Default().GetInt(std::string(key) + SLOT_KEY, 0);
+}
+
+void SecureStorage::SetCurrentSlot(std::string_view key, int slot) {
+  PreferencesStore& prefs = PreferencesStore::Default();
+  prefs.SetInt(std::string(key) + SLOT_KEY, slot);
+  prefs.Save();
+}
+
+int SecureStorage::GetNextSlot(std::string_view key) const {
+  const int ring = std::max(backupSlots, 0) + 1;
+  return ((GetCurrentSlot(key) + 1) % ring + ring) % ring;
+}
+
+std::string SecureStorage::SlotKey(std::string_view key, int index) {
+  if (index <= 0) return std::string(key);
+  return std::string(key) + "_" + std::to_string(index);
+}
+
+void SecureStorage::OnShutdown() {
+  if (data.has_value() && saveOnQuit) Save(true);
+  data.reset();
+}
+
+void SecureStorage::SetAssetsFolder(std::string folder) { AssetsFolderValue() = std::move(folder); }
+const std::string& SecureStorage::AssetsFolder() { return AssetsFolderValue(); }
+std::string SecureStorage::CoreSettingsPath() { return platform::Files::Join(AssetsFolder(), "core/core.json"); }
+
+bool SecureStorage::LoadKeysFromSettings() { return LoadKeysFromSettings(CoreSettingsPath()); }
+
+bool SecureStorage::LoadKeysFromSettings(const std::string& path) {
+  const auto json = platform::Files::ReadAll(path);
+  if (!json) {
+    DevLog::LogError(LOG_CATEGORY, "Could not read the key settings " + path);
+    return false;
+  }
+  try {
+    const auto material = platform::Json::FindString(*json, "key1");
+    if (!material) {
+      DevLog::LogError(LOG_CATEGORY, "The key settings " + path + " have no key1");
+      return false;
+    }
+    key1 = *material;
+    if (const auto mask = platform::Json::FindString(*json, "key2")) key2 = *mask;
+    return true;
+  } catch (const platform::CodecError& e) {
+    DevLog::LogError(LOG_CATEGORY, "The key settings " + path + " are not readable: " + e.what());
+    return false;
+  }
+}
+
+}  // namespace Korvel

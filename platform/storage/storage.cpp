@@ -1,0 +1,331 @@
+#include "platform/storage/storage.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/core/application.h"
+#include "platform/core/log.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kLogTag = "Storage";
+
+struct Statement {
+  sqlite3_stmt* stmt = nullptr;
+  ~Statement() { sqlite3_finalize(stmt); }
+};
+
+}  // namespace
+
+struct PreferencesStore::Db {
+  sqlite3* handle = nullptr;
+  Statement get, set, remove, removeAll, keys;
+  ~Db() {
+    // Statements first: a connection with live statements refuses to close.
+    for (Statement* s : {&get, &set, &remove, &removeAll, &keys}) {
+      sqlite3_finalize(s->stmt);
+      s->stmt = nullptr;
+    }
+    sqlite3_close(handle);
+  }
+
+  void Exec(const char* sql) const {
+    char* error = nullptr;
+    if (sqlite3_exec(handle, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+      std::string message = error != nullptr ? error : sqlite3_errmsg(handle);
+      sqlite3_free(error);
+      throw std::runtime_error(message);
+    }
+  }
+  void Prepare(Statement& s, const char* sql) const {
+    if (sqlite3_prepare_v3(handle, sql, -1, SQLITE_PREPARE_PERSISTENT, &s.stmt, nullptr) != SQLITE_OK) {
+      throw std::runtime_error(sqlite3_errmsg(handle));
+    }
+  }
+};
+
+namespace {
+
+std::string MoveAside(const std::string& path) {
+  std::error_code ec;
+  for (int n = 1;; ++n) {
+    const std::string target = path + ".corrupt-" + std::to_string(n);
+    if (fs::exists(target, ec)) continue;
+    fs::rename(path, target, ec);
+    if (ec) throw std::runtime_error("cannot move damaged store " + path + " aside: " + ec.message());
+    // A journal or WAL of the damaged file must not be replayed into the fresh one.
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+      if (fs::exists(path + suffix, ec)) fs::rename(path + suffix, target + suffix, ec);
+    }
+    return target;
+  }
+}
+
+void Bind(sqlite3_stmt* stmt, int index, std::string_view text) {
+  sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+}  // namespace
+
+PreferencesStore::PreferencesStore(const std::string& folder) : path_(Files::Join(folder, kFileName)) {
+  if (!Files::EnsureFolder(folder)) throw std::runtime_error("cannot create the data folder " + folder);
+  Open();
+}
+
+PreferencesStore::~PreferencesStore() {
+  if (db_ != nullptr) Save();
+}
+
+// Throws with SQLite's message when the file is not a sound store.
+std::unique_ptr<PreferencesStore::Db> PreferencesStore::OpenChecked(const std::string& path) {
+  auto db = std::make_unique<PreferencesStore::Db>();
+  if (sqlite3_open_v2(path.c_str(), &db->handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    throw std::runtime_error(db->handle != nullptr ? sqlite3_errmsg(db->handle) : "out of memory");
+  }
+  sqlite3_extended_result_codes(db->handle, 1);
+  sqlite3_busy_timeout(db->handle, 5000);
+  // WAL with full sync: a commit is on disk when Save returns, and a killed process never
+  // leaves a half-written page behind.
+  db->Exec("PRAGMA journal_mode=WAL");
+  db->Exec("PRAGMA synchronous=FULL");
+  db->Exec("CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID");
+  {
+    Statement check;
+    db->Prepare(check, "PRAGMA quick_check");
+    std::string verdict;
+    if (sqlite3_step(check.stmt) == SQLITE_ROW) {
+      verdict = reinterpret_cast<const char*>(sqlite3_column_text(check.stmt, 0));
+    } else {
+      verdict = sqlite3_errmsg(db->handle);
+    }
+    if (verdict != "ok") throw std::runtime_error("integrity check failed: " + verdict);
+  }
+  db->Prepare(db->get, "SELECT value FROM prefs WHERE key = ?1");
+  db->Prepare(db->set, "INSERT INTO prefs (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+  db->Prepare(db->remove, "DELETE FROM prefs WHERE key = ?1");
+  db->Prepare(db->removeAll, "DELETE FROM prefs");
+  db->Prepare(db->keys, "SELECT key FROM prefs ORDER BY key");
+  return db;
+}
+
+void PreferencesStore::Open() {
+  try {
+    db_ = OpenChecked(path_);
+    return;
+  } catch (const std::runtime_error& first) {
+    db_.reset();
+    std::error_code ec;
+    if (!fs::exists(path_, ec)) throw std::runtime_error("cannot create the preferences store " + path_ + ": " + first.what());
+    movedAside_ = MoveAside(path_);
+    Logger::Log(LogType::Error, kLogTag,
+                "The preferences store " + path_ + " could not be read (" + first.what() + "); it was moved to " +
+                    movedAside_ + " and a fresh store was started");
+  }
+  db_ = OpenChecked(path_);
+}
+
+void PreferencesStore::BeginIfNeeded() {
+  if (sqlite3_get_autocommit(db_->handle) != 0) db_->Exec("BEGIN IMMEDIATE");
+}
+
+namespace {
+struct Reset {
+  sqlite3_stmt* stmt;
+  ~Reset() {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+  }
+};
+}  // namespace
+
+bool PreferencesStore::HasKey(std::string_view key) const {
+  Reset r{db_->get.stmt};
+  Bind(r.stmt, 1, key);
+  return sqlite3_step(r.stmt) == SQLITE_ROW;
+}
+
+std::string PreferencesStore::GetString(std::string_view key, std::string_view defaultValue) const {
+  Reset r{db_->get.stmt};
+  Bind(r.stmt, 1, key);
+  if (sqlite3_step(r.stmt) != SQLITE_ROW || sqlite3_column_type(r.stmt, 0) != SQLITE_TEXT) return std::string(defaultValue);
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(r.stmt, 0));
+  return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(r.stmt, 0)));
+}
+
+int PreferencesStore::GetInt(std::string_view key, int defaultValue) const {
+  Reset r{db_->get.stmt};
+  Bind(r.stmt, 1, key);
+  if (sqlite3_step(r.stmt) != SQLITE_ROW || sqlite3_column_type(r.stmt, 0) != SQLITE_INTEGER) return defaultValue;
+  return sqlite3_column_int(r.stmt, 0);
+}
+
+void PreferencesStore::SetString(std::string_view key, std::string_view value) {
+  BeginIfNeeded();
+  Reset r{db_->set.stmt};
+  Bind(r.stmt, 1, key);
+  Bind(r.stmt, 2, value);
+  if (sqlite3_step(r.stmt) != SQLITE_DONE) {
+    Logger::Log(LogType::Error, kLogTag, "Could not write " + std::string(key) + ": " + sqlite3_errmsg(db_->handle));
+  }
+}
+
+void PreferencesStore::SetInt(std::string_view key, int value) {
+  BeginIfNeeded();
+  Reset r{db_->set.stmt};
+  Bind(r.stmt, 1, key);
+  sqlite3_bind_int(r.stmt, 2, value);
+  if (sqlite3_step(r.stmt) != SQLITE_DONE) {
+    Logger::Log(LogType::Error, kLogTag, "Could not write " + std::string(key) + ": " + sqlite3_errmsg(db_->handle));
+  }
+}
+
+void PreferencesStore::DeleteKey(std::string_view key) {
+  BeginIfNeeded();
+  Reset r{db_->remove.stmt};
+  Bind(r.stmt, 1, key);
+  sqlite3_step(r.stmt);
+}
+
+void PreferencesStore::DeleteAll() {
+  BeginIfNeeded();
+  Reset r{db_->removeAll.stmt};
+  sqlite3_step(r.stmt);
+}
+
+bool PreferencesStore::Save() {
+  if (sqlite3_get_autocommit(db_->handle) != 0) return true;
+  char* error = nullptr;
+  if (sqlite3_exec(db_->handle, "COMMIT", nullptr, nullptr, &error) != SQLITE_OK) {
+    Logger::Log(LogType::Error, kLogTag,
+                "Could not write the preferences store " + path_ + ": " + (error != nullptr ? error : "unknown error"));
+    sqlite3_free(error);
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> PreferencesStore::Keys() const {
+  std::vector<std::string> keys;
+  Reset r{db_->keys.stmt};
+  while (sqlite3_step(r.stmt) == SQLITE_ROW) keys.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(r.stmt, 0)));
+  return keys;
+}
+
+namespace {
+struct DefaultStore {
+  std::string folder;
+  std::unique_ptr<PreferencesStore> store;
+};
+DefaultStore& TheDefault() {
+  static DefaultStore s;
+  return s;
+}
+}  // namespace
+
+PreferencesStore& PreferencesStore::Default() {
+  DefaultStore& d = TheDefault();
+  std::string folder = Application::PersistentDataPath();
+  if (folder.empty()) folder = Application::DefaultPersistentDataPath();
+  if (d.store == nullptr || d.folder != folder) {
+    d.store.reset();
+    d.store = std::make_unique<PreferencesStore>(folder);
+    d.folder = folder;
+  }
+  return *d.store;
+}
+
+void PreferencesStore::CloseDefault() { TheDefault().store.reset(); }
+
+// ---- files --------------------------------------------------------------------------------
+
+namespace Files {
+
+std::string DataPath(std::string_view relative) {
+  const fs::path rel{std::string(relative)};
+  if (rel.is_absolute()) throw std::invalid_argument("data path must be relative: " + std::string(relative));
+  for (const auto& part : rel) {
+    if (part == "..") throw std::invalid_argument("data path must stay inside the data folder: " + std::string(relative));
+  }
+  std::string folder = Application::PersistentDataPath();
+  if (folder.empty()) folder = Application::DefaultPersistentDataPath();
+  return Join(folder, relative);
+}
+
+std::string Join(std::string_view folder, std::string_view name) {
+  if (folder.empty()) return std::string(name);
+  std::string out(folder);
+  if (out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+bool IsFolder(const std::string& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
+bool EnsureFolder(const std::string& path) { return Application::EnsureFolder(path); }
+
+std::optional<std::string> ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream content;
+  content << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return content.str();
+}
+
+bool WriteAtomically(const std::string& path, std::string_view content) {
+  const std::string temp = path + ".tmp-" + std::to_string(::getpid());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  std::size_t at = 0;
+  bool ok = true;
+  while (ok && at < content.size()) {
+    const ssize_t n = ::write(fd, content.data() + at, content.size() - at);
+    if (n <= 0) ok = false;
+    else at += static_cast<std::size_t>(n);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
+  ::unlink(temp.c_str());
+  return false;
+}
+
+bool Delete(const std::string& path) {
+  std::error_code ec;
+  return fs::remove(path, ec);
+}
+
+std::vector<std::string> ListFiles(const std::string& folder, std::string_view suffix) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    std::string name = it->path().filename().string();
+    if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      names.push_back(std::move(name));
+    }
+  }
+  return names;
+}
+
+}  // namespace Files
+
+}  // namespace platform

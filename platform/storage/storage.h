@@ -1,0 +1,83 @@
+// The storage room: the key-value preferences store (one SQLite database in the persistent data
+// folder) and file helpers for that folder. Writes collect in an open transaction that Save()
+// commits, so a crash at any moment leaves either the old or the new values, never a mix.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class PreferencesStore {
+public:
+  static constexpr const char* kFileName = "prefs.sqlite3";
+
+  // Opens (creating when missing) <folder>/prefs.sqlite3. A file that is not a readable
+  // database is moved aside to <file>.corrupt-<n> (kept, never deleted), reported once through
+  // the log with that path, and a fresh store starts. Throws std::runtime_error only when
+  // no store at all can be made there (folder not writable).
+  explicit PreferencesStore(const std::string& folder);
+  ~PreferencesStore();  // commits pending writes
+  PreferencesStore(const PreferencesStore&) = delete;
+  PreferencesStore& operator=(const PreferencesStore&) = delete;
+
+  // The store of the application's persistent data folder, opened on first use; re-opened when
+  // the data folder changed since.
+  static PreferencesStore& Default();
+  // Commits and closes the default store (tests and the quit path); the next Default() re-opens.
+  static void CloseDefault();
+
+  bool HasKey(std::string_view key) const;
+  // A text entry, or defaultValue when absent or stored as an integer.
+  std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;
+  // An integer entry, or defaultValue when absent or stored as a text.
+  int GetInt(std::string_view key, int defaultValue = 0) const;
+  void SetString(std::string_view key, std::string_view value);
+  void SetInt(std::string_view key, int value);
+  void DeleteKey(std::string_view key);
+  void DeleteAll();
+  // Commits every write since the last Save to disk. False (and logged) when the commit failed.
+  bool Save();
+
+  // Every key in the store, sorted (tools and tests).
+  std::vector<std::string> Keys() const;
+  const std::string& Path() const { return path_; }
+  // Path the damaged database was moved to at open, empty when it opened cleanly.
+  const std::string& MovedAsidePath() const { return movedAside_; }
+
+private:
+  struct Db;
+  static std::unique_ptr<Db> OpenChecked(const std::string& path);
+  void Open();
+  void BeginIfNeeded();
+  std::string path_;
+  std::string movedAside_;
+  std::unique_ptr<Db> db_;
+};
+
+// File and folder helpers. Paths are plain filesystem paths; DataPath() builds one inside the
+// persistent data folder and refuses names that would leave it.
+namespace Files {
+// <persistent data folder>/<relative>. Throws std::invalid_argument for an absolute name or
+// one with a ".." part.
+std::string DataPath(std::string_view relative);
+std::string Join(std::string_view folder, std::string_view name);
+bool Exists(const std::string& path);
+bool IsFolder(const std::string& path);
+// Creates the folder and its parents, owner-only. True when it exists afterwards.
+bool EnsureFolder(const std::string& path);
+std::optional<std::string> ReadAll(const std::string& path);
+// Writes a temporary file beside the target, flushes it to disk and renames it over the target,
+// so readers see the old or the new content. False on any failure (the target is untouched).
+bool WriteAtomically(const std::string& path, std::string_view content);
+bool Delete(const std::string& path);
+// Names (not paths) of the regular files in the folder whose names end with suffix, in the
+// order the folder lists them.
+std::vector<std::string> ListFiles(const std::string& folder, std::string_view suffix = {});
+}  // namespace Files
+
+}  // namespace platform
