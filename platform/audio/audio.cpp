@@ -13,6 +13,7 @@
 
 #include "platform/core/application.h"
 #include "platform/core/engine.h"
+#include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/core/math.h"
 #include "platform/core/time.h"
@@ -334,7 +335,7 @@ float AudioSource::EffectiveVolume(float scale) const { return mute ? 0.0f : vol
 
 void AudioSource::Play() {
   if (!isActiveAndEnabled()) {
-    Debug::LogWarning("Can not play a disabled audio source", this);
+    Debug::LogWarning("AudioSource on " + gameObject().name() + ": disabled, so nothing plays", this);
     return;
   }
   if (voice_ != 0) Audio::Stop(voice_);
@@ -352,7 +353,7 @@ bool AudioSource::isPlaying() const { return Audio::IsPlaying(voice_); }
 
 void AudioSource::PlayOneShot(const ClipPtr& oneShot, float volumeScale) {
   if (!isActiveAndEnabled()) {
-    Debug::LogWarning("Can not play a disabled audio source", this);
+    Debug::LogWarning("AudioSource on " + gameObject().name() + ": disabled, so nothing plays", this);
     return;
   }
   std::erase_if(oneShots_, [](VoiceId id) { return !Audio::IsPlaying(id); });

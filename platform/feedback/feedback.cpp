@@ -30,7 +30,7 @@ IFeedbackEffects* Feedback::Effects() { return EffectsSlot(); }
 void FeedbackPlayer::Initialization() {
   for (const FeedbackAction& a : feedbacks.actions) {
     if (a.type == FeedbackActionType::Sound && !a.sound.empty() && !Audio::GetClip(a.sound)) {
-      Debug::LogWarning("Feedback " + name() + ": no sound named \"" + a.sound + "\"", this);
+      Debug::LogWarning("Feedback on " + gameObject().name() + ": no sound named \"" + a.sound + "\"", this);
     }
   }
   initialized_ = true;

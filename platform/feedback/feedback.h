@@ -1,4 +1,4 @@
-// The feedback kit: a feedback list is a timed set of game-feel actions (a sound, a particle
+// The feedback kit: a feedback list is a timed set of presentation actions (a sound, a particle
 // burst at a position, a camera shake, a scale punch, a material flash, a rumble), each with its
 // own delay, played together by a FeedbackPlayer on a scene object. Callers hold the player
 // through a Ref and skip it when it is absent.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <set>
 #include <stdexcept>
 
@@ -142,7 +143,7 @@ TEST_F(AudioTest, UnknownClipsAndDisabledSourcesPlayNothingAndSaySo) {
   source.SetEnabled(false);
   source.Play();
   EXPECT_FALSE(source.isPlaying());
-  EXPECT_TRUE(Logged("Can not play a disabled audio source"));
+  EXPECT_TRUE(Logged("disabled, so nothing plays"));
   EXPECT_EQ(Audio::ActiveVoiceCount(), 0);
 }
 
@@ -168,6 +169,7 @@ TEST_F(AudioTest, CategoryVolumesAreClamped) {
 
 // The dummy SDL driver stands in for a sound card: the real mixer path must open, play and stop.
 TEST_F(AudioTest, SoundDeviceMixesThroughTheMixer) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);  // never a real sound card in tests
   Audio::Initialize(platform::AudioBackend::Device);
   ASSERT_TRUE(Audio::deviceOpen()) << "SDL_AUDIODRIVER=dummy should always open";
   Audio::SetVolume(AudioCategory::Effects, 0.5f);
