@@ -1,0 +1,98 @@
+// Scan cost of one 64 x 64 town region with 40 buildings (a scan happens in play, on first
+// approach, so it must fit a frame), and the cost of path queries across that region.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "platform/nav/nav.h"
+
+namespace {
+
+using namespace platform;
+
+struct Building {
+  Vector3 center;
+  Vector3 half;
+  float yaw;
+};
+
+// 40 buildings on a jittered 8 x 5 grid of blocks, with streets between them, some turned.
+std::vector<Building> Town() {
+  std::vector<Building> town;
+  for (int row = 0; row < 5; ++row) {
+    for (int col = 0; col < 8; ++col) {
+      const float cx = 4.0f + static_cast<float>(col) * 8.0f + Random::Range(-0.8f, 0.8f);
+      const float cz = 6.4f + static_cast<float>(row) * 12.8f + Random::Range(-1.0f, 1.0f);
+      const Vector3 half{Random::Range(1.5f, 2.6f), Random::Range(2.0f, 8.0f), Random::Range(2.0f, 4.2f)};
+      town.push_back({{cx, half.y, cz}, half, Random::Range(0, 3) == 0 ? Random::Range(0.0f, 40.0f) : 0.0f});
+    }
+  }
+  return town;
+}
+
+struct World {
+  GameObject* object = nullptr;
+  PathFinder* finder = nullptr;
+  std::vector<Building> buildings;
+
+  World() {
+    Engine::Instance().Reset();
+    Random::InitState(7);
+    buildings = Town();
+    object = &GameObject::Create("PathFinder");
+    finder = &object->AddComponent<PathFinder>();
+    finder->AddGraph(NavGraph{"town", {0, 0, 64, 64}});
+    finder->AddGeometrySource([this](const NavRect& area, NavGeometry& out) {
+      for (const Building& b : buildings) {
+        const NavRect footprint{b.center.x - 2 * b.half.x, b.center.z - 2 * b.half.z, 4 * b.half.x, 4 * b.half.z};
+        if (footprint.Overlaps(area)) out.AddBox(b.center, b.half, Quat::Euler(0, b.yaw, 0));
+      }
+    });
+  }
+  ~World() { Engine::Instance().Reset(); }
+};
+
+// Arg: scan threads (1: the whole scan on the calling thread; 0: one per core).
+void BM_ScanRegion64x64With40Buildings(benchmark::State& state) {
+  World world;
+  world.finder->settings.scanThreads = static_cast<int>(state.range(0));
+  world.finder->Scan(0);  // the mesh itself is set up once; every scan after that is a rebuild
+  for (auto _ : state) {
+    world.finder->ClearScan(0);
+    benchmark::DoNotOptimize(world.finder->Scan(0));
+  }
+  state.counters["polygons"] = world.finder->polygonCount();
+}
+BENCHMARK(BM_ScanRegion64x64With40Buildings)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_1000PathQueriesAcrossRegion(benchmark::State& state) {
+  World world;
+  world.finder->Scan(0);
+  // Endpoints on the mesh, far apart (opposite halves of the region).
+  Random::InitState(11);
+  std::vector<std::pair<Vector3, Vector3>> pairs;
+  while (pairs.size() < 1000) {
+    Vector3 a, b;
+    if (!world.finder->SamplePosition({Random::Range(1.0f, 20.0f), 0, Random::Range(1.0f, 63.0f)}, 2.0f, a)) continue;
+    if (!world.finder->SamplePosition({Random::Range(44.0f, 63.0f), 0, Random::Range(1.0f, 63.0f)}, 2.0f, b)) continue;
+    pairs.emplace_back(a, b);
+  }
+  NavPath path;
+  std::size_t corners = 0;
+  int complete = 0;
+  for (auto _ : state) {
+    for (const auto& [a, b] : pairs) {
+      world.finder->FindPath(a, b, path);
+      corners += path.corners.size();
+      complete += path.status == NavPathStatus::Complete ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(corners);
+  }
+  state.counters["complete%"] = 100.0 * complete / (1000.0 * static_cast<double>(state.iterations()));
+  state.counters["corners/path"] = static_cast<double>(corners) / (1000.0 * static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_1000PathQueriesAcrossRegion)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

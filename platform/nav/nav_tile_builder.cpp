@@ -1,0 +1,234 @@
+#include "platform/nav/nav_tile_builder.h"
+
+#include <DetourAlloc.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshBuilder.h>
+#include <Recast.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace platform::nav_detail {
+namespace {
+
+// Recast reports failures through its context; keep the last error text for the caller's log.
+class BuildContext final : public rcContext {
+public:
+  BuildContext() : rcContext(true) { enableTimer(false); }
+  std::string lastError;
+
+protected:
+  void doLog(const rcLogCategory category, const char* msg, const int len) override {
+    if (category == RC_LOG_ERROR) lastError.assign(msg, static_cast<std::size_t>(std::max(0, len)));
+  }
+};
+
+struct HeightfieldDeleter {
+  void operator()(rcHeightfield* p) const { rcFreeHeightField(p); }
+};
+struct CompactDeleter {
+  void operator()(rcCompactHeightfield* p) const { rcFreeCompactHeightfield(p); }
+};
+struct ContourDeleter {
+  void operator()(rcContourSet* p) const { rcFreeContourSet(p); }
+};
+struct PolyMeshDeleter {
+  void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); }
+};
+struct DetailDeleter {
+  void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); }
+};
+
+constexpr unsigned short kWalkableFlag = 1;
+
+TileBuildResult Fail(BuildContext& ctx, const char* step) {
+  TileBuildResult result;
+  result.error = std::string(step) + " failed";
+  if (!ctx.lastError.empty()) result.error += ": " + ctx.lastError;
+  return result;
+}
+
+}  // namespace
+
+int BorderCells(const NavSettings& settings) {
+  return static_cast<int>(std::ceil(settings.agentRadius / settings.cellSize)) + 3;
+}
+
+TileBuildResult BuildTile(const NavSettings& s, const TileSpec& tile, const NavGeometry& geometry, int maxPolygons) {
+  BuildContext ctx;
+  const float cs = s.cellSize;
+  const float ch = s.cellHeight;
+  const int border = BorderCells(s);
+  const int tileW = static_cast<int>(std::lround(tile.rect.width / cs));
+  const int tileH = static_cast<int>(std::lround(tile.rect.depth / cs));
+
+  rcConfig cfg;
+  std::memset(&cfg, 0, sizeof(cfg));
+  cfg.cs = cs;
+  cfg.ch = ch;
+  cfg.walkableSlopeAngle = s.agentMaxSlope;
+  cfg.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / ch));
+  cfg.walkableClimb = static_cast<int>(std::floor(s.agentMaxClimb / ch));
+  cfg.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / cs));
+  cfg.maxEdgeLen = static_cast<int>(s.maxEdgeLength / cs);
+  cfg.maxSimplificationError = 1.3f;
+  cfg.minRegionArea = 8 * 8;
+  cfg.mergeRegionArea = 20 * 20;
+  cfg.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
+  cfg.tileSize = std::max(tileW, tileH);
+  cfg.borderSize = border;
+  cfg.width = tileW + border * 2;
+  cfg.height = tileH + border * 2;
+  cfg.detailSampleDist = cs * 6.0f;
+  cfg.detailSampleMaxError = ch;
+
+  const float padding = static_cast<float>(border) * cs;
+  const float xMin = tile.rect.xMin - padding;
+  const float zMin = tile.rect.zMin - padding;
+  const float xMax = tile.rect.xMin + static_cast<float>(tileW) * cs + padding;
+  const float zMax = tile.rect.zMin + static_cast<float>(tileH) * cs + padding;
+
+  // Only triangles whose footprint reaches the padded tile; the rest cannot touch its voxels.
+  const auto& verts = geometry.vertices();
+  const auto& indices = geometry.indices();
+  std::vector<int> tris;
+  tris.reserve(indices.size());
+  float yMin = std::numeric_limits<float>::max();
+  float yMax = std::numeric_limits<float>::lowest();
+  for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
+    const Vector3& a = verts[static_cast<std::size_t>(indices[i])];
+    const Vector3& b = verts[static_cast<std::size_t>(indices[i + 1])];
+    const Vector3& c = verts[static_cast<std::size_t>(indices[i + 2])];
+    if (std::max({a.x, b.x, c.x}) < xMin || std::min({a.x, b.x, c.x}) > xMax) continue;
+    if (std::max({a.z, b.z, c.z}) < zMin || std::min({a.z, b.z, c.z}) > zMax) continue;
+    tris.push_back(indices[i]);
+    tris.push_back(indices[i + 1]);
+    tris.push_back(indices[i + 2]);
+    yMin = std::min({yMin, a.y, b.y, c.y});
+    yMax = std::max({yMax, a.y, b.y, c.y});
+  }
+  TileBuildResult result;
+  if (tris.empty()) return result;  // nothing to stand on here
+
+  cfg.bmin[0] = xMin;
+  cfg.bmin[1] = yMin - ch;
+  cfg.bmin[2] = zMin;
+  cfg.bmax[0] = xMax;
+  cfg.bmax[1] = yMax + s.agentHeight;
+  cfg.bmax[2] = zMax;
+
+  std::unique_ptr<rcHeightfield, HeightfieldDeleter> solid(rcAllocHeightfield());
+  if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cs, ch)) {
+    return Fail(ctx, "heightfield");
+  }
+  const int triCount = static_cast<int>(tris.size() / 3);
+  static_assert(sizeof(Vector3) == 3 * sizeof(float));
+  const float* vertexData = &verts[0].x;
+  const int vertexCount = static_cast<int>(verts.size());
+  std::vector<unsigned char> areas(static_cast<std::size_t>(triCount), RC_NULL_AREA);
+  rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, vertexData, vertexCount, tris.data(), triCount, areas.data());
+  if (!rcRasterizeTriangles(&ctx, vertexData, vertexCount, tris.data(), areas.data(), triCount, *solid,
+                            cfg.walkableClimb)) {
+    return Fail(ctx, "rasterise");
+  }
+  // No ledge filter: the only drops in a town are roof edges, which no one reaches, and the
+  // filter is a third of the cost of a scan.
+  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
+  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
+
+  std::unique_ptr<rcCompactHeightfield, CompactDeleter> chf(rcAllocCompactHeightfield());
+  if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf)) {
+    return Fail(ctx, "compact heightfield");
+  }
+  solid.reset();
+  // Inside a solid nothing is walkable; its top (just above yMax) stays.
+  std::vector<float> footprint;
+  for (const NavGeometry::Solid& box : geometry.solids()) {
+    float x0 = std::numeric_limits<float>::max(), x1 = std::numeric_limits<float>::lowest();
+    float z0 = x0, z1 = x1;
+    footprint.clear();
+    for (const Vector2& p : box.footprint) {
+      x0 = std::min(x0, p.x);
+      x1 = std::max(x1, p.x);
+      z0 = std::min(z0, p.y);
+      z1 = std::max(z1, p.y);
+      footprint.insert(footprint.end(), {p.x, box.yMin, p.y});
+    }
+    if (x1 < xMin || x0 > xMax || z1 < zMin || z0 > zMax) continue;
+    rcMarkConvexPolyArea(&ctx, footprint.data(), static_cast<int>(box.footprint.size()), box.yMin - s.agentMaxClimb,
+                         box.yMax - ch * 0.5f, RC_NULL_AREA, *chf);
+  }
+  if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return Fail(ctx, "erode");
+  // Monotone partitioning: a few more long polygons than watershed, at a fraction of the time,
+  // and scans happen during play.
+  if (!rcBuildRegionsMonotone(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea)) {
+    return Fail(ctx, "regions");
+  }
+  std::unique_ptr<rcContourSet, ContourDeleter> cset(rcAllocContourSet());
+  if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) {
+    return Fail(ctx, "contours");
+  }
+  if (cset->nconts == 0) return result;
+  std::unique_ptr<rcPolyMesh, PolyMeshDeleter> pmesh(rcAllocPolyMesh());
+  if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) return Fail(ctx, "polygon mesh");
+  std::unique_ptr<rcPolyMeshDetail, DetailDeleter> dmesh(rcAllocPolyMeshDetail());
+  if (!dmesh ||
+      !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh)) {
+    return Fail(ctx, "detail mesh");
+  }
+  if (pmesh->npolys == 0) return result;
+  if (pmesh->npolys > maxPolygons) {
+    result.error = "tile has " + std::to_string(pmesh->npolys) + " polygons, more than the " +
+                   std::to_string(maxPolygons) + " a tile may hold; use a smaller tileSize";
+    return result;
+  }
+  if (pmesh->nverts >= 0xffff) {
+    result.error = "tile has too many vertices; use a smaller tileSize";
+    return result;
+  }
+  for (int i = 0; i < pmesh->npolys; ++i) {
+    pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? kWalkableFlag : 0;
+  }
+
+  dtNavMeshCreateParams params;
+  std::memset(&params, 0, sizeof(params));
+  params.verts = pmesh->verts;
+  params.vertCount = pmesh->nverts;
+  params.polys = pmesh->polys;
+  params.polyAreas = pmesh->areas;
+  params.polyFlags = pmesh->flags;
+  params.polyCount = pmesh->npolys;
+  params.nvp = pmesh->nvp;
+  params.detailMeshes = dmesh->meshes;
+  params.detailVerts = dmesh->verts;
+  params.detailVertsCount = dmesh->nverts;
+  params.detailTris = dmesh->tris;
+  params.detailTriCount = dmesh->ntris;
+  params.walkableHeight = s.agentHeight;
+  params.walkableRadius = s.agentRadius;
+  params.walkableClimb = s.agentMaxClimb;
+  params.tileX = tile.x;
+  params.tileY = tile.y;
+  params.tileLayer = tile.layer;
+  rcVcopy(params.bmin, pmesh->bmin);
+  rcVcopy(params.bmax, pmesh->bmax);
+  params.cs = cs;
+  params.ch = ch;
+  params.buildBvTree = true;
+
+  unsigned char* data = nullptr;
+  int size = 0;
+  if (!dtCreateNavMeshData(&params, &data, &size)) {
+    result.error = "mesh data could not be made";
+    return result;
+  }
+  result.data = data;
+  result.size = size;
+  result.polygons = pmesh->npolys;
+  return result;
+}
+
+}  // namespace platform::nav_detail

@@ -1,0 +1,418 @@
+#include <DetourAlloc.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+
+#include <algorithm>
+#include <atomic>
+#include <future>
+#include <thread>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <stdexcept>
+#include <utility>
+
+#include "platform/nav/nav.h"
+#include "platform/nav/nav_tile_builder.h"
+#if CHOMPTON_NAV_PHYSICS
+#include "platform/nav/nav_physics_source.h"
+#endif
+
+namespace platform {
+static_assert(sizeof(dtPolyRef) == sizeof(std::uint32_t));
+
+namespace {
+
+constexpr const char* kLogTag = "Nav";
+constexpr int kMaxPathPolys = 1024;
+constexpr int kMaxCorners = 256;
+constexpr unsigned short kWalkableFlag = 1;
+
+Ref<PathFinder>& ActiveRef() {
+  static Ref<PathFinder> active;
+  return active;
+}
+
+// To the nearest cell line, so neighbouring areas that share an edge still share it exactly.
+NavRect Snap(const NavRect& r, float cs) {
+  const float x0 = std::round(r.xMin / cs) * cs;
+  const float z0 = std::round(r.zMin / cs) * cs;
+  const float x1 = std::max(x0 + cs, std::round(r.xMax() / cs) * cs);
+  const float z1 = std::max(z0 + cs, std::round(r.zMax() / cs) * cs);
+  return {x0, z0, x1 - x0, z1 - z0};
+}
+
+unsigned int NextPow2(unsigned int v) {
+  unsigned int p = 1;
+  while (p < v) p <<= 1;
+  return p;
+}
+
+int Log2(unsigned int v) {
+  int r = 0;
+  while ((1u << r) < v) ++r;
+  return r;
+}
+
+void ValidateSettings(const NavSettings& s) {
+  if (!(s.agentRadius > 0) || !(s.agentHeight > 0) || !(s.agentMaxClimb >= 0) || !(s.cellSize > 0) ||
+      !(s.cellHeight > 0) || !(s.agentMaxSlope >= 0 && s.agentMaxSlope <= 90) || !(s.maxEdgeLength >= 0) ||
+      s.maxSearchNodes < 1 || s.maxSearchNodes > 65535 || s.scanThreads < 0 || !(s.tileSize >= 8 * s.cellSize)) {
+    throw std::invalid_argument("PathFinder: settings out of range (radius, height, cell sizes and tileSize "
+                                "must be positive, slope 0..90, tileSize at least 8 cells)");
+  }
+}
+
+}  // namespace
+
+struct PathFinder::Impl {
+  struct Tile {
+    nav_detail::TileSpec spec;
+    dtTileRef ref = 0;
+  };
+  dtNavMesh* mesh = nullptr;
+  dtNavMeshQuery* query = nullptr;
+  dtQueryFilter filter;
+  NavSettings builtWith;
+  std::vector<Tile> tiles;
+  int maxPolysPerTile = 0;
+  // Scratch buffers reused by every query so path searches do not allocate.
+  std::vector<dtPolyRef> polys = std::vector<dtPolyRef>(kMaxPathPolys);
+  std::vector<float> corners = std::vector<float>(kMaxCorners * 3);
+
+  Impl() {
+    filter.setIncludeFlags(kWalkableFlag);
+    filter.setExcludeFlags(0);
+  }
+  ~Impl() {
+    dtFreeNavMeshQuery(query);
+    dtFreeNavMesh(mesh);
+  }
+};
+
+PathFinder::PathFinder() : impl_(std::make_unique<Impl>()) {}
+PathFinder::~PathFinder() = default;
+
+PathFinder* PathFinder::Active() { return ActiveRef().Get(); }
+
+void PathFinder::OnEnable() { ActiveRef().Reset(this); }
+
+void PathFinder::OnDisable() {
+  if (ActiveRef().Get() == this) ActiveRef().Reset();
+}
+
+int PathFinder::AddGraph(NavGraph graph) {
+  if (!(graph.area.width > 0) || !(graph.area.depth > 0)) {
+    throw std::invalid_argument("PathFinder::AddGraph: graph '" + graph.name + "' has an empty area");
+  }
+  if (impl_->mesh != nullptr) {
+    Logger::Log(LogType::Warning, kLogTag, "graph added after scanning; every graph must be scanned again", this);
+    DropMesh();
+  }
+  GraphState state;
+  state.graph = std::move(graph);
+  graphs_.push_back(std::move(state));
+  return graphCount() - 1;
+}
+
+const NavGraph& PathFinder::graph(int index) const {
+  if (index < 0 || index >= graphCount()) throw std::out_of_range("PathFinder::graph: no graph " + std::to_string(index));
+  return graphs_[static_cast<std::size_t>(index)].graph;
+}
+
+int PathFinder::GraphAt(Vector3 position) const {
+  for (int i = 0; i < graphCount(); ++i) {
+    if (graphs_[static_cast<std::size_t>(i)].graph.area.Contains(position.x, position.z)) return i;
+  }
+  return -1;
+}
+
+bool PathFinder::IsScanned(int index) const {
+  graph(index);
+  return graphs_[static_cast<std::size_t>(index)].scanned;
+}
+
+void PathFinder::DropMesh() {
+  dtFreeNavMeshQuery(impl_->query);
+  dtFreeNavMesh(impl_->mesh);
+  impl_->query = nullptr;
+  impl_->mesh = nullptr;
+  impl_->tiles.clear();
+  for (auto& g : graphs_) {
+    g.scanned = false;
+    g.tiles.clear();
+  }
+  ++version_;
+}
+
+void PathFinder::EnsureMesh() {
+  if (impl_->mesh != nullptr && impl_->builtWith == settings) return;
+  ValidateSettings(settings);
+  std::vector<int> rescan;
+  if (impl_->mesh != nullptr) {
+    for (int i = 0; i < graphCount(); ++i) {
+      if (graphs_[static_cast<std::size_t>(i)].scanned) rescan.push_back(i);
+    }
+    DropMesh();
+  }
+
+  // One grid of tiles over the whole level; each graph takes the grid cells it covers, clipped to
+  // its area. Two graphs inside one cell become two layers of it, joined along their shared edge.
+  const float cs = settings.cellSize;
+  const int tileCells = std::max(8, static_cast<int>(std::lround(settings.tileSize / cs)));
+  const float tileWorld = static_cast<float>(tileCells) * cs;
+  std::map<std::pair<int, int>, int> layers;
+  for (auto& g : graphs_) {
+    const NavRect area = Snap(g.graph.area, cs);
+    const int tx0 = static_cast<int>(std::floor(area.xMin / tileWorld + 1e-4f));
+    const int tz0 = static_cast<int>(std::floor(area.zMin / tileWorld + 1e-4f));
+    const int tx1 = static_cast<int>(std::ceil(area.xMax() / tileWorld - 1e-4f));
+    const int tz1 = static_cast<int>(std::ceil(area.zMax() / tileWorld - 1e-4f));
+    for (int tz = tz0; tz < tz1; ++tz) {
+      for (int tx = tx0; tx < tx1; ++tx) {
+        const float x0 = std::max(area.xMin, static_cast<float>(tx) * tileWorld);
+        const float z0 = std::max(area.zMin, static_cast<float>(tz) * tileWorld);
+        const float x1 = std::min(area.xMax(), static_cast<float>(tx + 1) * tileWorld);
+        const float z1 = std::min(area.zMax(), static_cast<float>(tz + 1) * tileWorld);
+        if (x1 - x0 < cs * 0.5f || z1 - z0 < cs * 0.5f) continue;
+        Impl::Tile tile;
+        tile.spec.rect = {x0, z0, x1 - x0, z1 - z0};
+        tile.spec.x = tx;
+        tile.spec.y = tz;
+        tile.spec.layer = layers[{tx, tz}]++;
+        g.tiles.push_back(static_cast<int>(impl_->tiles.size()));
+        impl_->tiles.push_back(tile);
+      }
+    }
+  }
+
+  // Polygon references share 22 bits between the tile index and the polygon index.
+  const unsigned int tileCapacity = NextPow2(static_cast<unsigned int>(std::max<std::size_t>(1, impl_->tiles.size())));
+  const int tileBits = Log2(tileCapacity);
+  if (tileBits > 14) throw std::invalid_argument("PathFinder: too many tiles; use a larger tileSize");
+  impl_->maxPolysPerTile = 1 << (22 - tileBits);
+
+  dtNavMeshParams params{};
+  params.orig[0] = 0.0f;
+  params.orig[1] = 0.0f;
+  params.orig[2] = 0.0f;
+  params.tileWidth = tileWorld;
+  params.tileHeight = tileWorld;
+  params.maxTiles = static_cast<int>(tileCapacity);
+  params.maxPolys = impl_->maxPolysPerTile;
+  impl_->mesh = dtAllocNavMesh();
+  impl_->query = dtAllocNavMeshQuery();
+  if (impl_->mesh == nullptr || impl_->query == nullptr || dtStatusFailed(impl_->mesh->init(&params)) ||
+      dtStatusFailed(impl_->query->init(impl_->mesh, settings.maxSearchNodes))) {
+    DropMesh();
+    throw std::runtime_error("PathFinder: the navigation mesh could not be set up");
+  }
+  impl_->builtWith = settings;
+  for (int index : rescan) Scan(index);
+}
+
+void PathFinder::CollectGeometry(const NavRect& area, NavGeometry& out) const {
+  for (const auto& [id, source] : sources_) {
+    if (source) source(area, out);
+  }
+#if CHOMPTON_NAV_PHYSICS
+  if (usePhysicsColliders) nav_detail::CollectStaticColliders(area, physicsLayerMask, out);
+#endif
+}
+
+bool PathFinder::Scan(int index) {
+  graph(index);
+  EnsureMesh();
+  GraphState& g = graphs_[static_cast<std::size_t>(index)];
+  const float padding = static_cast<float>(nav_detail::BorderCells(settings)) * settings.cellSize;
+  const NavRect area = Snap(g.graph.area, settings.cellSize);
+  NavGeometry geometry;
+  if (g.graph.addGround) geometry.AddGround(area.Expanded(padding + settings.cellSize), g.graph.groundHeight);
+  CollectGeometry(area.Expanded(padding), geometry);
+
+  // Tiles are independent until they join the mesh: build them side by side, then add them here.
+  // The scan still completes inside this call.
+  std::vector<nav_detail::TileBuildResult> built(g.tiles.size());
+  const int maxPolys = impl_->maxPolysPerTile;
+  auto build = [&](std::size_t i) {
+    built[i] = nav_detail::BuildTile(settings, impl_->tiles[static_cast<std::size_t>(g.tiles[i])].spec, geometry,
+                                     maxPolys);
+  };
+  {
+    std::vector<std::future<void>> workers;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads =
+        std::min<std::size_t>(g.tiles.size(), settings.scanThreads > 0 ? static_cast<unsigned>(settings.scanThreads) : cores);
+    std::atomic<std::size_t> next{1};
+    for (std::size_t w = 1; w < threads; ++w) {
+      workers.push_back(std::async(std::launch::async, [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < built.size();) build(i);
+      }));
+    }
+    if (!built.empty()) build(0);
+    for (std::size_t i; (i = next.fetch_add(1)) < built.size();) build(i);
+    for (auto& w : workers) w.get();
+  }
+
+  bool ok = true;
+  for (std::size_t i = 0; i < g.tiles.size(); ++i) {
+    Impl::Tile& tile = impl_->tiles[static_cast<std::size_t>(g.tiles[i])];
+    if (tile.ref != 0) {
+      impl_->mesh->removeTile(tile.ref, nullptr, nullptr);
+      tile.ref = 0;
+    }
+    nav_detail::TileBuildResult& result = built[i];
+    if (!result.error.empty()) {
+      Logger::Log(LogType::Error, kLogTag, "scan of graph '" + g.graph.name + "' failed: " + result.error, this);
+      ok = false;
+      continue;
+    }
+    if (result.data == nullptr) continue;  // nothing walkable in this tile
+    dtTileRef ref = 0;
+    if (dtStatusFailed(impl_->mesh->addTile(result.data, result.size, DT_TILE_FREE_DATA, 0, &ref))) {
+      dtFree(result.data);
+      Logger::Log(LogType::Error, kLogTag, "scan of graph '" + g.graph.name + "': a tile could not be added", this);
+      ok = false;
+      continue;
+    }
+    tile.ref = ref;
+  }
+  g.scanned = true;
+  ++version_;
+  return ok;
+}
+
+void PathFinder::ScanAll() {
+  for (int i = 0; i < graphCount(); ++i) Scan(i);
+}
+
+void PathFinder::ClearScan(int index) {
+  graph(index);
+  GraphState& g = graphs_[static_cast<std::size_t>(index)];
+  if (impl_->mesh == nullptr || !g.scanned) return;
+  for (int t : g.tiles) {
+    Impl::Tile& tile = impl_->tiles[static_cast<std::size_t>(t)];
+    if (tile.ref != 0) impl_->mesh->removeTile(tile.ref, nullptr, nullptr);
+    tile.ref = 0;
+  }
+  g.scanned = false;
+  ++version_;
+}
+
+int PathFinder::AddGeometrySource(NavGeometrySource source) {
+  if (!source) throw std::invalid_argument("PathFinder::AddGeometrySource: empty source");
+  const int id = nextSourceId_++;
+  sources_.emplace_back(id, std::move(source));
+  return id;
+}
+
+void PathFinder::RemoveGeometrySource(int id) {
+  std::erase_if(sources_, [id](const auto& entry) { return entry.first == id; });
+}
+
+int PathFinder::polygonCount() const {
+  if (impl_->mesh == nullptr) return 0;
+  int count = 0;
+  const dtNavMesh& mesh = *impl_->mesh;
+  for (int i = 0; i < mesh.getMaxTiles(); ++i) {
+    const dtMeshTile* tile = mesh.getTile(i);
+    if (tile != nullptr && tile->header != nullptr) count += tile->header->polyCount;
+  }
+  return count;
+}
+
+bool PathFinder::SamplePosition(Vector3 position, float maxDistance, Vector3& out) const {
+  if (impl_->query == nullptr || !(maxDistance >= 0)) return false;
+  std::uint32_t ref = 0;
+  float nearest[3];
+  if (NearestPoly(position, maxDistance, ref, nearest) > maxDistance) return false;
+  out = {nearest[0], nearest[1], nearest[2]};
+  return true;
+}
+
+// Horizontal distance to the nearest polygon point within `extent` of `position` (infinity when
+// there is none). The library answers with the nearest of the polygons whose bounds touch the
+// search box, which need not be the nearest one; a second search as wide as that answer is exact.
+float PathFinder::NearestPoly(Vector3 position, float extent, std::uint32_t& ref, float* point) const {
+  ref = 0;
+  float best = std::numeric_limits<float>::infinity();
+  for (int pass = 0; pass < 2; ++pass) {
+    const float extents[3] = {extent, std::max(settings.agentHeight, extent * 0.5f), extent};
+    dtPolyRef found = 0;
+    float nearest[3];
+    if (dtStatusFailed(impl_->query->findNearestPoly(&position.x, extents, &impl_->filter, &found, nearest)) ||
+        found == 0) {
+      break;
+    }
+    const float d = std::hypot(nearest[0] - position.x, nearest[2] - position.z);
+    if (d < best) {
+      best = d;
+      ref = found;
+      point[0] = nearest[0];
+      point[1] = nearest[1];
+      point[2] = nearest[2];
+    }
+    if (d <= extent) break;
+    extent = d * 1.001f;
+  }
+  return best;
+}
+
+NavPath PathFinder::FindPath(Vector3 start, Vector3 destination) const {
+  NavPath path;
+  FindPath(start, destination, path);
+  return path;
+}
+
+void PathFinder::FindPath(Vector3 start, Vector3 destination, NavPath& out) const {
+  out.corners.clear();
+  out.status = NavPathStatus::Failed;
+  dtNavMeshQuery* query = impl_->query;
+  if (query == nullptr) return;
+  const dtQueryFilter& filter = impl_->filter;
+
+  // The start must really be on the mesh (a little off for clearance); otherwise the object is on
+  // ground nobody scanned and must not wander.
+  const float reach = std::max(1.0f, settings.agentRadius * 2.0f);
+  dtPolyRef startRef = 0;
+  float startPt[3];
+  if (NearestPoly(start, reach, startRef, startPt) > reach) {
+    out.status = NavPathStatus::NoStart;
+    return;
+  }
+
+  // The destination may be anywhere: widen the search until some polygon is near it.
+  dtPolyRef endRef = 0;
+  float endPt[3];
+  float endDistance = std::numeric_limits<float>::infinity();
+  for (float h : {reach, 8.0f, 32.0f, 128.0f, 512.0f, 4096.0f}) {
+    endDistance = NearestPoly(destination, h, endRef, endPt);
+    if (endRef != 0) break;
+  }
+  if (endRef == 0) return;
+  const bool endNear = endDistance <= reach;
+
+  int polyCount = 0;
+  const dtStatus status =
+      query->findPath(startRef, endRef, startPt, endPt, &filter, impl_->polys.data(), &polyCount, kMaxPathPolys);
+  if (dtStatusFailed(status) || polyCount == 0) return;
+  const bool partial = dtStatusDetail(status, DT_PARTIAL_RESULT) || impl_->polys[static_cast<std::size_t>(polyCount - 1)] != endRef;
+  if (partial) {
+    // Unreachable: aim at the point of the closest reached polygon nearest the destination.
+    bool overPoly = false;
+    query->closestPointOnPoly(impl_->polys[static_cast<std::size_t>(polyCount - 1)], &destination.x, endPt, &overPoly);
+  }
+  int cornerCount = 0;
+  if (dtStatusFailed(query->findStraightPath(startPt, endPt, impl_->polys.data(), polyCount, impl_->corners.data(),
+                                             nullptr, nullptr, &cornerCount, kMaxCorners))) {
+    return;
+  }
+  out.corners.reserve(static_cast<std::size_t>(cornerCount));
+  for (int i = 0; i < cornerCount; ++i) {
+    const float* c = &impl_->corners[static_cast<std::size_t>(i) * 3];
+    out.corners.emplace_back(c[0], c[1], c[2]);
+  }
+  out.status = partial || !endNear ? NavPathStatus::Partial : NavPathStatus::Complete;
+}
+
+}  // namespace platform
