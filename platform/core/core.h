@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/core/animation_curve.h"
+#include "platform/core/animator.h"
 #include "platform/core/application.h"
 #include "platform/core/component.h"
 #include "platform/core/engine.h"
