@@ -585,6 +585,10 @@ SettingsAsset* ValueReader::ResolveAsset(std::string& path) const {
     Error("\"" + raw + "\" is not a path inside the assets folder");
     return nullptr;
   }
+  if (registry().FindFileLoader(path) != nullptr) {
+    // A failing file has reported its own error already.
+    return loader_->db_.Load(path);
+  }
   AssetDatabase::Entry* entry = loader_->db_.Parse(path, true);
   if (entry == nullptr || entry->missing) {
     Error("\"" + path + "\" names no file in the assets folder");
@@ -683,6 +687,32 @@ SettingsAsset* AssetDatabase::Load(const std::string& rawPath) {
   if (!NormalizeAssetPath(rawPath, path)) {
     errors_.push_back(AssetError{rawPath, "", "not a path inside the assets folder"});
     return nullptr;
+  }
+  if (const AssetRegistry::FileLoader* fileLoader = registry_.FindFileLoader(path)) {
+    auto it = entries_.find(path);
+    if (it != entries_.end()) return it->second->asset.get();
+    auto entry = std::make_unique<Entry>();
+    Entry& fe = *entry;
+    entries_[path] = std::move(entry);
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::path(root_) / path, ec)) {
+      fe.missing = true;
+      errors_.push_back(AssetError{path, "", "no such file in the assets folder"});
+      return nullptr;
+    }
+    fe.parsed = true;
+    try {
+      fe.asset = (*fileLoader)((fs::path(root_) / path).string());
+      if (fe.asset) fe.asset->assetPath_ = path;
+    } catch (const std::exception& error) {
+      // Loaders that name the file themselves are not made to say it twice.
+      std::string message = error.what();
+      for (const std::string& prefix : {path + ": ", (fs::path(root_) / path).string() + ": "}) {
+        if (message.rfind(prefix, 0) == 0) message = message.substr(prefix.size());
+      }
+      errors_.push_back(AssetError{path, "", message});
+    }
+    return fe.asset.get();
   }
   Entry* e = Parse(path, false);
   if (e->asset) return e->asset.get();

@@ -203,6 +203,18 @@ public:
     return *this;
   }
 
+  // A field whose value needs more than a plain member assignment (a pointer taken out of an
+  // asset, say): the reader gets the value's cursor and the object.
+  TypeBuilder& Custom(const std::string& name, std::function<void(const ValueReader&, T&)> read) {
+    FieldBinding field;
+    field.name = name;
+    field.read = [read = std::move(read)](const ValueReader& reader, void* object) {
+      read(reader, *static_cast<T*>(object));
+    };
+    Put(std::move(field));
+    return *this;
+  }
+
   // Takes over every field of an already registered base type.
   template <typename B>
   TypeBuilder& Inherits();
@@ -259,6 +271,15 @@ public:
     for (auto& [memberName, value] : members) b.enumValues.emplace_back(memberName, static_cast<std::int64_t>(value));
   }
 
+  // A file with a format of its own (read by the room that owns it) at this path inside the
+  // assets folder. The loader throws std::exception with a message when the file is wrong.
+  using FileLoader = std::function<std::unique_ptr<SettingsAsset>(const std::string& fullPath)>;
+  void File(const std::string& assetPath, FileLoader loader) { fileLoaders_[assetPath] = std::move(loader); }
+  const FileLoader* FindFileLoader(const std::string& assetPath) const {
+    auto it = fileLoaders_.find(assetPath);
+    return it == fileLoaders_.end() ? nullptr : &it->second;
+  }
+
   const TypeBinding* Find(const std::string& name) const;
   const TypeBinding* Find(std::type_index type) const;
   // Registered name, or a readable spelling of the C++ type.
@@ -268,6 +289,7 @@ private:
   TypeBinding& Add(const std::string& name, std::type_index type, BindingKind kind);
   std::map<std::string, std::unique_ptr<TypeBinding>> byName_;
   std::unordered_map<std::type_index, TypeBinding*> byType_;
+  std::map<std::string, FileLoader> fileLoaders_;
 };
 
 template <typename T>

@@ -255,4 +255,42 @@ TEST_F(AssetsTest, ASceneWithABrokenAssetIsNotBuilt) {
   EXPECT_TRUE(Logged("bad.json: /speed: expected a number"));
 }
 
+class ForeignAsset : public SettingsAsset {
+public:
+  std::string text;
+};
+
+class Holder : public Component {
+public:
+  std::string fromForeign;
+};
+
+// Files in a format of their own are read by their room's loader; its failure is reported like any other.
+TEST_F(AssetsTest, FileLoadersReadForeignFormatsAndCustomFieldsTakeValuesOutOfThem) {
+  registry_.File("core/core.json", [](const std::string& full) -> std::unique_ptr<SettingsAsset> {
+    std::ifstream in(full);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.find("bad") != std::string::npos) throw std::runtime_error("core/core.json: /x: wrong");
+    auto asset = std::make_unique<ForeignAsset>();
+    asset->text = text;
+    return asset;
+  });
+  registry_.Component<Holder>("Holder").Custom("source", [](const ValueReader& r, Holder& h) {
+    AssetRef<ForeignAsset> ref;
+    ReadValue(r, ref);
+    if (ref) h.fromForeign = ref->text;
+  });
+  Write("core/core.json", "plain, not even JSON");
+  Write("t.json", R"({"$type": "Template", "root": {"components": [{"$type": "Holder", "source": "core/core.json"}]}})");
+  AssetDatabase db(registry_, root_.string());
+  auto* tmpl = db.Load<Template>("t.json");
+  ASSERT_TRUE(db.CheckAll().empty()) << ::testing::PrintToString(Errors(db));
+  EXPECT_EQ(Instantiate(*tmpl).GetComponent<Holder>()->fromForeign, "plain, not even JSON");
+
+  Write("core/core.json", "bad");
+  AssetDatabase broken(registry_, root_.string());
+  broken.CheckAll();
+  EXPECT_EQ(Errors(broken), std::vector<std::string>{"core/core.json: /x: wrong"});
+}
+
 }  // namespace

@@ -1,0 +1,32 @@
+// The framework's reading of the application's version text, for save upgrades.
+#pragma once
+
+#include <string>
+
+namespace Korvel {
+
+class AppVersion {
+public:
+  static constexpr const char* BundleFormat = "{0}{1}{2}{3}";
+
+  // "1.4.2" -> 1, 4, 2; a missing or unparsable part gives 0; further parts are ignored.
+  static AppVersion FromVersionString(const std::string& version);
+  static AppVersion FromCurrentVersion();
+
+  std::string VersionString() const;
+  std::string ToString() const { return VersionString(); }
+  int BundleCode() const { return Major * 10000 + Minor * 100 + Patch * 10 + Build; }
+  bool IsOlderOrSameMajor(int major) const { return major >= Major; }
+  // True when (major, minor, patch) is strictly newer than this version.
+  bool CanUpgradeTo(int major, int minor, int patch) const;
+  bool CanUpgradeTo(const AppVersion& possibleUpgrade) const {
+    return CanUpgradeTo(possibleUpgrade.Major, possibleUpgrade.Minor, possibleUpgrade.Patch);
+  }
+
+  int Major = 0;
+  int Minor = 0;
+  int Patch = 0;
+  int Build = 0;
+};
+
+}  // namespace Korvel

@@ -1,0 +1,384 @@
+#include "template/game_controller.h"
+
+#include <stdexcept>
+
+#include "framework/core/base_save_controller.h"
+#include "framework/core/core.h"
+#include "framework/core/dev_log.h"
+#include "framework/core/preferences_controller.h"
+#include "framework/core/save_data_handler.h"
+#include "framework/core/save_game_manager.h"
+#include "framework/core/secure_storage.h"
+#include "template/app_version.h"
+
+using Korvel::Core;
+using Korvel::DevLog;
+
+namespace {
+const GameSettings& DefaultGameSettings() {
+  static const GameSettings settings;
+  return settings;
+}
+const ArtSettings& DefaultArtSettings() {
+  static const ArtSettings settings;
+  return settings;
+}
+}  // namespace
+
+// ---- the "Game" save handler ---------------------------------------------------------------------
+
+// Makes the controller save whenever the save manager saves; stores nothing of its own.
+class GameController::SaveGame final : public Korvel::ISaveDataHandler {
+public:
+  explicit SaveGame(GameController& controller) : _gameController(&controller) {}
+
+  std::string SaveDataKey() const override { return "Game"; }
+  int SaveDataVersion() const override { return 1; }
+  bool IsDirtySaveData() const override { return true; }
+  void SetIsDirtySaveData(bool) override {}
+  void CreateNewSaveData() override {}
+  std::optional<std::string> GetSaveData() override {
+    _gameController->SaveData();
+    return std::nullopt;
+  }
+  void LoadSaveDataWrapper(const Korvel::SaveDataWrapper*) override { ConvertFromLastVersion(); }
+  void ReloadSaveDataWrapper(const Korvel::SaveDataWrapper* loaded) override {
+    if (loaded != nullptr) ConvertFromLastVersion();
+  }
+  std::string GenerateSaveNote() const { return ""; }
+
+private:
+  void ConvertFromLastVersion() {
+    Korvel::BaseSaveController* save = _gameController->saveGame;
+    _gameController->HandleOldSaveGameConversions(
+        save != nullptr ? save->GetString(BaseGameController::SAVE_LastVersion, "") : "");
+  }
+  GameController* _gameController;
+};
+
+// ---- interaction blocker ---------------------------------------------------------------------------
+
+bool InteractionBlocker::Blocked() const {
+  Core* core = Core::Instance();
+  if (core == nullptr) return false;
+  return blockTimeOut_.ticks > core->CurrentTimeUtc().ticks;
+}
+
+void InteractionBlocker::Block(InteractionBlockReason reason, float duration) {
+  if (reason == InteractionBlockReason::NotBlocked) {
+    throw std::invalid_argument(
+        platform::Format("{0} is not a valid reason for blocking.", InteractionBlockReasonName(reason)));
+  }
+  blockReason_ = reason;
+  Core* core = Core::Instance();
+  const KV::Time::DateTime now =
+      core != nullptr ? core->CurrentTimeUtc()
+                      : KV::Time::DateTime::FromTicks(KV::Time::DateTime::DeviceUtcTicks(), KV::Time::DateTimeKind::Utc);
+  blockTimeOut_ = KV::Time::DateTime::FromTicks(
+      now.ticks + static_cast<std::int64_t>(static_cast<double>(duration) * KV::Time::DateTime::TicksPerSecond),
+      KV::Time::DateTimeKind::Utc);
+  DevLog::Log("", "[Interaction] Blocking for {0} seconds (block reason: {1}, time out: {2})", duration,
+              InteractionBlockReasonName(reason), blockTimeOut_.ToIso8601());
+  onBlock.Invoke(reason);
+}
+
+void InteractionBlocker::Unblock() {
+  if (blockReason_ == InteractionBlockReason::NotBlocked) return;
+  const InteractionBlockReason former = blockReason_;
+  DevLog::Log("", "[Interaction] Unblocking interaction (Former block: {0})", InteractionBlockReasonName(former));
+  Core* core = Core::Instance();
+  blockTimeOut_ = core != nullptr ? core->CurrentTimeUtc() : KV::Time::DateTime::MinValue();
+  blockReason_ = InteractionBlockReason::NotBlocked;
+  onUnblock.Invoke(former);
+}
+
+void InteractionBlocker::HandleUpdate() {
+  if (blockReason_ == InteractionBlockReason::NotBlocked || Blocked()) return;
+  const InteractionBlockReason former = blockReason_;
+  DevLog::Log("[Interaction]", " Block timed out, unblocking (Former block: {0})", InteractionBlockReasonName(former));
+  blockReason_ = InteractionBlockReason::NotBlocked;
+  onTimeOut.Invoke(former);
+}
+
+// ---- base controller ---------------------------------------------------------------------------
+
+GameController* BaseGameController::gameController = nullptr;
+KV::Time::DateTime BaseGameController::currentTimeUtc = KV::Time::DateTime::MinValue();
+
+BaseGameController::BaseGameController() : interactionBlocker(std::make_unique<InteractionBlocker>()) {}
+BaseGameController::~BaseGameController() = default;
+
+void BaseGameController::AddRestartListener(GameBehaviour& gb) { additionalInitializers.emplace_back(&gb); }
+
+void BaseGameController::StartGame() {
+  if (saveGame == nullptr) return;
+  // The counter counts launches.
+  IsFirstRun = saveGame->IncrementCounter("RunCounter", 0) == 1;
+}
+
+void BaseGameController::PauseGame() {
+  if (gameState) gameState->isPaused = true;
+  platform::Engine::Instance().SetAutoSimulation(false);
+}
+
+void BaseGameController::UnpauseGame() {
+  if (gameState) gameState->isPaused = false;
+  platform::Engine::Instance().SetAutoSimulation(true);
+}
+
+std::string BaseGameController::FirstVersion() {
+  if (saveGame == nullptr) return platform::Application::Version();
+  if (!saveGame->HasKey(SAVE_FirstVersion)) saveGame->SetString(SAVE_FirstVersion, platform::Application::Version());
+  return saveGame->GetString(SAVE_FirstVersion, "");
+}
+
+bool BaseGameController::HasLatestSaveGame() {
+  if (saveGame == nullptr) return true;
+  const std::string& current = platform::Application::Version();
+  if (!saveGame->HasKey(SAVE_FirstVersion)) {
+    saveGame->SetString(SAVE_FirstVersion, current);
+    return true;
+  }
+  if (saveGame->HasKey(SAVE_LastVersion)) return saveGame->GetString(SAVE_LastVersion, "") == current;
+  saveGame->SetString(SAVE_LastVersion, current);
+  return false;
+}
+
+void BaseGameController::SaveVersionInfo() {
+  if (saveGame != nullptr) saveGame->SetString(SAVE_LastVersion, platform::Application::Version());
+}
+
+void BaseGameController::SaveData() {
+  Core* core = Core::Instance();
+  if (core == nullptr || !core->save.EnableSaveGame()) return;
+  BasePersistedGameBehaviour::DebugClearSaveLog();
+  for (auto& behaviour : callSaveData) {
+    if (behaviour) behaviour->SaveData();
+  }
+  BasePersistedGameBehaviour::DebugGetSaveLog([](const std::string& line) { DevLog::Log("", line); });
+  SaveVersionInfo();
+  if (saveGame != nullptr) saveGame->Save(true);
+  if (preferences != nullptr && preferences != saveGame) preferences->Save(true);
+}
+
+void BaseGameController::DestroySaveGame() {
+  if (Core* core = Core::Instance()) core->ClearSaveAndQuit();
+}
+
+KV::Time::DateTime BaseGameController::LocalMidnight() {
+  const KV::Time::DateTime local = CurrentTimeLocal();
+  return KV::Time::DateTime::FromTicks(local.ticks - local.ticks % KV::Time::DateTime::TicksPerDay, local.kind);
+}
+
+void BaseGameController::UpdateCurrentTime() {
+  if (Core* core = Core::Instance()) currentTimeUtc = core->CurrentTimeUtc();
+}
+
+void BaseGameController::InitializeStorage() { preferences = saveGame; }
+
+void BaseGameController::InitializeUI() {
+  if (uiController && gameController != nullptr) uiController->Initialize(*gameController);
+}
+
+void BaseGameController::InitializePlugins() {
+  if (gameController == nullptr) return;
+  for (auto& plugin : additionalInitializers) {
+    if (plugin) plugin->Initialize(*gameController);
+  }
+}
+
+const GameSettings& BaseGameController::GetGameSettings() const {
+  return gameSettingsAsset ? gameSettingsAsset->Data() : DefaultGameSettings();
+}
+
+const ArtSettings& BaseGameController::GetArtSettings() const {
+  return artSettingsAsset ? artSettingsAsset->Data() : DefaultArtSettings();
+}
+
+void BaseGameController::OnApplicationPause(bool pause) {
+  // Before start-up finished there is nothing of ours worth writing.
+  if (!gameState || !gameState->isStarted || !pause) return;
+  DevLog::Log(this, "", "Saving on Pause");
+  SaveData();
+}
+
+// ---- game controller -----------------------------------------------------------------------------
+
+std::function<void()> GameController::fadeOutSplash;
+
+GameController::GameController() : _saveGame(std::make_unique<SaveGame>(*this)) {}
+
+GameController::~GameController() = default;
+
+void GameController::Awake() {
+  instance = this;
+  gameController = this;
+}
+
+void GameController::OnDestroy() {
+  if (gameController == this) gameController = nullptr;
+  AbstractGameController::OnDestroy();
+}
+
+void GameController::HandleStart() {
+  if (auto* module = dynamic_cast<ITouchInputModule*>(touchModule.Get())) module->SetGameController(this);
+  gameState = std::make_unique<GameState>();
+  platform::Application::SetTargetFrameRate(60);
+  platform::Application::SetSleepTimeout(platform::SleepTimeout::NeverSleep);
+  platform::Ref<GameController> self(this);
+  Core::AddOnInitialized([self] {
+    if (self) self->WaitForCore();
+  });
+}
+
+void GameController::WaitForCore() {
+  InitializeStorage();
+  Restart(false);
+}
+
+void GameController::InitializeStorage() {
+  DevLog::Log("GameController", "InitializeStorage");
+  Core* core = Core::Instance();
+  if (core == nullptr) return;
+  onGameInitEnd.Add([] {
+    if (Core* c = Core::Instance()) c->save.SetEnableSaveGame(true);
+  });
+  core->save.RegisterSaveGameHandler(*_saveGame);
+  saveGame = &core->save.secure;
+  ownedPreferences_ = std::make_unique<Korvel::PreferencesController>();
+  preferences = ownedPreferences_.get();
+}
+
+void GameController::Restart(bool resetState) {
+  onGameInit.Invoke();
+  if (resetState || !gameState) gameState = std::make_unique<GameState>();
+  HandleOldSaveGameConversions(saveGame != nullptr ? saveGame->GetString(SAVE_LastVersion, "") : "");
+  InitializeUI();
+  InitializePlugins();
+  if (auto* slots = dynamic_cast<ISaveSlots*>(saveSlots.Get())) slots->Initialize(*this);
+  analytics = Core::GetService<IGameAnalytics>();
+  if (analytics != nullptr) analytics->StartTracking();
+  for (GameBehaviour* child : {input.Get(), progression.Get(), gameplay.Get(), camera.Get(), effects.Get()}) {
+    if (child != nullptr) child->Initialize(*this);
+  }
+  gameState->isStarted = true;
+  if (fadeOutSplash) fadeOutSplash();
+  StartGame();
+  if (IsFirstRun && analytics != nullptr) analytics->SendStartVersion(FirstVersion());
+  onGameInitEnd.Invoke();
+  if (gameController != nullptr) gameController->ChangeRunState(RunState::MainMenu);
+  // The very first launch goes straight into a run.
+  auto* progress = dynamic_cast<IProgressionController*>(progression.Get());
+  auto* play = dynamic_cast<IGameplayController*>(gameplay.Get());
+  if (progress != nullptr && play != nullptr && progress->RunsStarted() == 0) play->StartNewLevel();
+}
+
+void GameController::HandleUpdate() {
+  interactionBlocker->HandleUpdate();
+  if (!gameState || !gameState->isStarted || gameState->isPaused) return;
+  gameState->gameTime += platform::Time::DeltaTime();
+  onGameTime.Invoke(gameState->gameTime);
+  const double clock = platform::Time::CurrentTimeDouble();
+  if (lastPlayClock_ >= 0.0 && analytics != nullptr) analytics->UpdatePlayTime(static_cast<float>(clock - lastPlayClock_));
+  lastPlayClock_ = clock;
+  for (GameBehaviour* child : {input.Get(), progression.Get(), gameplay.Get(), camera.Get()}) {
+    if (child != nullptr) child->HandleUpdate();
+  }
+  if (uiController) uiController->HandleUpdate();
+}
+
+void GameController::ChangeRunState(RunState nextState) {
+  if (nextState == currentRunState_) return;
+  currentRunState_ = nextState;
+  OnRunStateChanged.Invoke(nextState);
+}
+
+platform::Ref<GameBehaviour> GameController::Effects() const { return effects; }
+
+void GameController::HandleOldSaveGameConversions(const std::string& previous) {
+  if (previous.empty()) return;
+  // No save layout needs converting yet; the check marks where a conversion would go.
+  if (AppVersion::FromVersionString(previous).IsOlderOrSameMajor(0)) return;
+}
+
+// ---- behaviours ----------------------------------------------------------------------------------
+
+platform::Vector3 AbstractGameBehaviour::Position() const { return transform().position(); }
+void AbstractGameBehaviour::SetPosition(platform::Vector3 value) { transform().SetPosition(value); }
+
+void BaseGameBehaviour::Initialize(GameController& controller) {
+  gameController = &controller;
+  abstractGC = &controller;
+  OnInitialize();
+}
+
+void BaseGameBehaviour::Initialize(GameBehaviour& parent) {
+  if (parent.Controller() != nullptr) Initialize(*parent.Controller());
+}
+
+const GameSettings& BaseGameBehaviour::GetGameSettings() const {
+  return gameController != nullptr ? gameController->GetGameSettings() : DefaultGameSettings();
+}
+const ArtSettings& BaseGameBehaviour::GetArtSettings() const {
+  return gameController != nullptr ? gameController->GetArtSettings() : DefaultArtSettings();
+}
+Korvel::BaseSaveController* BaseGameBehaviour::Preferences() const {
+  return gameController != nullptr ? gameController->preferences : nullptr;
+}
+Korvel::BaseSaveController* BaseGameBehaviour::SaveGame() const {
+  return gameController != nullptr ? gameController->saveGame : nullptr;
+}
+bool BaseGameBehaviour::IsNotRunning() const { return gameController == nullptr || gameController->IsNotRunning(); }
+
+void BaseGameBehaviour::BlockInteractionGenericButton() {
+  if (gameController != nullptr) gameController->interaction().Block(InteractionBlockReason::GenericButtonPress, 0.5f);
+}
+
+IGameAnalytics* GameBehaviour::GameAnalytics() const { return gameController ? gameController->analytics : nullptr; }
+GameBehaviour* GameBehaviour::Camera() const { return gameController ? gameController->camera.Get() : nullptr; }
+GameBehaviour* GameBehaviour::Effects() const { return gameController ? gameController->effects.Get() : nullptr; }
+UIController* GameBehaviour::UI() const { return gameController ? gameController->uiController.Get() : nullptr; }
+GameBehaviour* GameBehaviour::Gameplay() const { return gameController ? gameController->gameplay.Get() : nullptr; }
+GameBehaviour* GameBehaviour::InputSystem() const { return gameController ? gameController->input.Get() : nullptr; }
+
+void UIController::OnInitialize() {
+  for (GameBehaviour* screen : {hud.Get(), endScreen.Get(), mainMenu.Get()}) {
+    if (screen != nullptr) screen->Initialize(*this);
+  }
+}
+
+void UIController::HandleUpdate() {
+  if (hud) hud->HandleUpdate();
+}
+
+void CameraController::OnInitialize() {
+  if (subscribed_) subscribed_->OnRunStateChanged.Remove(this);
+  subscribed_.Reset(gameController);
+  if (gameController != nullptr) gameController->OnRunStateChanged.Add(this, &CameraController::OnRunStateChanged);
+}
+
+void CameraController::OnDestroy() {
+  if (subscribed_) subscribed_->OnRunStateChanged.Remove(this);
+  subscribed_.Reset();
+}
+
+void CameraController::OnRunStateChanged(RunState state) {
+  if (mainMenuView) mainMenuView->SetActive(state == RunState::MainMenu);
+}
+
+void CameraController::Follow(platform::Transform* cameraPoint) {
+  if (auto* follow = dynamic_cast<IFollowCamera*>(playerCamera.Get())) follow->Follow(cameraPoint);
+}
+
+std::function<int()> InputController::touchCount;
+
+void InputController::OnInitialize() {
+  if (UIController* ui = UI()) joystick = ui->joystick;
+}
+
+platform::Vector2 InputController::CurrentDirection() const {
+  if (auto* stick = dynamic_cast<IJoystick*>(joystick.Get())) return stick->Direction();
+  return platform::Vector2(0.0f);
+}
+
+bool InputController::IsTouching() const { return touchCount && touchCount() > 0; }
