@@ -21,8 +21,10 @@ function(chompton_tests target)
   add_executable(${target} ${TST_SOURCES})
   target_compile_options(${target} PRIVATE ${CHOMPTON_WARNINGS})
   target_link_libraries(${target} PRIVATE ${TST_DEPS} GTest::gmock GTest::gtest_main)
+  # Only one variable fits through the discovery script's property list; tests that need an
+  # SDL driver pick it themselves.
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "CHOMPTON_SOURCE_DIR=${PROJECT_SOURCE_DIR};SDL_AUDIODRIVER=dummy")
+    PROPERTIES ENVIRONMENT "CHOMPTON_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # chompton_bench(<room> SOURCES ... DEPS ...) -> bin/chompton-bench-<room>
