@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 #include <stdexcept>
 #include <vector>
 
@@ -102,6 +104,52 @@ TEST_F(NavTest, PathGoesAroundABuildingNotThroughIt) {
   EXPECT_TRUE(walker.reachedDestination());
   EXPECT_LT(Flat(walker.transform().position(), to), 0.11f);
 }
+
+struct ShapeCase {
+  const char* name;
+  std::function<void(platform::NavGeometry&)> add;
+  std::function<bool(Vector3)> inside;
+};
+class NavShapeTest : public NavTest, public ::testing::WithParamInterface<ShapeCase> {};
+
+// Turned boxes and round prisms block by their real footprint, not their axis-aligned bounds.
+TEST_P(NavShapeTest, PathKeepsOutOfTheShape) {
+  finder->AddGeometrySource([](const NavRect&, platform::NavGeometry& out) { GetParam().add(out); });
+  AddRegion(0, 0, 40, 40);
+  ASSERT_TRUE(finder->Scan(0));
+  const NavPath path = finder->FindPath({6, 0, 20}, {34, 0, 20});
+  ASSERT_EQ(path.status, NavPathStatus::Complete);
+  ASSERT_GE(path.corners.size(), 3u);
+  for (std::size_t i = 1; i < path.corners.size(); ++i) {
+    for (int k = 0; k <= 100; ++k) {
+      const Vector3 p = path.corners[i - 1] + (path.corners[i] - path.corners[i - 1]) * (static_cast<float>(k) / 100);
+      ASSERT_FALSE(GetParam().inside(p)) << "segment " << i << " at " << p.x << ", " << p.z;
+    }
+  }
+  // No tighter than needed: the detour stays within a few units of the shape.
+  EXPECT_LT(PathLength(path), 40.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, NavShapeTest,
+    ::testing::Values(
+        ShapeCase{"TurnedWall",
+                  [](platform::NavGeometry& g) { g.AddBox({20, 2, 20}, {1, 2, 8}, platform::Quat::Euler(0, 45, 0)); },
+                  [](Vector3 p) {
+                    const Vector3 local = platform::Quat::Inverse(platform::Quat::Euler(0, 45, 0)) * (p - Vector3{20, 0, 20});
+                    return std::abs(local.x) < 1 && std::abs(local.z) < 8;
+                  }},
+        ShapeCase{"RoundTower",
+                  [](platform::NavGeometry& g) {
+                    std::vector<platform::Vector2> ring;
+                    for (int i = 0; i < 16; ++i) {
+                      const float a = static_cast<float>(i) * 3.14159265f / 8;
+                      ring.emplace_back(20 + 5 * std::cos(a), 20 + 5 * std::sin(a));
+                    }
+                    g.AddPrism(ring, 0, 10);
+                  },
+                  [](Vector3 p) { return std::hypot(p.x - 20, p.z - 20) < 4.95f; }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NavTest, FollowerFacesItsMotion) {
   AddRegion(0, 0, 40, 40);
