@@ -69,7 +69,7 @@ private:
 using NavGeometrySource = std::function<void(const NavRect& area, NavGeometry& out)>;
 
 // Agent and voxel settings shared by every graph of one path finder. Changing them after a scan
-// rebuilds the graphs already scanned at their next Scan.
+// takes effect at the next Scan of any graph, which rebuilds every graph scanned so far.
 struct NavSettings {
   float agentRadius = 0.5f;     // [Limit: > 0] [Units: wu] clearance kept from walls
   float agentHeight = 2.0f;     // [Limit: > 0] [Units: wu] space needed under ceilings
@@ -86,6 +86,7 @@ struct NavSettings {
 };
 
 // One graph: the walkable mesh of one rectangular level region.
+// With usePhysicsColliders a ground collider also serves as floor; addGround may then be off.
 struct NavGraph {
   std::string name;
   NavRect area;
@@ -144,7 +145,8 @@ public:
   bool usePhysicsColliders = true;
   int physicsLayerMask = -1;
 
-  // Path from `start` to the reachable mesh point nearest `destination`.
+  // Path from `start` to the reachable mesh point nearest `destination`. The start counts as on
+  // the mesh within max(1, 2 x agentRadius) of it horizontally; farther off it is NoStart.
   NavPath FindPath(Vector3 start, Vector3 destination) const;
   void FindPath(Vector3 start, Vector3 destination, NavPath& out) const;
   // Nearest mesh point within maxDistance (horizontally) of `position`.

@@ -1,0 +1,93 @@
+// The navigation room with the physics world: static colliders become obstacles, and a follower
+// with a body moves through it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/nav/nav.h"
+#include "platform/physics/physics.h"
+#include "tests/support/engine_fixture.h"
+
+namespace {
+
+using namespace platform;
+
+class NavPhysicsTest : public testing_support::EngineTest {
+protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    finder = &GameObject::Create("PathFinder").AddComponent<PathFinder>();
+    finder->AddGraph(NavGraph{"town", {0, 0, 40, 40}});
+  }
+
+  BoxCollider& Building(Vector3 center, Vector3 size) {
+    GameObject& go = GameObject::Create("Building");
+    go.transform().SetPosition(center);
+    BoxCollider& box = go.AddComponent<BoxCollider>();
+    box.SetSize(size);
+    return box;
+  }
+
+  static bool Crosses(const NavPath& path, Vector3 center, Vector3 half) {
+    for (std::size_t i = 1; i < path.corners.size(); ++i) {
+      for (int k = 0; k <= 100; ++k) {
+        const Vector3 p = path.corners[i - 1] + (path.corners[i] - path.corners[i - 1]) * (static_cast<float>(k) / 100);
+        if (std::abs(p.x - center.x) < half.x && std::abs(p.z - center.z) < half.z) return true;
+      }
+    }
+    return false;
+  }
+
+  PathFinder* finder = nullptr;
+};
+
+TEST_F(NavPhysicsTest, StaticCollidersBlockButTriggersAndBodiesDoNot) {
+  Building({20, 2, 20}, {12, 4, 12});
+  BoxCollider& trigger = Building({20, 2, 8}, {40, 4, 4});  // a region volume across the whole street
+  trigger.SetIsTrigger(true);
+  BoxCollider& crate = Building({20, 1, 32}, {40, 2, 2});  // a pushable crate row: it has a body
+  crate.gameObject().AddComponent<Rigidbody>().SetIsKinematic(true);
+  ASSERT_TRUE(finder->Scan(0));
+
+  const NavPath around = finder->FindPath({8, 0, 20}, {32, 0, 20});
+  ASSERT_EQ(around.status, NavPathStatus::Complete);
+  EXPECT_FALSE(Crosses(around, {20, 0, 20}, {6, 0, 6}));
+
+  EXPECT_EQ(finder->FindPath({8, 0, 4}, {8, 0, 12}).corners.size(), 2u);   // straight through the trigger
+  EXPECT_EQ(finder->FindPath({8, 0, 28}, {8, 0, 36}).corners.size(), 2u);  // and through the body
+
+  // Colliders on layers left out of the mask are not scanned.
+  finder->physicsLayerMask = ~1;  // everything but layer 0
+  ASSERT_TRUE(finder->Scan(0));
+  EXPECT_EQ(finder->FindPath({8, 0, 20}, {32, 0, 20}).corners.size(), 2u);
+}
+
+TEST_F(NavPhysicsTest, FollowerWithAKinematicBodyMovesThroughItAndStopsWhenDisabled) {
+  ASSERT_TRUE(finder->Scan(0));
+  GameObject& walker = GameObject::Create("Walker");
+  walker.transform().SetPosition({5, 0, 5});
+  walker.AddComponent<CapsuleCollider>();
+  Rigidbody& body = walker.AddComponent<Rigidbody>();
+  body.SetIsKinematic(true);
+  PathFollower& follower = walker.AddComponent<PathFollower>();
+  follower.maxSpeed = 5;
+  follower.endReachedDistance = 0.1f;
+  follower.SetDestination({35, 0, 5});
+
+  Frames(50);  // one second: five units, as the body has seen it
+  EXPECT_NEAR(body.position().x, 10.0f, 0.3f);
+  EXPECT_NEAR(walker.transform().position().x, body.position().x, 0.15f);
+
+  follower.SetEnabled(false);
+  const Vector3 stopped = body.position();
+  Frames(20);
+  EXPECT_LT(glm::distance(body.position(), stopped), 1e-4f);
+  EXPECT_LT(glm::distance(walker.transform().position(), stopped), 1e-4f);
+
+  follower.SetEnabled(true);
+  Frames(400);
+  EXPECT_TRUE(follower.reachedDestination());
+  EXPECT_NEAR(walker.transform().position().x, 34.9f, 0.1f);
+}
+
+}  // namespace
