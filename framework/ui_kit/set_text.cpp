@@ -1,0 +1,106 @@
+#include "framework/ui_kit/set_text.h"
+
+#include "framework/core/dev_log.h"
+
+namespace Korvel {
+
+std::string SetTextCore::FormatValue(const platform::FormatArg& value) {
+  try {
+    return platform::FormatArgs(stringFormat, std::span<const platform::FormatArg>(&value, 1));
+  } catch (const std::exception& e) {
+    DevLog::LogError(this, "UI", "Bad text format \"" + stringFormat + "\": " + e.what());
+    return platform::FormatArgs("{0}", std::span<const platform::FormatArg>(&value, 1));
+  }
+}
+
+void SetTextCore::SetTextFormat(const platform::FormatArg& value) { SetTextNoFormat(FormatValue(value)); }
+
+void SetTextCore::SetTextNoFormat(const std::string& text) {
+  lastText_ = text;
+  if (showOnSet && !gameObject().activeSelf()) gameObject().SetActive(true);
+}
+
+void SetTextUI::Awake() {
+  if (!textUI) textUI = GetComponent<platform::Text>();
+}
+
+void SetTextUI::SetTextNoFormat(const std::string& text) {
+  SetTextCore::SetTextNoFormat(text);
+  if (platform::Text* t = textUI.Get()) t->SetText(text);
+}
+
+void SetTextUI::SetColor(platform::Color color) {
+  if (platform::Text* t = textUI.Get()) t->SetColor(color);
+}
+
+void SetTextRich::Awake() {
+  if (!textMesh) textMesh = GetComponent<platform::RichText>();
+}
+
+void SetTextRich::SetTextNoFormat(const std::string& text) {
+  SetTextCore::SetTextNoFormat(text);
+  if (platform::RichText* t = textMesh.Get()) t->SetText(text);
+}
+
+void SetTextRich::SetColor(platform::Color color) {
+  if (platform::RichText* t = textMesh.Get()) t->SetColor(color);
+}
+
+void SetTextEvent::SetTextNoFormat(const std::string& text) {
+  SetTextCore::SetTextNoFormat(text);
+  onTextChange.Invoke(text);
+}
+
+void TextColorAnimation::Awake() {
+  if (hideOnAwake) HideNow();
+}
+
+void TextColorAnimation::StopAnimation() {
+  if (animation) StopCoroutine(animation);
+  animation = {};
+}
+
+bool TextColorAnimation::IsAnimating() const {
+  return animation && platform::Engine::Instance().routines().IsRunning(animation);
+}
+
+void TextColorAnimation::HideNow() {
+  StopAnimation();
+  onColorChange.Invoke(platform::Color(0.0f, 0.0f, 0.0f, 0.0f));
+}
+
+void TextColorAnimation::Restart() {
+  if (hideOnAwake) {
+    HideNow();
+  } else {
+    StopAnimation();
+    gameObject().SetActive(true);
+  }
+}
+
+void TextColorAnimation::SetTextNoFormat(const std::string& text) {
+  SetTextEvent::SetTextNoFormat(text);
+  if (gameObject().activeInHierarchy()) {
+    StopAnimation();
+    animation = StartCoroutine(_HandleAnimation());
+  }
+}
+
+platform::Routine TextColorAnimation::_HandleAnimation() {
+  float t = 0.0f;
+  while (t < fadeTime) {
+    t += platform::Time::DeltaTime();
+    onColorChange.Invoke(colorOverTime.Evaluate(platform::Mathf::Clamp01(t / fadeTime)));
+    co_await platform::NextFrame{};
+  }
+  onColorChange.Invoke(colorOverTime.Evaluate(1.0f));
+  whenDone.Invoke();
+  animation = {};
+  if (hideWhenDone) gameObject().SetActive(false);
+}
+
+void TextColorAnimation::OnDisable() {
+  if (gameObject().activeSelf() && hideWhenDone) gameObject().SetActive(false);
+}
+
+}  // namespace Korvel
