@@ -1,0 +1,114 @@
+// One run of the game: sets up a fresh level and dinosaur, walks the opening run states up to
+// Gameplay, counts the run's score, destruction and rush bar, and closes the run after a defeat
+// by handing the score to the progression.
+#pragma once
+
+#include "platform/core/core.h"
+#include "template/game_controller.h"
+
+class Player;
+class LevelController;
+class ScorePopUpController;
+class IConsumable;
+class DinoSettings;
+
+// What the run asks of the in-run HUD; the HUD screen implements it.
+class IRunHud {
+public:
+  virtual ~IRunHud() = default;
+  virtual void UpdateScore(float barFraction) = 0;
+  virtual void SetupVisuals(const DinoSettings& dinoSettings) = 0;
+  virtual void ShowTutorialControlsIfNedded() = 0;
+  virtual void ShowOpeningPrompt() = 0;
+  virtual void HideOpeningPrompt() = 0;
+  // The controls tutorial is open (active and enabled).
+  virtual bool ControlsTutorialOpen() const = 0;
+};
+
+// The label of the size-needed marker.
+class ISizeIndicator {
+public:
+  virtual ~ISizeIndicator() = default;
+  virtual void Show(int tier) = 0;
+};
+
+// Anything updated once per frame in every run state (the enemy health bars).
+class IRunUpdatable {
+public:
+  virtual ~IRunUpdatable() = default;
+  virtual void HandleUpdate() = 0;
+};
+
+// The run's analytics events (the game's analytics service implements it).
+class IRunAnalytics {
+public:
+  virtual ~IRunAnalytics() = default;
+  virtual void RunStarted(bool firstRun, int runsStarted, float totalGameTime) = 0;
+};
+
+class GameplayController : public GameBehaviour, public IGameplayController {
+public:
+  GameplayController();
+  ~GameplayController() override;
+
+  platform::Ref<LevelController> level;
+  platform::Ref<Player> player;
+  platform::Ref<GameBehaviour> threat;  // ThreatController: neither initialised nor updated here
+  platform::Ref<ScorePopUpController> scorePopUps;
+  platform::Ref<GameBehaviour> healthBars;      // UI_HealthBarsManager
+  platform::Ref<platform::GameObject> sizeNeeded;
+  platform::Ref<platform::Component> sizeIndicator;  // an ISizeIndicator
+
+  int totalScoreGained = 0;  // the run's score
+  int abilityActivationCount = 0;
+  int dinoRushCount = 0;
+
+  platform::IntEvent OnHealthChanged;
+  platform::VoidEvent onRushBArFilled;
+  platform::FloatEvent onScoreMultiplierChanged;
+
+  int GrowthLevel() const { return currentGrowthLevel; }
+  // The rush bar's value (not the run's score).
+  int Score() const { return currentExp; }
+  void SetScore(int value);
+  float ProgressToNextLevel() const;
+  int ExpNeededToNextLevel() const { return expNeededToNextLevel; }
+  int Destruction() const { return objectsDestroyedInRun; }
+  void SetDestruction(int value) { objectsDestroyedInRun = value; }
+  float RunDuration() const;
+
+  void OnInitialize() override;
+  void HandleUpdate() override;
+  void OnDestroy() override;
+
+  void StartNewLevel() override;
+  void IncreaseScore(int amount);
+  void GrowALevel();
+  void ShowSizeInPosition(IConsumable* consumable, platform::Transform* position);
+  void HideSizeInPosition(IConsumable* consumable);
+  void OnRunStateChanged(RunState newState);
+
+  // The growth formula: startXp grown level times, truncated at every step.
+  int ExpForLevel(int level) const;
+
+  // Raised when a run has been handed to the progression, just before the menu returns.
+  platform::VoidEvent onRunEnded;
+
+private:
+  const GameplaySettings& settings() const;
+  IRunHud* Hud() const;
+  void PlayerChangedHealth(int health);
+  void ScoreMultiplierChanged(float multiplier);
+  platform::Routine _StartNewLevel();
+  platform::Routine Defeat();
+
+  int currentExp = 0;
+  int currentGrowthLevel = 0;
+  int expNeededToNextLevel = 500;
+  int objectsDestroyedInRun = 0;
+  platform::Vector3 cameraOffset{0.0f};
+  float runStart = 0.0f;
+  IConsumable* currentConsumable = nullptr;
+  platform::Ref<platform::Transform> currentTransform;
+  platform::Ref<GameController> subscribed_;
+};

@@ -1,0 +1,105 @@
+// The town: the level component with every enemy, obstacle, power-up crate and spawn point in it,
+// split into regions that each match one path graph; and the level controller that holds it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/core.h"
+#include "platform/nav/nav.h"
+#include "template/game_controller.h"
+
+class BaseEnemy;
+class BaseObstacle;
+class LevelRegion;
+class LevelEnemySpawnPoint;
+
+namespace platform {
+class BoxCollider;
+class Collider;
+}  // namespace platform
+
+// A power-up crate as the level sees it (the crates implement it).
+class IPowerUpCrate {
+public:
+  virtual ~IPowerUpCrate() = default;
+  virtual void Restart() = 0;
+  virtual void HandleUpdate() = 0;
+};
+
+class Level : public GameBehaviour {
+public:
+  struct VisualRegion {
+    platform::Vector3 centerPoint{0.0f};
+    std::vector<platform::Ref<platform::Transform>> children;
+    bool isShowing = true;
+
+    void Show(bool show);
+    void Hide();
+  };
+
+  std::vector<platform::Ref<BaseEnemy>> enemies;
+  std::vector<platform::Ref<BaseObstacle>> obstacles;
+  std::vector<platform::Ref<platform::Component>> powerUpCrates;  // IPowerUpCrate
+  std::vector<platform::Ref<LevelEnemySpawnPoint>> enemySpawnPoints;
+  int graphWidth = 247;
+  int graphDepth = 272;
+  platform::Vector3 pathAreaCenter{35.8f, 0.0f, 0.0f};
+  platform::Ref<platform::Transform> spawnPoint;
+  std::vector<platform::Ref<LevelRegion>> regions;
+  float visualDistance = 60.0f;
+  std::vector<VisualRegion> visualRegions;
+
+  void OnInitialize() override;
+  void Restart();
+  void HandleUpdate() override;
+  void ChangeActiveChunk(LevelRegion* region);
+  void SetActiveChunkIfNull(LevelRegion* region);
+  void ScanPath(int region);
+  void HandleVisuals();
+
+  LevelRegion* ActiveRegion() const { return activeRegion.Get(); }
+  const std::vector<int>& ScannedRegions() const { return scannedRegions; }
+
+private:
+  template <typename T>
+  void InitializeList(std::vector<platform::Ref<T>>& list, const char* what, const char* button);
+
+  std::vector<int> scannedRegions;
+  platform::Ref<LevelRegion> activeRegion;
+};
+
+class LevelRegion : public GameBehaviour {
+public:
+  platform::Ref<Level> controller;
+  platform::Ref<platform::BoxCollider> collider;
+  std::vector<platform::Ref<BaseEnemy>> enemies;
+  int playerLayer = 0;
+  int region = 0;
+  std::vector<int> neighbours;
+
+  void Initialize(Level& parent);
+  void OnInitialize() override {}
+  void HandleUpdate() override;
+  void OnTriggerEnter(platform::Collider& other) override;
+  void OnTriggerStay(platform::Collider& other) override;
+  // Fills enemies with the level's active enemies within the region's half-diagonal.
+  void GetAllEnemiesOnBounds();
+};
+
+class LevelController : public GameBehaviour {
+public:
+  platform::Ref<platform::Transform> levelSocket;
+  platform::Ref<platform::PathFinder> pathFinder;
+  platform::Ref<Level> currentLevel;
+
+  Level* CurrentLevel() const { return currentLevel.Get(); }
+  void OnInitialize() override;
+  void HandleUpdate() override;
+  platform::Transform* GetStartingPoint() const;
+  platform::Vector3 GetEnemySpawnPoint(platform::Vector3 player, float distance) const;
+  void Restart();
+
+private:
+  bool areaInitialized = false;
+};
