@@ -1,5 +1,8 @@
 #include "template/template_types.h"
 
+#include "framework/core/core_asset.h"
+#include "framework/core/core_behaviour.h"
+#include "template/game_controller.h"
 #include "template/ranges.h"
 #include "template/settings.h"
 #include "template/timed_combo_counter.h"
@@ -239,6 +242,47 @@ void RegisterTemplateTypes(platform::AssetRegistry& r) {
       .Field("progressBar", &AS::progressBar);
   r.Asset<AssetGameSettings>("AssetGameSettings").Field("data", &AssetGameSettings::data);
   r.Asset<AssetArtSettings>("AssetArtSettings").Field("data", &AssetArtSettings::data);
+
+  r.File("core/core.json", [](const std::string& fullPath) -> std::unique_ptr<platform::SettingsAsset> {
+    auto asset = std::make_unique<CoreSettingsAsset>();
+    asset->core = Korvel::LoadCoreAsset(fullPath);
+    return asset;
+  });
+  r.Component<Korvel::CoreBehaviour>("CoreBehaviour")
+      .Custom("core", [](const platform::ValueReader& reader, Korvel::CoreBehaviour& behaviour) {
+        platform::AssetRef<CoreSettingsAsset> ref;
+        platform::ReadValue(reader, ref);
+        behaviour.core = ref ? ref->core.get() : nullptr;
+      });
+  r.Component<Korvel::DebugOnly>("DebugOnly");
+
+  using GC = GameController;
+  r.Component<GC>("GameController")
+      .Field("additionalInitializers", &GC::additionalInitializers)
+      .Field("uiController", &GC::uiController)
+      .Field("gameSettingsAsset", &GC::gameSettingsAsset)
+      .Field("artSettingsAsset", &GC::artSettingsAsset)
+      .Field("callSaveData", &GC::callSaveData)
+      .Field("touchModule", &GC::touchModule)
+      .Field("camera", &GC::camera)
+      .Field("effects", &GC::effects)
+      .Field("saveSlots", &GC::saveSlots)
+      .Field("gameplay", &GC::gameplay)
+      .Field("input", &GC::input)
+      .Field("progression", &GC::progression);
+  r.Component<UIController>("UIController")
+      .Field("joystick", &UIController::joystick)
+      .Field("endScreen", &UIController::endScreen)
+      .Field("hud", &UIController::hud)
+      .Field("mainMenu", &UIController::mainMenu);
+  r.Component<CameraController>("CameraController")
+      .Field("cameraBrain", &CameraController::cameraBrain)
+      .Field("playerCamera", &CameraController::playerCamera)
+      .Field("cameraTarget", &CameraController::cameraTarget)
+      .Field("active", &CameraController::active)
+      .Field("mainMenuView", &CameraController::mainMenuView);
+  r.Component<InputController>("InputController");
+  r.Component<EffectController>("EffectController");
 
   r.Component<TimedComboCounter>("TimedComboCounter")
       .Field("timeSettings", &TimedComboCounter::timeSettings)

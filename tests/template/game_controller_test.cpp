@@ -1,0 +1,262 @@
+// The game controller's start-up, frame update, run states, saving and interaction blocking,
+// on a real core with its save manager and storage in a temporary data folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "framework/core/base_save_controller.h"
+#include "framework/core/core_asset.h"
+#include "platform/core/application.h"
+#include "template/game_controller.h"
+#include "template/persisted_game_behaviour.h"
+#include "tests/support/engine_fixture.h"
+
+namespace {
+
+using platform::GameObject;
+namespace fs = std::filesystem;
+
+struct CounterState {
+  int value = 0;
+  static constexpr const char* XmlTypeName = "CounterState";
+  template <typename Self, typename Visit>
+  static void XmlFields(Self& self, Visit& visit) {
+    visit("value", self.value);
+  }
+};
+
+class Counter : public PersistedGameBehaviour<CounterState> {
+public:
+  std::string PersistedFieldName() const override { return key; }
+  void Bump() {
+    state.value++;
+    SetDirty();
+  }
+  void SaveData() override {
+    ++saves;
+    PersistedGameBehaviour<CounterState>::SaveData();
+  }
+  std::string key = "Counter";
+  int saves = 0;
+  bool loaded = false;
+};
+
+class FakeGameplay : public GameBehaviour, public IGameplayController {
+public:
+  void OnInitialize() override { ++initialized; }
+  void HandleUpdate() override { ++updates; }
+  void StartNewLevel() override { ++levelsStarted; }
+  int initialized = 0, updates = 0, levelsStarted = 0;
+};
+
+class FakeProgression : public GameBehaviour, public IProgressionController {
+public:
+  void OnInitialize() override {}
+  int RunsStarted() const override { return runs; }
+  int runs = 0;
+};
+
+class FakeAnalytics : public Korvel::ITarpService, public IGameAnalytics {
+public:
+  void Initialize() override { initialized = true; }
+  void Disable() override { initialized = false; }
+  bool IsInitialized() const override { return initialized; }
+  void StartTracking() override { ++tracking; }
+  void SendStartVersion(const std::string& version) override { startVersions.push_back(version); }
+  void UpdatePlayTime(float dt) override { playTime += dt; }
+  bool initialized = false;
+  int tracking = 0;
+  std::vector<std::string> startVersions;
+  float playTime = 0;
+};
+
+class GameControllerTest : public testing_support::EngineTest {
+protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    data_ = fs::temp_directory_path() / ("chompton-gc-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(data_);
+    fs::create_directories(data_);
+    platform::Application::SetPersistentDataPath(data_.string());
+  }
+  void TearDown() override {
+    engine().SendApplicationQuit();
+    if (core_ && Korvel::Core::Instance() == core_.get()) core_->OnQuit();
+    EngineTest::TearDown();
+    core_.reset();
+    fs::remove_all(data_);
+  }
+
+  // One launch: the core starts, then the controller's scene object is made and started.
+  void Launch(bool withCore = true) {
+    if (withCore) StartCore();
+    GameObject& root = GameObject::Create("Game");
+    gameplay = &GameObject::Create("Gameplay", &root.transform()).AddComponent<FakeGameplay>();
+    progression = &GameObject::Create("Progression", &root.transform()).AddComponent<FakeProgression>();
+    listed = &GameObject::Create("Listed", &root.transform()).AddComponent<Counter>();
+    unlisted = &GameObject::Create("Unlisted", &root.transform()).AddComponent<Counter>();
+    unlisted->key = "Unlisted";
+    controller = &root.AddComponent<GameController>();
+    controller->gameplay = gameplay;
+    controller->progression = progression;
+    controller->additionalInitializers = {listed, unlisted};
+    controller->callSaveData = {listed};
+    controller->OnRunStateChanged.Add([this](RunState s) { states.push_back(s); });
+    Frames(1);
+  }
+
+  void StartCore() {
+    core_ = Korvel::ParseCoreAsset(R"({"encrypted": false, "autoSaveInterval": 0})", "core.json");
+    analytics = std::make_unique<FakeAnalytics>();
+    core_->InjectServices().Add([this] { core_->AddService(*analytics); });
+    core_->Initialize();
+  }
+
+  // Quits the launch the way the application does and forgets its objects.
+  void Quit() {
+    engine().SendApplicationQuit();
+    if (core_) core_->OnQuit();
+    engine().Reset();
+    core_.reset();
+  }
+
+  fs::path data_;
+  std::unique_ptr<Korvel::Core> core_;
+  std::unique_ptr<FakeAnalytics> analytics;
+  GameController* controller = nullptr;
+  FakeGameplay* gameplay = nullptr;
+  FakeProgression* progression = nullptr;
+  Counter* listed = nullptr;
+  Counter* unlisted = nullptr;
+  std::vector<RunState> states;
+};
+
+TEST_F(GameControllerTest, FirstLaunchCountsStoresVersionsAndStartsTheFirstRun) {
+  Launch();
+  EXPECT_TRUE(controller->IsStarted());
+  EXPECT_TRUE(controller->IsFirstRun);
+  EXPECT_EQ(controller->CurrentRunState(), RunState::MainMenu);
+  EXPECT_EQ(states, std::vector<RunState>{RunState::MainMenu});
+  EXPECT_EQ(controller->saveGame->GetInt("RunCounter"), 1);
+  EXPECT_EQ(controller->saveGame->GetString("FirstTimeAppVersion"), platform::Application::Version());
+  EXPECT_EQ(analytics->startVersions, std::vector<std::string>{platform::Application::Version()});
+  EXPECT_EQ(analytics->tracking, 1);
+  EXPECT_EQ(gameplay->initialized, 1);
+  EXPECT_EQ(gameplay->levelsStarted, 1);  // no run ever started: straight into the first
+  EXPECT_TRUE(Korvel::Core::Instance()->save.EnableSaveGame());
+}
+
+TEST_F(GameControllerTest, SecondLaunchCountsAgainSendsNoStartVersionAndKeepsTheMenu) {
+  Launch();
+  Quit();
+  StartCore();
+  // A run was started in the first launch.
+  Launch(false);
+  progression->runs = 1;
+  EXPECT_EQ(controller->saveGame->GetInt("RunCounter"), 2);
+  EXPECT_FALSE(controller->IsFirstRun);
+  EXPECT_TRUE(analytics->startVersions.empty());
+  EXPECT_EQ(controller->saveGame->GetString("LastAppVersion"), platform::Application::Version());
+}
+
+TEST_F(GameControllerTest, ChangingToTheCurrentRunStateRaisesNothing) {
+  Launch();
+  controller->ChangeRunState(RunState::MainMenu);
+  controller->ChangeRunState(RunState::GameplayStart);
+  controller->ChangeRunState(RunState::GameplayStart);
+  EXPECT_EQ(states, (std::vector<RunState>{RunState::MainMenu, RunState::GameplayStart}));
+}
+
+TEST_F(GameControllerTest, GameTimeStandsStillBeforeStartAndWhilePaused) {
+  Launch(false);  // no core: start-up waits and the game never starts
+  Frames(10);
+  EXPECT_FALSE(controller->IsStarted());
+  EXPECT_EQ(controller->GameTime(), 0.0f);
+  EXPECT_EQ(gameplay->updates, 0);
+  StartCore();  // the waiting step runs once the core is up
+  EXPECT_TRUE(controller->IsStarted());
+  Frames(10);
+  EXPECT_NEAR(controller->GameTime(), 0.2f, 1e-4);
+  controller->PauseGame();
+  Frames(10);
+  EXPECT_NEAR(controller->GameTime(), 0.2f, 1e-4);
+  EXPECT_FALSE(engine().autoSimulation());
+  controller->UnpauseGame();
+  Frames(5);
+  EXPECT_NEAR(controller->GameTime(), 0.3f, 1e-4);
+  EXPECT_EQ(gameplay->updates, 15);
+  // Play time is the game clock between the first and the last running frame; the first only
+  // takes a reading, and the clock kept going while the game was paused.
+  EXPECT_NEAR(analytics->playTime, 24 * 0.02f, 1e-3);
+}
+
+TEST_F(GameControllerTest, APauseBeforeStartUpFinishedSavesNothingThroughTheController) {
+  Launch(false);
+  engine().SendApplicationPause(true);
+  EXPECT_EQ(listed->saves, 0);
+  EXPECT_TRUE(logs.empty() || !Logged("Saving on Pause"));
+}
+
+TEST_F(GameControllerTest, OnlyListedPersistedBehavioursAreWrittenAndOnlyWhenDirty) {
+  Launch();
+  listed->Bump();
+  unlisted->Bump();
+  engine().SendApplicationPause(true);
+  Korvel::BaseSaveController& save = *controller->saveGame;
+  EXPECT_TRUE(save.HasKey("Counter"));
+  EXPECT_FALSE(save.HasKey("Unlisted"));
+  EXPECT_FALSE(listed->IsDirty());
+  EXPECT_TRUE(unlisted->IsDirty());
+  // The record comes back on the next launch; the unlisted one starts afresh.
+  Quit();
+  StartCore();
+  Launch(false);
+  EXPECT_EQ(listed->State().value, 1);
+  EXPECT_FALSE(listed->IsDirty());
+  EXPECT_EQ(unlisted->State().value, 0);
+  EXPECT_TRUE(unlisted->IsDirty());
+}
+
+TEST_F(GameControllerTest, InteractionBlockerTimesOutOnce) {
+  Launch();
+  InteractionBlocker& blocker = controller->interaction();
+  int timeOuts = 0, unblocks = 0;
+  blocker.onTimeOut.Add([&](InteractionBlockReason r) {
+    EXPECT_EQ(r, InteractionBlockReason::GenericButtonPress);
+    ++timeOuts;
+  });
+  blocker.onUnblock.Add([&](InteractionBlockReason) { ++unblocks; });
+  blocker.Unblock();  // nothing blocked: nothing happens
+  EXPECT_EQ(unblocks, 0);
+  blocker.Block(InteractionBlockReason::GenericButtonPress, 3600.0f);
+  EXPECT_TRUE(blocker.Blocked());
+  Frames(3);
+  EXPECT_EQ(timeOuts, 0);
+  blocker.Block(InteractionBlockReason::GenericButtonPress, 0.0f);  // the time-out is now
+  EXPECT_FALSE(blocker.Blocked());
+  Frames(3);
+  EXPECT_EQ(timeOuts, 1);
+  EXPECT_EQ(blocker.BlockReason(), InteractionBlockReason::NotBlocked);
+  try {
+    blocker.Block(InteractionBlockReason::NotBlocked, 1.0f);
+    FAIL() << "blocking for no reason must fail";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "NotBlocked is not a valid reason for blocking.");
+  }
+}
+
+TEST_F(GameControllerTest, CameraShowsTheMenuViewExactlyInTheMainMenu) {
+  GameObject& view = GameObject::Create("MenuView");
+  auto& camera = GameObject::Create("Camera").AddComponent<CameraController>();
+  camera.mainMenuView = &view;
+  Launch();
+  controller->camera = &camera;
+  camera.Initialize(*controller);
+  controller->ChangeRunState(RunState::Gameplay);
+  EXPECT_FALSE(view.activeSelf());
+  controller->ChangeRunState(RunState::MainMenu);
+  EXPECT_TRUE(view.activeSelf());
+}
+
+}  // namespace
