@@ -31,9 +31,10 @@ public:
     if (text.empty()) return defaultT;
     return SerializationUtility::DeserializeFromBase64<T>(text, std::move(defaultT));
   }
+  // The out form: *obj := GetObject(key, defaultT).
   template <typename T>
-  void GetObject(std::string_view key, T& obj, T defaultT = T{}) {
-    obj = GetObject<T>(key, std::move(defaultT));
+  void GetObject(std::string_view key, T* obj, T defaultT = T{}) {
+    *obj = GetObject<T>(key, std::move(defaultT));
   }
   template <typename T>
   void SetObject(std::string_view key, const T& obj) {

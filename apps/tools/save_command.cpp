@@ -1,0 +1,228 @@
+// chompton-tool save ...: look inside, export, import and stress the save of a data folder,
+// with the same storage settings and project keys as the game.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "apps/tools/tool_command.h"
+#include "framework/core/secure_storage.h"
+#include "platform/codec/codec.h"
+#include "platform/core/application.h"
+#include "platform/core/log.h"
+#include "platform/storage/storage.h"
+
+namespace {
+
+using Korvel::SecureStorage;
+using Korvel::StringDictionary;
+using platform::PreferencesStore;
+
+constexpr const char* kUsage =
+    "                 save decode [--objects]     current slot's dictionary as JSON\n"
+    "                 save export                 current slot's raw blob\n"
+    "                 save import FILE            write a raw blob into the current slot\n"
+    "                 save slots                  the ring: index, key, size, decodes\n"
+    "                 save keygen [--key2 MASK]   new key material for the Core settings\n"
+    "                 save torture --iterations N save N times, one entry changing\n"
+    "                 options: --data-dir DIR (default: as the game), --assets DIR\n";
+
+int Fail(const std::string& message, int code = 1) {
+  std::fprintf(stderr, "chompton-tool save: %s\n", message.c_str());
+  return code;
+}
+
+struct Options {
+  std::string command;
+  std::vector<std::string> positional;
+  std::string dataDir;
+  std::string assets;
+  std::string key2 = "QuillBoxes";
+  bool objects = false;
+  long iterations = -1;
+};
+
+bool Parse(const std::vector<std::string>& args, Options& o, std::string& error) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    if (a == "--data-dir") {
+      if (!value(o.dataDir)) return false;
+    } else if (a == "--assets") {
+      if (!value(o.assets)) return false;
+    } else if (a == "--key2") {
+      if (!value(o.key2)) return false;
+    } else if (a == "--objects") {
+      o.objects = true;
+    } else if (a == "--iterations") {
+      std::string text;
+      if (!value(text)) return false;
+      char* end = nullptr;
+      o.iterations = std::strtol(text.c_str(), &end, 10);
+      if (text.empty() || *end != '\0' || o.iterations < 0) {
+        error = "--iterations needs a whole number >= 0, not \"" + text + "\"";
+        return false;
+      }
+    } else if (a.rfind("--", 0) == 0) {
+      error = "unknown option " + a;
+      return false;
+    } else if (o.command.empty()) {
+      o.command = a;
+    } else {
+      o.positional.push_back(a);
+    }
+  }
+  if (o.command.empty()) {
+    error = "missing sub-command";
+    return false;
+  }
+  return true;
+}
+
+// The storage as the game configures it, on the chosen data folder, not yet loaded.
+bool Prepare(const Options& o, SecureStorage& storage) {
+  platform::Application::SetPersistentDataPath(o.dataDir.empty() ? platform::Application::DefaultPersistentDataPath()
+                                                                 : o.dataDir);
+  if (!o.assets.empty()) SecureStorage::SetAssetsFolder(o.assets);
+  if (!storage.LoadKeysFromSettings()) {
+    Fail("cannot read the project keys from " + SecureStorage::CoreSettingsPath());
+    return false;
+  }
+  if (!storage.keystore) storage.keystore = std::make_unique<Korvel::AESEncryption>();
+  if (storage.encrypted && !storage.keystore->LoadData(storage.key1, storage.key2)) {
+    Fail("the key material in " + SecureStorage::CoreSettingsPath() + " makes no cipher");
+    return false;
+  }
+  return true;
+}
+
+std::string ObjectXml(const std::string& value) {
+  try {
+    const std::string xml = platform::AsText(platform::Base64::Decode(value));
+    if (!platform::Xml::ReadFragment(xml).empty()) return xml;
+  } catch (const platform::CodecError&) {
+  }
+  return {};
+}
+
+int Decode(const Options& o) {
+  SecureStorage storage;
+  if (!Prepare(o, storage)) return 1;
+  const std::string key = storage.PreferenceKey();
+  const std::string blob = PreferencesStore::Default().GetString(key);
+  if (blob.empty()) return Fail("no save in " + key + " of " + PreferencesStore::Default().Path());
+  const auto dictionary = SecureStorage::DeserializeData(blob, storage.compressed, storage.Cipher());
+  if (!dictionary) return Fail("the save in " + key + " does not decode");
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (const auto& [k, v] : *dictionary) {
+    std::string shown = v;
+    if (o.objects) {
+      if (std::string xml = ObjectXml(v); !xml.empty()) shown = xml;
+    }
+    entries.emplace_back(k, shown);
+  }
+  std::printf("%s\n", platform::Json::WriteStringObject(entries, 2).c_str());
+  return 0;
+}
+
+int Export(const Options& o) {
+  SecureStorage storage;
+  if (!Prepare(o, storage)) return 1;
+  const std::string key = storage.PreferenceKey();
+  const std::string blob = PreferencesStore::Default().GetString(key);
+  if (blob.empty()) return Fail("no save in " + key + " of " + PreferencesStore::Default().Path());
+  std::printf("%s\n", blob.c_str());
+  return 0;
+}
+
+int Import(const Options& o) {
+  if (o.positional.size() != 1) return Fail("import needs exactly one FILE", 2);
+  SecureStorage storage;
+  if (!Prepare(o, storage)) return 1;
+  const auto content = platform::Files::ReadAll(o.positional[0]);
+  if (!content) return Fail("cannot read " + o.positional[0]);
+  std::string blob = *content;
+  while (!blob.empty() && (blob.back() == '\n' || blob.back() == '\r' || blob.back() == ' ')) blob.pop_back();
+  // Refuse what the game could not read back: importing it would replace a good save with nothing.
+  if (!SecureStorage::DeserializeData(blob, storage.compressed, storage.Cipher())) {
+    return Fail(o.positional[0] + " is not a save these keys can read; nothing was written");
+  }
+  PreferencesStore& prefs = PreferencesStore::Default();
+  const std::string key = storage.PreferenceKey();
+  prefs.SetString(key, blob);
+  if (!prefs.Save()) return Fail("cannot write " + prefs.Path());
+  std::fprintf(stderr, "imported %zu bytes into %s\n", blob.size(), key.c_str());
+  return 0;
+}
+
+int Slots(const Options& o) {
+  SecureStorage storage;
+  if (!Prepare(o, storage)) return 1;
+  PreferencesStore& prefs = PreferencesStore::Default();
+  const int current = storage.GetCurrentSlot(storage.preferenceKey);
+  std::printf("%-6s %-24s %10s  %s\n", "index", "key", "bytes", "decodes");
+  for (int i = 0; i <= std::max(storage.backupSlots, 0); ++i) {
+    const std::string key = SecureStorage::SlotKey(storage.preferenceKey, i);
+    const std::string blob = prefs.GetString(key);
+    const char* state = "absent";
+    if (!blob.empty()) {
+      state = SecureStorage::DeserializeData(blob, storage.compressed, storage.Cipher()) ? "yes" : "no";
+    }
+    std::printf("%-6d %-24s %10zu  %s%s\n", i, key.c_str(), blob.size(), state, i == current ? "  (current)" : "");
+  }
+  return 0;
+}
+
+int Keygen(const Options& o) {
+  if (o.key2.empty()) return Fail("--key2 must not be empty", 2);
+  std::printf("%s\n", Korvel::AESEncryption::MakeKeyMaterial(o.key2).c_str());
+  return 0;
+}
+
+int Torture(const Options& o) {
+  if (o.iterations < 0) return Fail("torture needs --iterations N", 2);
+  SecureStorage storage;
+  if (!Prepare(o, storage)) return 1;
+  storage.Initialize();
+  // A payload of realistic size so every save rewrites several database pages.
+  for (int i = 0; i < 64; ++i) storage.SetString("filler" + std::to_string(i), std::string(200, static_cast<char>('a' + i % 26)));
+  // The counter goes on from the stored one, so a run after a kill shows whether any
+  // committed save was lost.
+  const long start = storage.GetInt("counter", -1) + 1L;
+  int failures = 0;
+  for (long n = 0; n < o.iterations; ++n) {
+    storage.SetString("counter", std::to_string(start + n));
+    if (!storage.Save(true)) ++failures;
+  }
+  std::printf("%ld saves, %d failed\n", o.iterations, failures);
+  return failures == 0 ? 0 : 1;
+}
+
+int Run(const std::vector<std::string>& args) {
+  Options o;
+  std::string error;
+  if (!Parse(args, o, error)) return Fail(error + "\nusage:\n" + kUsage, 2);
+  // Diagnostics of the storage go to stderr so stdout stays machine-readable.
+  try {
+    if (o.command == "decode") return Decode(o);
+    if (o.command == "export") return Export(o);
+    if (o.command == "import") return Import(o);
+    if (o.command == "slots") return Slots(o);
+    if (o.command == "keygen") return Keygen(o);
+    if (o.command == "torture") return Torture(o);
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
+  return Fail("unknown sub-command " + o.command + "\nusage:\n" + kUsage, 2);
+}
+
+const chompton_tool::ToolCommandRegistration registration({"save", "inspect and stress the save", kUsage, Run});
+
+}  // namespace

@@ -1,0 +1,73 @@
+// Kills `chompton-tool save torture` at random moments and checks that the save survives
+// every kill: the store opens, the current slot decodes, and no committed save went back.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+
+#include "framework/core/secure_storage.h"
+#include "platform/core/application.h"
+#include "platform/storage/storage.h"
+
+namespace fs = std::filesystem;
+using Korvel::SecureStorage;
+using platform::PreferencesStore;
+
+namespace {
+
+std::string ToolPath() {
+  // Test binaries and tools share the build's bin folder.
+  return (fs::read_symlink("/proc/self/exe").parent_path() / "chompton-tool").string();
+}
+
+}  // namespace
+
+TEST(SaveCrash, SurvivesSigkillAtAnyMoment) {
+  const std::string tool = ToolPath();
+  ASSERT_TRUE(fs::exists(tool)) << "build chompton-tool first: " << tool;
+  const std::string folder = (fs::temp_directory_path() / ("chompton-crash-" + std::to_string(::getpid()))).string();
+  fs::remove_all(folder);
+  const std::string previous = platform::Application::PersistentDataPath();
+  std::mt19937 random(12345);
+  long lastCounter = -1;
+  int killedWhileRunning = 0;
+  for (int round = 0; round < 24; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::execl(tool.c_str(), tool.c_str(), "save", "torture", "--iterations", "100000000", "--data-dir", folder.c_str(),
+              "--assets", SecureStorage::AssetsFolder().c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // The moment of the kill: from start-up to well into the saving loop.
+    ::usleep(std::uniform_int_distribution<useconds_t>(5000, 120000)(random));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "torture failed with " << WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) ++killedWhileRunning;
+
+    platform::Application::SetPersistentDataPath(folder);
+    PreferencesStore& prefs = PreferencesStore::Default();
+    EXPECT_TRUE(prefs.MovedAsidePath().empty()) << "round " << round;
+    SecureStorage storage;
+    ASSERT_TRUE(storage.LoadKeysFromSettings());
+    storage.Initialize();
+    const std::string blob = prefs.GetString(storage.PreferenceKey());
+    if (!blob.empty()) {
+      const auto dictionary = SecureStorage::DeserializeData(blob, storage.compressed, storage.Cipher());
+      ASSERT_TRUE(dictionary.has_value()) << "round " << round << ": current slot does not decode";
+      const long counter = std::stol(*dictionary->Find("counter"));
+      EXPECT_GE(counter, lastCounter) << "round " << round << ": a committed save was lost";
+      lastCounter = counter;
+    }
+    PreferencesStore::CloseDefault();
+  }
+  platform::Application::SetPersistentDataPath(previous);
+  EXPECT_GE(killedWhileRunning, 20);
+  EXPECT_GT(lastCounter, 0) << "no save ever completed";
+  fs::remove_all(folder);
+}
