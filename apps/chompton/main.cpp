@@ -1,13 +1,17 @@
 // The game executable: a window with sound, or --headless on the manual clock.
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "apps/chompton/options.h"
+#include "framework/core/core_asset.h"
+#include "framework/core/core_behaviour.h"
 #include "platform/audio/audio.h"
 #include "platform/core/core.h"
 #include "platform/input/input.h"
+#include "platform/storage/storage.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -40,7 +44,14 @@ int main(int argc, char** argv) {
   std::error_code ec;
   const std::string exe = std::filesystem::read_symlink("/proc/self/exe", ec).string();
   const std::string assets = chompton::ResolveAssetsDir(options.assetsDir, exe);
-  (void)assets;
+  Korvel::SecureStorage::SetAssetsFolder(assets);
+  std::unique_ptr<Korvel::Core> core;
+  try {
+    core = Korvel::LoadCoreAsset(Korvel::CoreAssetPath(assets));
+  } catch (const Korvel::AssetError& e) {
+    std::fprintf(stderr, "chompton: %s\n", e.what());
+    return 1;
+  }
 
   platform::Engine& engine = platform::Engine::Instance();
   Application::SetTargetFrameRate(60);
@@ -53,16 +64,33 @@ int main(int argc, char** argv) {
   platform::Input::Install();
   platform::Audio::Initialize();
   platform::Audio::SynthesiseBuiltInClips();
-  platform::SceneManager::RegisterScene("empty", [] {});
-  platform::SceneManager::LoadSceneImmediate("empty");
+  // The first scene holds the core component, which starts the core when it wakes.
+  platform::SceneManager::RegisterScene("boot", [&core] {
+    platform::GameObject::Create("Core").AddComponent<Korvel::CoreBehaviour>().core = core.get();
+  });
+  try {
+    platform::SceneManager::LoadSceneImmediate("boot");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "chompton: start-up failed: %s\n", Korvel::DescribeWithCauses(e).c_str());
+    return 1;
+  }
+  if (!core->IsInitialized()) {
+    std::fprintf(stderr, "chompton: the core did not start\n");
+    return 1;
+  }
+  platform::Debug::Log("Core " + std::string(Korvel::InitializationStateName(core->State())) + " with " +
+                       std::to_string(core->Services()->services().size()) + " services, save key " +
+                       core->save.PreferenceKey());
 
   platform::RunLimits limits;
   limits.frames = options.frames;
   limits.seconds = options.seconds;
   if (options.headless && limits.frames < 0 && limits.seconds < 0) limits.frames = 600;
   engine.Run(limits);
+  // The core saves and shuts down on the quit notification.
   engine.SendApplicationQuit();
   engine.Reset();
+  platform::PreferencesStore::CloseDefault();
   platform::Audio::Shutdown();
   return 0;
 }

@@ -1,0 +1,51 @@
+// What the save manager needs from every part of the application that keeps save data, and
+// the record in which one handler's data is stored.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace Korvel {
+
+// One handler's blob and the version of its layout, stored under the handler's key.
+struct SaveDataWrapper {
+  std::optional<std::string> data;  // none: nothing to write
+  int version = 0;
+
+  SaveDataWrapper() = default;
+  SaveDataWrapper(std::optional<std::string> blob, int layoutVersion) : data(std::move(blob)), version(layoutVersion) {}
+  bool operator==(const SaveDataWrapper&) const = default;
+
+  static constexpr const char* XmlTypeName = "SaveDataWrapper";
+  template <typename Self, typename Visit>
+  static void XmlFields(Self& self, Visit& visit) {
+    visit("data", self.data);
+    visit("version", self.version);
+  }
+};
+
+class ISaveDataHandler {
+public:
+  virtual ~ISaveDataHandler() = default;
+  virtual std::string SaveDataKey() const = 0;  // unique among handlers
+  virtual int SaveDataVersion() const = 0;
+  virtual bool IsDirtySaveData() const = 0;
+  virtual void SetIsDirtySaveData(bool value) = 0;
+  virtual void CreateNewSaveData() = 0;
+  // The data as text, or none when there is nothing to write.
+  virtual std::optional<std::string> GetSaveData() = 0;
+  virtual void LoadSaveDataWrapper(const SaveDataWrapper* loaded) = 0;
+  // After a restart; loaded may be null.
+  virtual void ReloadSaveDataWrapper(const SaveDataWrapper* loaded) = 0;
+};
+
+namespace SaveDataExtensions {
+// A wrapper from the handler: version and data; the dirty flag is cleared only when asked.
+SaveDataWrapper MakeWrapper(ISaveDataHandler& handler, bool clearDirty = false);
+// None when the handler is not dirty; the dirty flag is left as it is.
+std::optional<SaveDataWrapper> GetSaveDataWrapper(ISaveDataHandler& handler);
+// Loads when there is a stored wrapper, otherwise makes fresh data.
+void CreateOrLoadSaveData(ISaveDataHandler& handler, const SaveDataWrapper* loaded);
+}  // namespace SaveDataExtensions
+
+}  // namespace Korvel

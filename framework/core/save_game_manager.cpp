@@ -1,0 +1,124 @@
+#include "framework/core/save_game_manager.h"
+
+#include "framework/core/dev_log.h"
+#include "platform/core/time.h"
+#include "platform/storage/storage.h"
+
+namespace Korvel {
+
+void SaveGameManager::Initialize() { isReloading = false; }
+
+ISaveDataHandler* SaveGameManager::FindHandler(const std::string& key) const {
+  for (const auto& [name, handler] : dataHandlers) {
+    if (name == key) return handler;
+  }
+  return nullptr;
+}
+
+std::optional<SaveDataWrapper> SaveGameManager::ReadWrapper(const std::string& key) {
+  if (!secure.IsInitialized()) return std::nullopt;
+  const std::string text = secure.GetString(key);
+  if (text.empty()) return std::nullopt;
+  try {
+    const Bytes bytes = SerializationUtility::FromStringBase64(text);
+    const std::string xml = SerializationUtility::DecodeToXml(bytes, false, nullptr);
+    SaveDataWrapper wrapper;
+    if (XmlUtility::DeserializeXML(wrapper, platform::Xml::ReadFragment(xml))) return wrapper;
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+void SaveGameManager::RegisterSaveGameHandler(ISaveDataHandler& handler) {
+  const std::string key = handler.SaveDataKey();
+  if (isReloading) {
+    DevLog::LogError(key, "RegisterSaveGameHandler not allowed to be called during Reload / ReloadSaveData");
+    return;
+  }
+  bool replaced = false;
+  for (auto& [name, existing] : dataHandlers) {
+    if (name == key) {
+      existing = &handler;
+      replaced = true;
+    }
+  }
+  if (!replaced) dataHandlers.emplace_back(key, &handler);
+  if (secure.IsInitialized()) {
+    const auto wrapper = ReadWrapper(key);
+    SaveDataExtensions::CreateOrLoadSaveData(handler, wrapper ? &*wrapper : nullptr);
+  }
+}
+
+void SaveGameManager::CreateOrLoadSaveData(bool skipReload) {
+  if (skipReload && secure.IsInitialized()) return;
+  secure.Initialize();
+  // A copy: a handler may register another while it loads.
+  const auto handlers = dataHandlers;
+  for (const auto& [key, handler] : handlers) {
+    const auto wrapper = ReadWrapper(key);
+    SaveDataExtensions::CreateOrLoadSaveData(*handler, wrapper ? &*wrapper : nullptr);
+  }
+  enableSaveGame = true;
+  RestartAutoSaveTimer();
+}
+
+bool SaveGameManager::SaveGame() {
+  if (!enableSaveGame) {
+    DevLog::LogWarning(LOG_CATEGORY, "SaveData called while disabled, ignoring");
+    return false;
+  }
+  std::string debugText;
+  for (const auto& [key, handler] : dataHandlers) {
+    if (!handler->IsDirtySaveData()) continue;
+    const SaveDataWrapper wrapper = SaveDataExtensions::MakeWrapper(*handler);
+    if (!wrapper.data) continue;
+    debugText += "Update SaveData for '" + key + "',\n";
+    secure.SetObject(key, wrapper);
+  }
+  DevLog::Log(LOG_CATEGORY, debugText);
+  SetCoreVersion(CurrentVersion);
+  RestartAutoSaveTimer();
+  return secure.Save(true);
+}
+
+void SaveGameManager::Reload() {
+  DevLog::Log(LOG_CATEGORY, "Reloading");
+  secure.Load();
+  isReloading = true;
+  for (const auto& [key, handler] : dataHandlers) {
+    DevLog::Log(LOG_CATEGORY, "Loading " + key);
+    const auto wrapper = ReadWrapper(key);
+    handler->ReloadSaveDataWrapper(wrapper ? &*wrapper : nullptr);
+  }
+  isReloading = false;
+}
+
+void SaveGameManager::ClearSave() { secure.ClearSave(); }
+
+std::string SaveGameManager::ExportSaveData() {
+  SaveGame();
+  return platform::PreferencesStore::Default().GetString(secure.PreferenceKey());
+}
+
+void SaveGameManager::ImportSaveData(const std::string& data) {
+  platform::PreferencesStore& store = platform::PreferencesStore::Default();
+  store.SetString(secure.PreferenceKey(), data);
+  store.Save();
+  CreateOrLoadSaveData(false);
+}
+
+void SaveGameManager::HandleAutoSave() {
+  if (platform::Time::RealtimeSinceStartup() > nextAutoSaveTime) SaveGame();
+}
+
+void SaveGameManager::RestartAutoSaveTimer() {
+  if (autoSaveInterval > 1.0f) nextAutoSaveTime = platform::Time::RealtimeSinceStartup() + autoSaveInterval;
+}
+
+int SaveGameManager::GetCoreVersion() { return secure.IsInitialized() ? secure.GetInt(SAVEKEY_COREVERSION, 0) : 0; }
+
+void SaveGameManager::SetCoreVersion(int version) { secure.SetInt(SAVEKEY_COREVERSION, version); }
+
+void SaveGameManager::OnShutdown() { secure.OnShutdown(); }
+
+}  // namespace Korvel

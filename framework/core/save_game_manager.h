@@ -1,0 +1,63 @@
+// Keeps the save data of every registered handler: each handler's blob is wrapped with its
+// version, stored under the handler's key in the secure storage, and the storage is written
+// on request, every autoSaveInterval seconds of real time, on pause and at quit.
+#pragma once
+
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/core/save_data_handler.h"
+#include "framework/core/secure_storage.h"
+
+namespace Korvel {
+
+class SaveGameManager {
+public:
+  static constexpr const char* LOG_CATEGORY = "SaveManager";
+  static constexpr int CurrentVersion = 1;
+  static constexpr const char* SAVEKEY_COREVERSION = "CoreVersion";
+
+  SecureStorage secure;
+  float autoSaveInterval = 120.0f;  // seconds; 1 or less switches auto-save off
+
+  void Initialize();
+  // Registration during a reload is refused. Once the storage is loaded, the handler's data
+  // is loaded (or made) at once.
+  void RegisterSaveGameHandler(ISaveDataHandler& handler);
+  void CreateOrLoadSaveData(bool skipReload = false);
+  // True when the storage was written.
+  bool SaveGame();
+  void Reload();
+  void ClearSave();
+  // Saves, then returns the raw preferences entry of the current slot (the encoded blob).
+  std::string ExportSaveData();
+  // Writes a raw blob as the current slot's entry and loads it.
+  void ImportSaveData(const std::string& data);
+  void HandleAutoSave();
+  void RestartAutoSaveTimer();
+  int GetCoreVersion();
+  void SetCoreVersion(int version);
+  bool EnableSaveGame() const { return enableSaveGame; }
+  void SetEnableSaveGame(bool value) { enableSaveGame = value; }
+  std::string PreferenceKey() const { return secure.PreferenceKey(); }
+  void OnShutdown();
+
+  // The wrapper stored under key; none when absent or unreadable.
+  std::optional<SaveDataWrapper> ReadWrapper(const std::string& key);
+  bool IsReloading() const { return isReloading; }
+  float NextAutoSaveTime() const { return nextAutoSaveTime; }
+  const std::vector<std::pair<std::string, ISaveDataHandler*>>& DataHandlers() const { return dataHandlers; }
+  ISaveDataHandler* FindHandler(const std::string& key) const;
+
+private:
+  // In order of first registration.
+  std::vector<std::pair<std::string, ISaveDataHandler*>> dataHandlers;
+  bool enableSaveGame = false;
+  bool isReloading = false;
+  float nextAutoSaveTime = std::numeric_limits<float>::max();
+};
+
+}  // namespace Korvel

@@ -1,0 +1,87 @@
+#include "framework/core/save_slots.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/framework/core/core_fixture.h"
+
+using Korvel::SaveSlots;
+using namespace core_testing;
+
+namespace {
+
+class SaveSlotsTest : public CoreTest {};
+
+TEST_F(SaveSlotsTest, InitializationRefusesAndSaysWhy) {
+  SaveSlots slots;
+  slots.Initialize();
+  EXPECT_TRUE(Logged("[SaveSlots]: For production you should enable encryption! refusing to work until you fix it"));
+  EXPECT_TRUE(slots.saveControllers.empty());
+  EXPECT_EQ(slots.GetSaveController(Korvel::SaveDevices::Preferences), nullptr);
+}
+
+TEST_F(SaveSlotsTest, NextOpenSlotIsTheFirstGap) {
+  SaveSlots slots;
+  EXPECT_EQ(slots.NextOpenSlot(), 0);
+  slots.savegames = {{0, "", "a"}, {1, "", "b"}, {3, "", "d"}};
+  EXPECT_EQ(slots.NextOpenSlot(), 2);
+  slots.savegames = {{1, "", "b"}};
+  EXPECT_EQ(slots.NextOpenSlot(), 0);
+}
+
+TEST_F(SaveSlotsTest, SlotFilesRoundTripAndRefuseOverwriteAndKeepEqualNotes) {
+  SaveSlots slots;
+  SaveSlots::SlotData data;
+  data.Set("_secured_", "blob<&>");
+  data.note = "v0.1.0\nfirst\n";
+  ASSERT_TRUE(slots.HandleSaveSlotData("one.dat", data, true));
+  const std::string path = SaveSlots::StorageLocation() + "one.dat";
+  EXPECT_EQ(SaveSlots::StorageLocation(), folder_.string() + "/SaveSlots/");
+  const auto written = platform::Files::ReadAll(path);
+  ASSERT_TRUE(written.has_value());
+  EXPECT_NE(written->find("<info>"), std::string::npos);
+
+  SaveSlots::SlotData other;
+  other.note = "second";
+  EXPECT_FALSE(slots.HandleSaveSlotData("one.dat", other, false));
+  EXPECT_EQ(platform::Files::ReadAll(path), written);
+
+  platform::Files::WriteAtomically(SaveSlots::StorageLocation() + "junk.dat", "not xml <");
+  slots.RefreshSlotsList();
+  ASSERT_EQ(slots.SlotCount(), 1);
+  EXPECT_EQ(slots.savegames[0].filename, "one.dat");
+  EXPECT_EQ(slots.savegames[0].saveInfo, "v0.1.0\nfirst\n");
+  auto read = SaveSlots::ReadSlotFile(path);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(*read->Find("_secured_"), "blob<&>");
+
+  // An equal note leaves the file alone; a new one rewrites it.
+  std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  const auto stamp = std::filesystem::last_write_time(path);
+  slots.ReplaceNoteInfo(0, "v0.1.0\nfirst\n");
+  EXPECT_EQ(std::filesystem::last_write_time(path), stamp);
+  slots.ReplaceNoteInfo(0, "changed");
+  EXPECT_EQ(SaveSlots::ReadSlotFile(path)->note, "changed");
+
+  slots.DeleteSlot(0);
+  EXPECT_FALSE(slots.ShareSlotData(0));
+}
+
+TEST_F(SaveSlotsTest, LoadingASlotRestartsTheCoreAndMissingFilesAreRefused) {
+  MakeCore();
+  auto& updating = AddCreated<UpdatingService>();
+  core->Initialize();
+  SaveSlots slots;
+  EXPECT_FALSE(slots.LoadSlotData(0, true));
+  EXPECT_TRUE(slots.SaveSlot());
+  ASSERT_EQ(slots.SlotCount(), 1);
+  Journal().clear();
+  EXPECT_TRUE(slots.LoadSlot(0));
+  // No store is known (the facility refused to set up), so every entry is skipped, and the
+  // core restarts all the same.
+  EXPECT_EQ(Journal(), std::vector<std::string>{"restart"});
+  EXPECT_FALSE(updating.savedDuringRestart);
+  EXPECT_TRUE(core->save.EnableSaveGame());
+  EXPECT_FALSE(slots.HandleLoadedData(nullptr, true));
+}
+
+}  // namespace
