@@ -191,8 +191,9 @@ void EventSystem::Update() {
 }
 
 BaseInput& BaseInputModule::input() const {
-  static BaseInput none;
-  return inputOverride_ ? *inputOverride_ : none;
+  if (inputOverride_) return *inputOverride_;
+  static const std::shared_ptr<BaseInput> device = DeviceUiInputSource();
+  return *device;
 }
 
 RaycastResult BaseInputModule::FindFirstRaycast(const std::vector<RaycastResult>& results) {

@@ -274,6 +274,9 @@ public:
   bool GetButtonDown(const std::string& button) const override;
 };
 
+// The devices as the input room reports them (an empty input when that room is not built).
+std::shared_ptr<BaseInput> DeviceUiInputSource();
+
 class BaseRaycaster : public Component {
 public:
   virtual void Raycast(const PointerEventData& data, std::vector<RaycastResult>& results) = 0;
@@ -321,7 +324,7 @@ private:
 
 class BaseInputModule : public Component {
 public:
-  // The device input; none means an empty BaseInput.
+  // The device input; without an override, the real devices.
   void SetInput(std::shared_ptr<BaseInput> input) { inputOverride_ = std::move(input); }
   BaseInput& input() const;
   EventSystem* eventSystem() const { return GetComponent<EventSystem>(); }
