@@ -264,7 +264,11 @@ void GameController::Restart(bool resetState) {
   gameState->isStarted = true;
   if (fadeOutSplash) fadeOutSplash();
   StartGame();
-  if (IsFirstRun && analytics != nullptr) analytics->SendStartVersion(FirstVersion());
+  if (IsFirstRun) {
+    // The first version is stored even while no analytics service is there to hear of it.
+    const std::string firstVersion = FirstVersion();
+    if (analytics != nullptr) analytics->SendStartVersion(firstVersion);
+  }
   onGameInitEnd.Invoke();
   if (gameController != nullptr) gameController->ChangeRunState(RunState::MainMenu);
   // The very first launch goes straight into a run.

@@ -8,10 +8,12 @@
 #include "apps/chompton/options.h"
 #include "framework/core/core_asset.h"
 #include "framework/core/core_behaviour.h"
+#include "platform/assets/assets.h"
 #include "platform/audio/audio.h"
 #include "platform/core/core.h"
 #include "platform/input/input.h"
 #include "platform/storage/storage.h"
+#include "template/template_types.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -45,13 +47,19 @@ int main(int argc, char** argv) {
   const std::string exe = std::filesystem::read_symlink("/proc/self/exe", ec).string();
   const std::string assets = chompton::ResolveAssetsDir(options.assetsDir, exe);
   Korvel::SecureStorage::SetAssetsFolder(assets);
-  std::unique_ptr<Korvel::Core> core;
-  try {
-    core = Korvel::LoadCoreAsset(Korvel::CoreAssetPath(assets));
-  } catch (const Korvel::AssetError& e) {
-    std::fprintf(stderr, "chompton: %s\n", e.what());
+  // Every asset file is read and checked before anything starts: the game never runs
+  // half-configured. The database owns the assets for the life of the process.
+  platform::AssetRegistry registry;
+  RegisterTemplateTypes(registry);
+  platform::AssetDatabase database(registry, assets);
+  if (!database.CheckAll().empty()) {
+    for (const auto& error : database.errors()) std::fprintf(stderr, "chompton: %s\n", error.ToString().c_str());
+    std::fprintf(stderr, "chompton: %zu asset error(s) in %s; not starting\n", database.errors().size(),
+                 assets.c_str());
     return 1;
   }
+  auto* coreAsset = database.Load<CoreSettingsAsset>("core/core.json");
+  Korvel::Core* core = coreAsset != nullptr ? coreAsset->core.get() : nullptr;
 
   platform::Engine& engine = platform::Engine::Instance();
   Application::SetTargetFrameRate(60);
@@ -64,17 +72,16 @@ int main(int argc, char** argv) {
   platform::Input::Install();
   platform::Audio::Initialize();
   platform::Audio::SynthesiseBuiltInClips();
-  // The first scene holds the core component, which starts the core when it wakes.
-  platform::SceneManager::RegisterScene("boot", [&core] {
-    platform::GameObject::Create("Core").AddComponent<Korvel::CoreBehaviour>().core = core.get();
-  });
+  // The first scene (assets/scenes/main.json) holds the core component, which starts the core
+  // when it wakes, and the game controller, which starts the game once the core is up.
+  database.InstallSceneLoader();
   try {
-    platform::SceneManager::LoadSceneImmediate("boot");
+    platform::SceneManager::LoadSceneImmediate("main");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "chompton: start-up failed: %s\n", Korvel::DescribeWithCauses(e).c_str());
     return 1;
   }
-  if (!core->IsInitialized()) {
+  if (core == nullptr || !core->IsInitialized()) {
     std::fprintf(stderr, "chompton: the core did not start\n");
     return 1;
   }
