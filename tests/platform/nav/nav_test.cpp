@@ -217,7 +217,8 @@ TEST_F(NavTest, RepathsTowardAMovingTarget) {
   chaser.repathRate = 0.5f;
   GameObject& prey = GameObject::Create("Prey");
   prey.transform().SetPosition({30, 0, 5});
-  chaser.gameObject().AddComponent<TargetFollower>().target = prey.transform();
+  TargetFollower& chase = chaser.gameObject().AddComponent<TargetFollower>();
+  chase.target = prey.transform();
 
   Frames(1);
   ASSERT_TRUE(chaser.hasPath());
@@ -229,6 +230,14 @@ TEST_F(NavTest, RepathsTowardAMovingTarget) {
   Frames(20);  // past the re-path interval
   EXPECT_LT(Flat(chaser.path().corners.back(), {30, 0, 35}), 0.05f);
   EXPECT_LT(Flat(chaser.destination(), {30, 0, 35}), 1e-4f);
+
+  // A disabled target follower no longer steers.
+  chase.SetEnabled(false);
+  prey.transform().SetPosition({5, 0, 35});
+  Frames(30);
+  EXPECT_LT(Flat(chaser.destination(), {30, 0, 35}), 1e-4f);
+  chase.SetEnabled(true);
+  prey.transform().SetPosition({30, 0, 35});
 
   // A destroyed target leaves the chaser on its last destination, and nothing breaks.
   platform::Destroy(prey);
