@@ -467,15 +467,15 @@ void SetAnchorY(RectTransform& rect, float min, float max, float pivot) {
 }  // namespace RectTransformExtensions
 
 namespace MathUGUI {
-Bounds GetBounds(const RectTransform& rect) {
+RectBounds GetBounds(const RectTransform& rect) {
   const auto corners = rect.GetWorldCorners();
-  Bounds b = Bounds::MinMax(corners[0], corners[0]);
+  RectBounds b = RectBounds::MinMax(corners[0], corners[0]);
   b.Encapsulate(corners[2]);
   return b;
 }
 bool IsFullyVisibleIN(const RectTransform& rect, const RectTransform& viewport) {
-  const Bounds b = GetBounds(rect);
-  const Bounds v = GetBounds(viewport);
+  const RectBounds b = GetBounds(rect);
+  const RectBounds v = GetBounds(viewport);
   return v.Contains(b.min()) && v.Contains(b.max());
 }
 bool IsPartiallyVisibleIN(const RectTransform& rect, const RectTransform& viewport) {

@@ -356,7 +356,7 @@ void SetAnchorX(platform::RectTransform& rect, float min, float max, float pivot
 void SetAnchorY(platform::RectTransform& rect, float min, float max, float pivot);
 }  // namespace RectTransformExtensions
 namespace MathUGUI {
-platform::Bounds GetBounds(const platform::RectTransform& rect);
+platform::RectBounds GetBounds(const platform::RectTransform& rect);
 bool IsFullyVisibleIN(const platform::RectTransform& rect, const platform::RectTransform& viewport);
 bool IsPartiallyVisibleIN(const platform::RectTransform& rect, const platform::RectTransform& viewport);
 }  // namespace MathUGUI

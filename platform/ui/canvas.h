@@ -108,6 +108,11 @@ public:
   static bool AllowsRaycasts(const GameObject& object);
 };
 
+// Draws the canvases through the render room's overlay hook (skipped without a GPU) and keeps
+// UiScreen in step with the render room's screen. Idempotent; false when that room is not built.
+bool InstallUiRenderBridge();
+void UninstallUiRenderBridge();
+
 // The root canvas above an object, or none.
 Canvas* FindCanvas(const GameObject& object);
 

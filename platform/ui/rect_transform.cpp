@@ -4,18 +4,18 @@
 
 namespace platform {
 
-bool Bounds::Contains(Vector3 p) const {
+bool RectBounds::Contains(Vector3 p) const {
   const Vector3 lo = min();
   const Vector3 hi = max();
   return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
 }
 
-bool Bounds::Intersects(const Bounds& o) const {
+bool RectBounds::Intersects(const RectBounds& o) const {
   const Vector3 a0 = min(), a1 = max(), b0 = o.min(), b1 = o.max();
   return a0.x <= b1.x && a1.x >= b0.x && a0.y <= b1.y && a1.y >= b0.y && a0.z <= b1.z && a1.z >= b0.z;
 }
 
-void Bounds::Encapsulate(Vector3 p) {
+void RectBounds::Encapsulate(Vector3 p) {
   *this = MinMax(glm::min(min(), p), glm::max(max(), p));
 }
 

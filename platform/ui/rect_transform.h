@@ -32,17 +32,17 @@ struct Rect {
 };
 
 // Axis-aligned box in 3D (centre and extents), as MathUGUI.GetBounds returns.
-struct Bounds {
+struct RectBounds {
   Vector3 center{0.0f};
   Vector3 extents{0.0f};
-  static Bounds MinMax(Vector3 min, Vector3 max) { return Bounds{(min + max) * 0.5f, (max - min) * 0.5f}; }
+  static RectBounds MinMax(Vector3 min, Vector3 max) { return RectBounds{(min + max) * 0.5f, (max - min) * 0.5f}; }
   Vector3 min() const { return center - extents; }
   Vector3 max() const { return center + extents; }
   Vector3 size() const { return extents * 2.0f; }
   bool Contains(Vector3 p) const;
-  bool Intersects(const Bounds& o) const;
+  bool Intersects(const RectBounds& o) const;
   void Encapsulate(Vector3 p);
-  bool operator==(const Bounds&) const = default;
+  bool operator==(const RectBounds&) const = default;
 };
 
 class RectTransform final : public Component {

@@ -22,12 +22,12 @@ void ScrollRect::OnDisable() {
   velocity_ = Vector2(0.0f);
 }
 
-Bounds ScrollRect::GetContentBounds() const {
+RectBounds ScrollRect::GetContentBounds() const {
   const RectTransform* c = content.Get();
   if (c == nullptr) return {};
   const RectTransform& view = viewRect();
   const auto corners = c->GetWorldCorners();
-  Bounds b = Bounds::MinMax(view.transform().InverseTransformPoint(corners[0]),
+  RectBounds b = RectBounds::MinMax(view.transform().InverseTransformPoint(corners[0]),
                             view.transform().InverseTransformPoint(corners[0]));
   for (const Vector3& w : corners) b.Encapsulate(view.transform().InverseTransformPoint(w));
   return b;
@@ -35,7 +35,7 @@ Bounds ScrollRect::GetContentBounds() const {
 
 void ScrollRect::UpdateBounds() {
   const Rect vr = viewRect().rect();
-  m_ViewBounds = Bounds::MinMax(Vector3(vr.min(), 0.0f), Vector3(vr.max(), 0.0f));
+  m_ViewBounds = RectBounds::MinMax(Vector3(vr.min(), 0.0f), Vector3(vr.max(), 0.0f));
   m_ContentBounds = GetContentBounds();
   const RectTransform* c = content.Get();
   if (c == nullptr) return;
@@ -53,7 +53,7 @@ void ScrollRect::UpdateBounds() {
     center.y -= excess.y * (pivot.y - 0.5f);
     size.y = m_ViewBounds.size().y;
   }
-  m_ContentBounds = Bounds{center, size * 0.5f};
+  m_ContentBounds = RectBounds{center, size * 0.5f};
 }
 
 Vector2 ScrollRect::CalculateOffset(Vector2 delta) const {

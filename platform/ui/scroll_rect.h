@@ -54,16 +54,16 @@ protected:
 
   Vector2 m_PointerStartLocalCursor{0.0f};
   Vector2 m_ContentStartPosition{0.0f};
-  Bounds m_ContentBounds;
-  Bounds m_ViewBounds;
+  RectBounds m_ContentBounds;
+  RectBounds m_ViewBounds;
   Vector2 m_PrevPosition{0.0f};
-  Bounds m_PrevContentBounds;
-  Bounds m_PrevViewBounds;
+  RectBounds m_PrevContentBounds;
+  RectBounds m_PrevViewBounds;
   Vector2 velocity_{0.0f};
   bool dragging_ = false;
 
 private:
-  Bounds GetContentBounds() const;
+  RectBounds GetContentBounds() const;
 };
 
 }  // namespace platform
