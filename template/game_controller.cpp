@@ -71,9 +71,9 @@ void InteractionBlocker::Block(InteractionBlockReason reason, float duration) {
   }
   blockReason_ = reason;
   Core* core = Core::Instance();
-  const KV::Time::DateTime now =
-      core != nullptr ? core->CurrentTimeUtc()
-                      : KV::Time::DateTime::FromTicks(KV::Time::DateTime::DeviceUtcTicks(), KV::Time::DateTimeKind::Utc);
+  const KV::Time::DateTime now = core != nullptr ? core->CurrentTimeUtc()
+                                                 : KV::Time::DateTime::FromTicks(KV::Time::DateTime::DeviceUtcTicks(),
+                                                                                 KV::Time::DateTimeKind::Utc);
   blockTimeOut_ = KV::Time::DateTime::FromTicks(
       now.ticks + static_cast<std::int64_t>(static_cast<double>(duration) * KV::Time::DateTime::TicksPerSecond),
       KV::Time::DateTimeKind::Utc);
@@ -283,7 +283,8 @@ void GameController::HandleUpdate() {
   gameState->gameTime += platform::Time::DeltaTime();
   onGameTime.Invoke(gameState->gameTime);
   const double clock = platform::Time::CurrentTimeDouble();
-  if (lastPlayClock_ >= 0.0 && analytics != nullptr) analytics->UpdatePlayTime(static_cast<float>(clock - lastPlayClock_));
+  if (lastPlayClock_ >= 0.0 && analytics != nullptr)
+    analytics->UpdatePlayTime(static_cast<float>(clock - lastPlayClock_));
   lastPlayClock_ = clock;
   for (GameBehaviour* child : {input.Get(), progression.Get(), gameplay.Get(), camera.Get()}) {
     if (child != nullptr) child->HandleUpdate();

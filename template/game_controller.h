@@ -230,8 +230,8 @@ public:
   // Fades the splash screen out at the end of start-up; the interface kit sets it.
   static std::function<void()> fadeOutSplash;
 
-  platform::Ref<GameBehaviour> camera;  // CameraController
-  platform::Ref<GameBehaviour> effects;  // EffectController
+  platform::Ref<GameBehaviour> camera;           // CameraController
+  platform::Ref<GameBehaviour> effects;          // EffectController
   platform::Ref<platform::Component> saveSlots;  // optional ISaveSlots
   std::unique_ptr<SaveGame> _saveGame;
   IGameAnalytics* analytics = nullptr;
@@ -340,8 +340,8 @@ public:
   static std::function<int()> touchCount;
 
   platform::Ref<platform::Component> joystick;
-  bool firstInput = false;    // nothing reads it
-  float previousMag = 0.0f;   // nothing reads it
+  bool firstInput = false;   // nothing reads it
+  float previousMag = 0.0f;  // nothing reads it
 };
 
 class EffectController : public GameBehaviour {

@@ -61,10 +61,10 @@ public:
   bool useAutoWalk = true;
   bool useAcceleration = true;
   float animatorSpeedChangeOnMaxSpeed = 2.0f;
-  float cameraFrontPointMaxDistance = 5.0f;  // world units
-  float suddenTurnLock = 5.0f;               // degrees per frame
-  float cameraTurnStep = 0.1f;               // fraction per frame
-  float startingHealth = 0.6f;               // fraction of maximum health [0, 1]
+  float cameraFrontPointMaxDistance = 5.0f;      // world units
+  float suddenTurnLock = 5.0f;                   // degrees per frame
+  float cameraTurnStep = 0.1f;                   // fraction per frame
+  float startingHealth = 0.6f;                   // fraction of maximum health [0, 1]
   platform::AnimationCurve healthDepletionRate;  // remaining health 0..1 -> seconds to the next hunger tick
   int hungerTickDamage = 10;
   int hungerTickDamageIncreasePerLevel = 10;

@@ -34,7 +34,9 @@ Korvel::AppVersion Korvel::AppVersion::FromVersionString(const std::string& vers
   return v;
 }
 
-Korvel::AppVersion Korvel::AppVersion::FromCurrentVersion() { return FromVersionString(platform::Application::Version()); }
+Korvel::AppVersion Korvel::AppVersion::FromCurrentVersion() {
+  return FromVersionString(platform::Application::Version());
+}
 
 std::string Korvel::AppVersion::VersionString() const {
   return std::to_string(Major) + "." + std::to_string(Minor) + "." + std::to_string(Patch);

@@ -41,8 +41,8 @@ std::size_t EditDistance(const std::string& a, const std::string& b) {
     row[0] = i;
     for (std::size_t j = 1; j <= b.size(); ++j) {
       const std::size_t up = row[j];
-      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
-                        std::tolower(static_cast<unsigned char>(b[j - 1]));
+      const bool same =
+          std::tolower(static_cast<unsigned char>(a[i - 1])) == std::tolower(static_cast<unsigned char>(b[j - 1]));
       row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (same ? 0 : 1)});
       diag = up;
     }
@@ -248,7 +248,8 @@ public:
         Error(sub("$template"), "expected a template, but \"" + path + "\" is not one");
         nested = nullptr;
       }
-      if (nested != nullptr && std::find(db_.validating_.begin(), db_.validating_.end(), nested) != db_.validating_.end()) {
+      if (nested != nullptr &&
+          std::find(db_.validating_.begin(), db_.validating_.end(), nested) != db_.validating_.end()) {
         Error(sub("$template"), "\"" + path + "\" contains itself through $template");
         nested = nullptr;
       }
@@ -307,7 +308,8 @@ public:
 
     if (const Json* list = member("components")) {
       if (!list->is_array()) {
-        Error(sub("components"), "expected an array of components, found " + Reader(*list, sub("components")).Describe());
+        Error(sub("components"),
+              "expected an array of components, found " + Reader(*list, sub("components")).Describe());
       } else {
         for (std::size_t i = 0; i < list->size(); ++i) {
           const std::string cp = sub("components") + "/" + std::to_string(i);
@@ -464,8 +466,10 @@ bool ValueReader::ReadInt(std::int64_t& out, const FieldRange* range) const {
   const Json& j = J(json_);
   double d = 0;
   if (kind() == Kind::Integer) {
-    d = j.is_number_unsigned() ? static_cast<double>(j.get<std::uint64_t>()) : static_cast<double>(j.get<std::int64_t>());
-  } else if (kind() == Kind::Number && std::isfinite(j.get<double>()) && std::floor(j.get<double>()) == j.get<double>()) {
+    d = j.is_number_unsigned() ? static_cast<double>(j.get<std::uint64_t>())
+                               : static_cast<double>(j.get<std::int64_t>());
+  } else if (kind() == Kind::Number && std::isfinite(j.get<double>()) &&
+             std::floor(j.get<double>()) == j.get<double>()) {
     d = j.get<double>();  // 3.0 is a whole number
   } else {
     Error("expected an integer, found " + Describe());
@@ -756,9 +760,11 @@ SettingsAsset* AssetDatabase::Load(const std::string& rawPath) {
     } else if (t.data_->isScene) {
       const Json& objects = doc["objects"];
       if (!objects.is_array()) {
-        loader.Error("/objects", "expected an array of object nodes, found " + loader.Reader(objects, "/objects").Describe());
+        loader.Error("/objects",
+                     "expected an array of object nodes, found " + loader.Reader(objects, "/objects").Describe());
       } else {
-        for (std::size_t i = 0; i < objects.size(); ++i) loader.BuildNode(objects[i], "/objects/" + std::to_string(i), nullptr);
+        for (std::size_t i = 0; i < objects.size(); ++i)
+          loader.BuildNode(objects[i], "/objects/" + std::to_string(i), nullptr);
       }
     } else {
       const Json& root = doc["root"];
@@ -814,7 +820,8 @@ bool AssetDatabase::BuildScene(const std::string& name) {
   AssetLoader loader(*this, path, false);
   ConstructionScope scope;
   const Json& objects = scene->data_->doc["objects"];
-  for (std::size_t i = 0; i < objects.size(); ++i) loader.BuildNode(objects[i], "/objects/" + std::to_string(i), nullptr);
+  for (std::size_t i = 0; i < objects.size(); ++i)
+    loader.BuildNode(objects[i], "/objects/" + std::to_string(i), nullptr);
   loader.ApplyFields();
   return true;
 }
@@ -823,8 +830,7 @@ void AssetDatabase::InstallSceneLoader() {
   SceneManager::SetFallbackLoader([this](const std::string& name) { return BuildScene(name); });
 }
 
-GameObject& Instantiate(const Template& tmpl, const Vector3* position, const Quaternion* rotation,
-                        Transform* parent) {
+GameObject& Instantiate(const Template& tmpl, const Vector3* position, const Quaternion* rotation, Transform* parent) {
   if (tmpl.database_ == nullptr || tmpl.data_->isScene || !tmpl.data_->doc.contains("root")) {
     throw std::invalid_argument("Instantiate: \"" + tmpl.assetPath() + "\" is not a loaded template");
   }

@@ -9,9 +9,9 @@
 #include <functional>
 #include <limits>
 #include <map>
-#include <stdexcept>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <typeindex>
@@ -89,8 +89,8 @@ struct AssetError {
 
 // What a "#id" reference inside a template or scene names: an object node or a component node.
 struct RefTarget {
-  GameObject* object = nullptr;           // null while only checking
-  std::vector<Component*> components;     // the component itself, or every component of the object
+  GameObject* object = nullptr;        // null while only checking
+  std::vector<Component*> components;  // the component itself, or every component of the object
   bool isObject = false;
   std::string description;  // for messages: "object \"Head\"", "component Player"
 };
@@ -120,7 +120,7 @@ public:
   void Error(const std::string& message) const;
   std::string Describe() const;  // the value in short, for messages
 
-  const RefTarget* ResolveRef() const;  // "#id"; records an error and returns null when unresolved
+  const RefTarget* ResolveRef() const;                   // "#id"; records an error and returns null when unresolved
   SettingsAsset* ResolveAsset(std::string& path) const;  // records an error when the file is missing
   bool CheckFile(std::string& path) const;
   const AssetRegistry& registry() const;
@@ -356,8 +356,7 @@ private:
 
 // Builds a fresh tree from a template; references inside it point at the new copies. The tree is
 // awoken once it is whole. Position and rotation, when given, replace the root's own.
-GameObject& Instantiate(const Template& tmpl, const Vector3* position, const Quaternion* rotation,
-                        Transform* parent);
+GameObject& Instantiate(const Template& tmpl, const Vector3* position, const Quaternion* rotation, Transform* parent);
 GameObject& Instantiate(const Template& tmpl, const Vector3& position, const Quaternion& rotation,
                         Transform* parent = nullptr);
 GameObject& Instantiate(const Template& tmpl, Transform* parent = nullptr);
@@ -589,8 +588,7 @@ struct ValueCodec<TemplateRef<T>, void> {
     }
     if constexpr (!std::is_same_v<T, GameObject>) {
       if (!tmpl->RootHas<T>()) {
-        r.Error("expected a template whose root has a " + r.TypeName(typeid(T)) + ", but \"" + path +
-                "\" has none");
+        r.Error("expected a template whose root has a " + r.TypeName(typeid(T)) + ", but \"" + path + "\" has none");
         return;
       }
     }

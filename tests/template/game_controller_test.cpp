@@ -1,5 +1,7 @@
 // The game controller's start-up, frame update, run states, saving and interaction blocking,
 // on a real core with its save manager and storage in a temporary data folder.
+#include "template/game_controller.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +9,6 @@
 #include "framework/core/base_save_controller.h"
 #include "framework/core/core_asset.h"
 #include "platform/core/application.h"
-#include "template/game_controller.h"
 #include "template/persisted_game_behaviour.h"
 #include "tests/support/engine_fixture.h"
 

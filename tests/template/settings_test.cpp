@@ -1,10 +1,11 @@
 // The settings aggregates' lookups, and settings files read through the registry.
+#include "template/settings.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "template/settings.h"
 #include "template/template_types.h"
 #include "tests/support/engine_fixture.h"
 
@@ -80,10 +81,18 @@ TEST(SettingsFilesTest, AFileWithOnlyItsTypeHoldsTheDefaultsOfANewAsset) {
   namespace fs = std::filesystem;
   const fs::path root = fs::temp_directory_path() / ("chompton-settings-" + std::to_string(::getpid()));
   fs::create_directories(root);
-  const char* types[] = {"GameplaySettings", "CharacterSettings", "DinoSettings", "PowerUpSettings",
-                         "ProgressionControllerSettings", "ThreatSettings", "TutorialSettings",
-                         "LevelControllerSettings", "AssetGameSettings", "AssetArtSettings"};
-  for (const char* type : types) std::ofstream(root / (std::string(type) + ".json")) << R"({"$type": ")" << type << "\"}";
+  const char* types[] = {"GameplaySettings",
+                         "CharacterSettings",
+                         "DinoSettings",
+                         "PowerUpSettings",
+                         "ProgressionControllerSettings",
+                         "ThreatSettings",
+                         "TutorialSettings",
+                         "LevelControllerSettings",
+                         "AssetGameSettings",
+                         "AssetArtSettings"};
+  for (const char* type : types)
+    std::ofstream(root / (std::string(type) + ".json")) << R"({"$type": ")" << type << "\"}";
   platform::AssetRegistry registry;
   RegisterTemplateTypes(registry);
   platform::AssetDatabase db(registry, root.string());

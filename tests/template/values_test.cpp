@@ -168,7 +168,7 @@ TEST_F(ComboTest, CountdownRunsOutAndResetsToTheMinimum) {
   EXPECT_FLOAT_EQ(combo->ComboTimer(), 2.5f);
   combo->AddTime(5.0f);
   EXPECT_FLOAT_EQ(combo->ComboTimer(), 3.0f);  // clamped to the time range
-  Frames(149);  // 2.98 s at 50 frames per second
+  Frames(149);                                 // 2.98 s at 50 frames per second
   EXPECT_TRUE(combo->isRunning);
   Frames(2);
   EXPECT_FALSE(combo->isRunning);

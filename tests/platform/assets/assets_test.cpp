@@ -181,7 +181,8 @@ TEST_F(AssetsTest, BrokenAssetFilesGiveExactMessages) {
   } cases[] = {
       {R"({"$type": "TuningSettings", "sped": 3})",
        R"(f.json: /sped: unknown key "sped" in TuningSettings (did you mean "speed"?))"},
-      {R"({"$type": "TuningSettings", "speed": "fast"})", R"(f.json: /speed: expected a number, found the string "fast")"},
+      {R"({"$type": "TuningSettings", "speed": "fast"})",
+       R"(f.json: /speed: expected a number, found the string "fast")"},
       {R"({"$type": "TuningSettings", "count": 2.5})", R"(f.json: /count: expected an integer, found 2.5)"},
       {R"({"$type": "TuningSettings", "loud": 1})", R"(f.json: /loud: expected true or false, found 1)"},
       {R"({"$type": "TuningSettings", "speed": 101})", R"(f.json: /speed: 101 is out of range [0, 100])"},
@@ -281,7 +282,8 @@ TEST_F(AssetsTest, FileLoadersReadForeignFormatsAndCustomFieldsTakeValuesOutOfTh
     if (ref) h.fromForeign = ref->text;
   });
   Write("core/core.json", "plain, not even JSON");
-  Write("t.json", R"({"$type": "Template", "root": {"components": [{"$type": "Holder", "source": "core/core.json"}]}})");
+  Write("t.json",
+        R"({"$type": "Template", "root": {"components": [{"$type": "Holder", "source": "core/core.json"}]}})");
   AssetDatabase db(registry_, root_.string());
   auto* tmpl = db.Load<Template>("t.json");
   ASSERT_TRUE(db.CheckAll().empty()) << ::testing::PrintToString(Errors(db));
