@@ -108,7 +108,9 @@ protected:
   }
 
   void StartCore() {
-    core_ = Korvel::ParseCoreAsset(R"({"encrypted": false, "autoSaveInterval": 0})", "core.json");
+    // As the shipped asset: the save upgrade listener loads the save before one-shot listeners run.
+    core_ = Korvel::ParseCoreAsset(
+        R"({"encrypted": false, "autoSaveInterval": 0, "onInitialize": [{"type": "CoreSaveUpgrade_4_0_0"}]})", "core.json");
     analytics = std::make_unique<FakeAnalytics>();
     core_->InjectServices().Add([this] { core_->AddService(*analytics); });
     core_->Initialize();
