@@ -1,0 +1,539 @@
+// The render system: once a frame it steps particles and camera rigs, culls and batches every
+// renderer per camera on the CPU, and hands the result to the backend (GL or null).
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/engine.h"
+#include "platform/core/game_object.h"
+#include "platform/core/log.h"
+#include "platform/core/time.h"
+#include "platform/render/camera_rig.h"
+#include "platform/render/gpu.h"
+#include "platform/render/particle_system.h"
+#include "platform/render/render.h"
+
+namespace platform {
+
+using namespace render_detail;
+
+namespace {
+
+struct TextureEntry {
+  TexturePtr texture;                        // made from pixels
+  const RenderTexture* renderTexture = nullptr;
+};
+
+struct BatchKey {
+  const Mesh* mesh;
+  const Texture2D* texture;
+  int subMesh;
+  std::uint32_t flags;
+  bool operator==(const BatchKey&) const = default;
+};
+struct BatchKeyHash {
+  std::size_t operator()(const BatchKey& k) const {
+    std::size_t h = std::hash<const void*>()(k.mesh);
+    h = h * 31 + std::hash<const void*>()(k.texture);
+    h = h * 31 + static_cast<std::size_t>(k.subMesh) * 8 + k.flags;
+    return h;
+  }
+};
+
+struct Plane {
+  Vector3 n;
+  float d;
+};
+
+struct Frustum {
+  Plane planes[6];
+  explicit Frustum(const Matrix4x4& m) {
+    auto row = [&](int i) { return Vector4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+    const Vector4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+    const Vector4 p[6] = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+    for (int i = 0; i < 6; ++i) {
+      const float len = glm::length(Vector3(p[i]));
+      planes[i] = {Vector3(p[i]) / len, p[i].w / len};
+    }
+  }
+  bool Intersects(const Bounds& b) const {
+    for (const Plane& pl : planes) {
+      const float r = glm::dot(b.extents, glm::abs(pl.n));
+      if (glm::dot(pl.n, b.center) + pl.d < -r) return false;
+    }
+    return true;
+  }
+};
+
+// Batches of one pass, grouped by what must stay the same inside one instanced draw.
+class BatchBuilder {
+public:
+  void Begin() {
+    index_.clear();
+    for (std::size_t i = 0; i < used_; ++i) lists_[i].clear();
+    used_ = 0;
+    batches_.clear();
+  }
+  void Add(const MeshBatch& shape, const InstanceData& data) {
+    const BatchKey key{shape.mesh, shape.texture, shape.subMesh,
+                       (shape.vertexColors ? 1u : 0u) | (shape.lit ? 2u : 0u) | (shape.transparent ? 4u : 0u) |
+                           (shape.receiveShadows ? 8u : 0u)};
+    auto [it, inserted] = index_.try_emplace(key, static_cast<int>(used_));
+    if (inserted) {
+      if (used_ == lists_.size()) lists_.emplace_back();
+      batches_.push_back(shape);
+      ++used_;
+    }
+    lists_[static_cast<std::size_t>(it->second)].push_back(data);
+  }
+  // Appends the instances to the frame buffer and returns the batches pointing into it,
+  // opaque ones first.
+  void Finish(std::vector<InstanceData>& frame, std::vector<MeshBatch>& out) {
+    const std::size_t start = out.size();
+    for (int pass = 0; pass < 2; ++pass) {
+      for (std::size_t i = 0; i < used_; ++i) {
+        MeshBatch b = batches_[i];
+        if (b.transparent != (pass == 1)) continue;
+        b.firstInstance = static_cast<int>(frame.size());
+        b.instanceCount = static_cast<int>(lists_[i].size());
+        frame.insert(frame.end(), lists_[i].begin(), lists_[i].end());
+        out.push_back(b);
+      }
+    }
+    (void)start;
+  }
+
+private:
+  std::unordered_map<BatchKey, int, BatchKeyHash> index_;
+  std::vector<std::vector<InstanceData>> lists_;
+  std::vector<MeshBatch> batches_;
+  std::size_t used_ = 0;
+};
+
+struct CameraWork {
+  CameraPass pass;
+  int firstBatch = 0;
+  int batchCount = 0;
+  std::vector<ParticleVertex> particles;
+};
+
+class RenderSystem final : public EngineSystem {
+public:
+  void OnRender() override { Graphics::RenderFrame(true); }
+  int Order() const override { return 100; }
+};
+
+struct State {
+  std::unique_ptr<Backend> backend = std::make_unique<NullBackend>();
+  RenderSystem system;
+  bool installed = false;
+  RenderStats stats;
+  std::unordered_map<std::uint64_t, TextureEntry> textures;
+  std::uint64_t nextHandle = 1;
+  struct Overlay {
+    int id;
+    int order;
+    std::function<void()> draw;
+  };
+  std::vector<Overlay> overlays;
+  int nextOverlay = 1;
+  bool inOverlay = false;
+  void (*frameHook)() = nullptr;
+
+  // Frame scratch, kept to avoid allocations per frame.
+  BatchBuilder builder;
+  std::vector<InstanceData> instances;
+  std::vector<MeshBatch> batches;
+  std::vector<CameraWork> cameraWork;
+  std::vector<Camera*> cameras;
+};
+
+// Never destroyed: meshes and textures held in statics may die after everything else.
+State& S() {
+  static State* state = new State();
+  return *state;
+}
+
+bool InMask(int mask, const GameObject& object) { return ((static_cast<unsigned>(mask) >> object.layer()) & 1u) != 0; }
+
+// Adds every visible sub-mesh of a renderer to the builder; returns true when anything was added.
+bool AddRenderer(BatchBuilder& builder, Renderer& r, const Mesh& mesh, const Matrix4x4& model, bool shadowPass) {
+  const auto& mats = r.sharedMaterials();
+  const int subs = std::min(mesh.subMeshCount(), static_cast<int>(mats.size()));
+  bool any = false;
+  for (int s = 0; s < subs; ++s) {
+    const Material* m = mats[static_cast<std::size_t>(s)].get();
+    if (m == nullptr || mesh.GetTriangles(s).empty()) continue;
+    MeshBatch shape;
+    shape.mesh = &mesh;
+    shape.subMesh = s;
+    if (shadowPass) {
+      if (m->blendMode == Material::BlendMode::Transparent) continue;
+    } else {
+      shape.texture = m->mainTexture().get();
+      shape.vertexColors = m->useVertexColors && !mesh.colors().empty();
+      shape.lit = m->lit;
+      shape.transparent = m->blendMode == Material::BlendMode::Transparent;
+      shape.receiveShadows = r.receiveShadows;
+    }
+    InstanceData data;
+    data.model = model;
+    data.color = m->color();
+    data.uvScaleOffset = Vector4(m->mainTextureScale(), m->mainTextureOffset());
+    builder.Add(shape, data);
+    any = true;
+  }
+  return any;
+}
+
+Matrix4x4 ShadowMatrix(const Light& sun, const Camera* reference, int resolution) {
+  Vector3 centre(0.0f);
+  float radius = RenderSettings::shadowDistance * 0.5f;
+  if (reference != nullptr) {
+    const Transform& t = reference->transform();
+    if (reference->orthographic) {
+      radius = std::max(radius, reference->orthographicSize * std::max(1.0f, reference->aspect()) * 1.1f);
+      centre = t.position() + t.forward() * std::min(RenderSettings::shadowDistance * 0.5f, radius);
+    } else {
+      // The sphere around the near part of the view frustum that gets shadows.
+      const float d = RenderSettings::shadowDistance;
+      const float tanHalf = std::tan(reference->fieldOfView * Mathf::Deg2Rad * 0.5f);
+      const float farHalfWidth = d * tanHalf * std::max(1.0f, reference->aspect());
+      centre = t.position() + t.forward() * (d * 0.5f);
+      radius = std::sqrt(d * d * 0.25f + farHalfWidth * farHalfWidth * 2.0f) * 0.75f;
+    }
+  }
+  const Quaternion rotation = Quat::LookRotation(sun.direction(), std::abs(sun.direction().y) > 0.99f ? Vectors::Forward : Vectors::Up);
+  Matrix4x4 view = glm::inverse(glm::mat4_cast(rotation));
+  // Snap the centre to whole shadow texels so the map does not shimmer as the camera moves.
+  Vector3 c = Vector3(view * Vector4(centre, 1.0f));
+  const float texel = 2.0f * radius / static_cast<float>(resolution);
+  c.x = std::floor(c.x / texel) * texel;
+  c.y = std::floor(c.y / texel) * texel;
+  view = glm::translate(Matrix4x4(1.0f), -c) * view;
+  const float depthRange = radius + 100.0f;  // casters up-light of the view still throw shadows
+  return glm::orthoLH_NO(-radius, radius, -radius, radius, -depthRange, radius) * view;
+}
+
+void BuildParticles(const Camera& camera, std::vector<ParticleVertex>& out, int& count) {
+  const Transform& t = camera.transform();
+  const Vector3 right = t.right();
+  const Vector3 up = t.up();
+  for (ParticleSystem* ps : ParticleSystem::ActiveSystems()) {
+    if (!ps->isActiveAndEnabled() || ps->particleCount() == 0 || !InMask(camera.cullingMask, ps->gameObject())) continue;
+    const Matrix4x4 toWorld = ps->simulationToWorld();
+    thread_local std::vector<Particle> buffer;
+    const int n = ps->GetParticles(buffer);
+    for (int i = 0; i < n; ++i) {
+      const Particle& p = buffer[static_cast<std::size_t>(i)];
+      const Vector3 centre = Vector3(toWorld * Vector4(p.position, 1.0f));
+      const float half = ps->CurrentSize(p) * 0.5f;
+      const Color c = ps->CurrentColor(p);
+      const Vector3 r = right * half, u = up * half;
+      out.push_back({centre - r - u, {0, 0}, c});
+      out.push_back({centre + r - u, {1, 0}, c});
+      out.push_back({centre + r + u, {1, 1}, c});
+      out.push_back({centre - r + u, {0, 1}, c});
+      ++count;
+    }
+  }
+}
+
+Lighting SceneLighting() {
+  Lighting l;
+  l.ambient = Vector3(RenderSettings::ambientLight);
+  if (Light* sun = Light::Sun()) {
+    l.direction = Vec3::Normalized(sun->direction());
+    l.color = Vector3(sun->color) * std::max(0.0f, sun->intensity);
+    l.shadows = sun->shadows != LightShadows::None && sun->shadowStrength > 0.0f;
+    l.softShadows = sun->shadows == LightShadows::Soft;
+    l.shadowStrength = Mathf::Clamp01(sun->shadowStrength);
+    l.shadowBias = std::max(0.0f, sun->shadowBias);
+  }
+  return l;
+}
+
+}  // namespace
+
+// --- render_detail hooks ------------------------------------------------------------------
+
+void render_detail::SetBackend(std::unique_ptr<Backend> backend) {
+  S().backend = backend ? std::move(backend) : std::make_unique<NullBackend>();
+}
+Backend& render_detail::CurrentBackend() { return *S().backend; }
+void render_detail::SetFrameHook(void (*hook)()) { S().frameHook = hook; }
+void render_detail::OnMeshDestroyed(std::uint64_t id) { S().backend->ForgetMesh(id); }
+void render_detail::OnTextureDestroyed(std::uint64_t id) { S().backend->ForgetTexture(id); }
+
+// --- RenderTexture --------------------------------------------------------------------------
+
+RenderTexture::RenderTexture(int width, int height, int depthBits) : width_(width), height_(height), depth_(depthBits) {
+  if (width < 1 || height < 1 || width > 8192 || height > 8192) {
+    throw std::invalid_argument("RenderTexture: size " + std::to_string(width) + " x " + std::to_string(height) +
+                                " is outside 1..8192");
+  }
+  State& s = S();
+  handle_ = s.nextHandle++;
+  s.textures[handle_].renderTexture = this;
+}
+
+RenderTexture::~RenderTexture() {
+  State& s = S();
+  s.textures.erase(handle_);
+  s.backend->ForgetRenderTexture(*this);
+  for (Camera* c : Camera::allCameras()) {
+    if (c->targetTexture.get() == this) c->targetTexture.reset();
+  }
+}
+
+bool RenderTexture::ReadPixels(std::vector<std::uint8_t>& rgba) const { return S().backend->ReadRenderTexture(*this, rgba); }
+
+// --- Graphics -------------------------------------------------------------------------------
+
+void Graphics::Install() {
+  State& s = S();
+  if (s.installed) return;
+  Engine::Instance().AddSystem(s.system);
+  s.installed = true;
+}
+
+void Graphics::Uninstall() {
+  State& s = S();
+  if (!s.installed) return;
+  Engine::Instance().RemoveSystem(s.system);
+  s.installed = false;
+}
+
+bool Graphics::IsGpu() { return S().backend->isGpu(); }
+
+const RenderStats& Graphics::lastFrameStats() { return S().stats; }
+
+std::uint64_t Graphics::CreateTexture(int width, int height, const std::uint8_t* rgba) {
+  if (rgba == nullptr) throw std::invalid_argument("Graphics::CreateTexture: no pixels");
+  std::vector<std::uint8_t> pixels(rgba, rgba + static_cast<std::size_t>(std::max(0, width)) * std::max(0, height) * 4);
+  auto texture = std::make_shared<Texture2D>(width, height, std::move(pixels));
+  State& s = S();
+  const std::uint64_t handle = s.nextHandle++;
+  s.textures[handle].texture = std::move(texture);
+  return handle;
+}
+
+void Graphics::UpdateTexture(std::uint64_t handle, int width, int height, const std::uint8_t* rgba) {
+  State& s = S();
+  auto it = s.textures.find(handle);
+  if (it == s.textures.end() || !it->second.texture) {
+    Debug::LogWarning("Graphics::UpdateTexture: no texture " + std::to_string(handle));
+    return;
+  }
+  if (rgba == nullptr) throw std::invalid_argument("Graphics::UpdateTexture: no pixels");
+  std::vector<std::uint8_t> pixels(rgba, rgba + static_cast<std::size_t>(std::max(0, width)) * std::max(0, height) * 4);
+  if (width == it->second.texture->width() && height == it->second.texture->height()) {
+    it->second.texture->SetPixels(std::move(pixels));
+  } else {
+    it->second.texture = std::make_shared<Texture2D>(width, height, std::move(pixels));
+  }
+}
+
+void Graphics::DestroyTexture(std::uint64_t handle) {
+  State& s = S();
+  auto it = s.textures.find(handle);
+  if (it == s.textures.end() || !it->second.texture) return;  // render textures die with their owner
+  s.textures.erase(it);
+}
+
+bool Graphics::TextureExists(std::uint64_t handle) { return S().textures.count(handle) != 0; }
+
+int Graphics::AddOverlay(std::function<void()> draw, int order) {
+  State& s = S();
+  const int id = s.nextOverlay++;
+  s.overlays.push_back({id, order, std::move(draw)});
+  std::stable_sort(s.overlays.begin(), s.overlays.end(), [](const auto& a, const auto& b) { return a.order < b.order; });
+  return id;
+}
+
+void Graphics::RemoveOverlay(int id) {
+  auto& list = S().overlays;
+  for (auto& o : list) {
+    if (o.id == id) o.draw = nullptr;  // removed after the current pass, safe inside a callback
+  }
+  if (!S().inOverlay) list.erase(std::remove_if(list.begin(), list.end(), [](const auto& o) { return !o.draw; }), list.end());
+}
+
+void Graphics::DrawScreenTriangles(const ScreenVertex* vertices, int vertexCount, const std::uint32_t* indices,
+                                   int indexCount, std::uint64_t texture) {
+  State& s = S();
+  if (!s.inOverlay) {
+    Debug::LogWarning("Graphics::DrawScreenTriangles called outside an overlay callback; ignored");
+    return;
+  }
+  if (vertices == nullptr || indices == nullptr || vertexCount <= 0 || indexCount <= 0) return;
+  for (int i = 0; i < indexCount; ++i) {
+    if (indices[i] >= static_cast<std::uint32_t>(vertexCount)) {
+      Debug::LogError("Graphics::DrawScreenTriangles: index " + std::to_string(indices[i]) + " is past the " +
+                      std::to_string(vertexCount) + " vertices; draw skipped");
+      return;
+    }
+  }
+  TextureSource source;
+  if (texture != 0) {
+    auto it = s.textures.find(texture);
+    if (it != s.textures.end()) {
+      source.texture = it->second.texture.get();
+      source.renderTexture = it->second.renderTexture;
+    }
+  }
+  s.backend->DrawScreen(vertices, vertexCount, indices, indexCount - indexCount % 3, source);
+  ++s.stats.overlayDraws;
+}
+
+void Graphics::RenderFrame(bool advance) {
+  State& s = S();
+  if (s.frameHook != nullptr) s.frameHook();
+  if (advance) {
+    const float dt = Time::DeltaTime();
+    const float unscaled = Time::UnscaledDeltaTime();
+    // Copies: a system may be disabled by code reading it, which edits the list.
+    thread_local std::vector<ParticleSystem*> systems;
+    systems = ParticleSystem::ActiveSystems();
+    for (ParticleSystem* ps : systems) {
+      if (ps->isActiveAndEnabled()) ps->Simulate(ps->main.useUnscaledTime ? unscaled : dt);
+    }
+    thread_local std::vector<CameraBrain*> brains;
+    brains = CameraBrain::ActiveBrains();
+    for (CameraBrain* b : brains) {
+      if (b->isActiveAndEnabled()) b->ManualUpdate(dt);
+    }
+  }
+
+  Backend& backend = *s.backend;
+  RenderStats stats;
+  backend.BeginFrame(Screen::width(), Screen::height());
+
+  // Cameras: render-texture targets first (the screen may show them), then by depth.
+  s.cameras.clear();
+  for (Camera* c : Camera::allCameras()) {
+    if (c->isActiveAndEnabled()) s.cameras.push_back(c);
+  }
+  std::stable_sort(s.cameras.begin(), s.cameras.end(), [](const Camera* a, const Camera* b) {
+    const bool ta = a->targetTexture != nullptr, tb = b->targetTexture != nullptr;
+    if (ta != tb) return ta;
+    if (a->depth != b->depth) return a->depth < b->depth;
+    return a->GetInstanceID() < b->GetInstanceID();
+  });
+
+  for (Renderer* r : Renderer::ActiveRenderers()) RenderSystemAccess::SetVisible(*r, false);
+
+  Lighting lighting = SceneLighting();
+  s.instances.clear();
+  s.batches.clear();
+  const auto& renderers = Renderer::ActiveRenderers();
+
+  // Shadow casters around the reference camera.
+  int shadowFirst = 0, shadowCount = 0;
+  if (lighting.shadows && !s.cameras.empty()) {
+    const Camera* reference = Camera::main();
+    if (reference == nullptr || !reference->isActiveAndEnabled()) reference = s.cameras.back();
+    const int resolution = std::clamp(RenderSettings::shadowMapResolution, 256, 4096);
+    lighting.lightViewProjection = ShadowMatrix(*Light::Sun(), reference, resolution);
+    const Frustum lightFrustum(lighting.lightViewProjection);
+    s.builder.Begin();
+    for (Renderer* r : renderers) {
+      if (r->shadowCastingMode == ShadowCastingMode::Off || !r->isActiveAndEnabled()) continue;
+      const Mesh* mesh = r->drawMesh();
+      if (mesh == nullptr) continue;
+      const Matrix4x4 model = r->drawMatrix();
+      if (!lightFrustum.Intersects(mesh->bounds().Transformed(model))) continue;
+      if (AddRenderer(s.builder, *r, *mesh, model, true)) ++stats.shadowCasters;
+    }
+    shadowFirst = static_cast<int>(s.batches.size());
+    s.builder.Finish(s.instances, s.batches);
+    shadowCount = static_cast<int>(s.batches.size()) - shadowFirst;
+  }
+
+  s.cameraWork.resize(s.cameras.size());
+  for (std::size_t ci = 0; ci < s.cameras.size(); ++ci) {
+    Camera& cam = *s.cameras[ci];
+    CameraWork& work = s.cameraWork[ci];
+    work.particles.clear();
+    CameraPass& pass = work.pass;
+    pass.viewProjection = cam.viewProjectionMatrix();
+    pass.clearColor = cam.backgroundColor;
+    pass.clearFlags = cam.clearFlags;
+    pass.target = cam.targetTexture.get();
+    const int fullW = pass.target != nullptr ? pass.target->width() : Screen::width();
+    const int fullH = pass.target != nullptr ? pass.target->height() : Screen::height();
+    pass.viewportX = static_cast<int>(std::lround(cam.rect.x * static_cast<float>(fullW)));
+    pass.viewportY = static_cast<int>(std::lround(cam.rect.y * static_cast<float>(fullH)));
+    pass.viewportWidth = cam.pixelWidth();
+    pass.viewportHeight = cam.pixelHeight();
+
+    const Frustum frustum(pass.viewProjection);
+    s.builder.Begin();
+    for (Renderer* r : renderers) {
+      if (!r->isActiveAndEnabled() || !InMask(cam.cullingMask, r->gameObject())) continue;
+      const Mesh* mesh = r->drawMesh();
+      if (mesh == nullptr) continue;
+      const Matrix4x4 model = r->drawMatrix();
+      if (!frustum.Intersects(mesh->bounds().Transformed(model))) continue;
+      if (AddRenderer(s.builder, *r, *mesh, model, false)) {
+        RenderSystemAccess::SetVisible(*r, true);
+        ++stats.instances;
+      }
+    }
+    work.firstBatch = static_cast<int>(s.batches.size());
+    s.builder.Finish(s.instances, s.batches);
+    work.batchCount = static_cast<int>(s.batches.size()) - work.firstBatch;
+    BuildParticles(cam, work.particles, stats.particles);
+  }
+
+  backend.UploadInstances(s.instances);
+  if (shadowCount > 0) {
+    backend.RenderShadowMap(lighting, std::clamp(RenderSettings::shadowMapResolution, 256, 4096),
+                            s.batches.data() + shadowFirst, shadowCount);
+  }
+  for (std::size_t ci = 0; ci < s.cameras.size(); ++ci) {
+    const CameraWork& work = s.cameraWork[ci];
+    backend.BeginCamera(work.pass);
+    for (int b = 0; b < work.batchCount; ++b) {
+      backend.DrawBatch(s.batches[static_cast<std::size_t>(work.firstBatch + b)], lighting, work.pass.viewProjection);
+    }
+    backend.DrawParticles(work.particles, work.pass.viewProjection);
+  }
+  stats.batches = static_cast<int>(s.batches.size());
+  stats.cameras = static_cast<int>(s.cameras.size());
+
+  // Overlays after every camera.
+  backend.BeginOverlay(Screen::width(), Screen::height());
+  s.stats.overlayDraws = 0;
+  s.inOverlay = true;
+  for (std::size_t i = 0; i < s.overlays.size(); ++i) {
+    if (!s.overlays[i].draw) continue;
+    auto draw = s.overlays[i].draw;  // the callback may add or remove overlays
+    try {
+      draw();
+    } catch (const std::exception& e) {
+      Debug::LogError(std::string("Overlay callback failed: ") + e.what());
+    }
+  }
+  s.inOverlay = false;
+  s.overlays.erase(std::remove_if(s.overlays.begin(), s.overlays.end(), [](const auto& o) { return !o.draw; }),
+                   s.overlays.end());
+  stats.overlayDraws = s.stats.overlayDraws;
+
+  backend.EndFrame(advance);
+  stats.drawCalls = backend.drawCalls;
+  s.stats = stats;
+}
+
+bool Graphics::ReadScreenPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) {
+  if (!IsGpu()) return false;
+  RenderFrame(false);
+  return S().backend->ReadScreen(rgba, width, height);
+}
+
+}  // namespace platform

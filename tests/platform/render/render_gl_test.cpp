@@ -1,0 +1,157 @@
+// Rendering on a real GL context (Mesa's software renderer under Xvfb in CI). Every test
+// skips when no window or GL 3.3 context can be made.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "platform/render/render.h"
+#include "tests/platform/render/render_scene.h"
+#include "tests/support/engine_fixture.h"
+
+namespace {
+
+using namespace platform;
+using namespace render_test;
+
+class RenderGlTest : public testing_support::EngineTest {
+protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    RenderSettings::Reset();
+    RenderSettings::ambientLight = Color(0.2f, 0.2f, 0.2f, 1.0f);
+    WindowSettings settings;
+    settings.width = 160;
+    settings.height = 120;
+    settings.highDpi = false;
+    settings.resizable = false;
+    settings.vsync = false;
+    if (!Window::Open(settings)) GTEST_SKIP() << "no display or GL 3.3 context";
+    Graphics::Install();
+  }
+  void TearDown() override {
+    EngineTest::TearDown();
+    Graphics::Uninstall();
+    Window::Close();
+    Screen::Reset();
+  }
+
+  struct Pixels {
+    std::vector<std::uint8_t> rgba;
+    int width = 0, height = 0;
+    Color At(int x, int y) const {
+      const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+      return Color(p[0], p[1], p[2], p[3]) / 255.0f;
+    }
+  };
+  Pixels Read() {
+    Pixels px;
+    EXPECT_TRUE(Graphics::ReadScreenPixels(px.rgba, px.width, px.height));
+    return px;
+  }
+  static void ExpectColor(Color got, Color want, float tolerance = 0.03f) {
+    EXPECT_NEAR(got.r, want.r, tolerance);
+    EXPECT_NEAR(got.g, want.g, tolerance);
+    EXPECT_NEAR(got.b, want.b, tolerance);
+  }
+};
+
+// A camera looking straight down at a box standing on nothing, lit from straight above: its
+// top face shows colour x (ambient 0.2 + sun 0.8) = colour.
+TEST_F(RenderGlTest, ClearColourAroundALitBoxAndAParticleBurst) {
+  const Color clear(0.1f, 0.2f, 0.3f, 1.0f);
+  Camera& cam = MakeCamera(Vector3(0, 10, 0), Vector3(0, 0, 0), clear);
+  cam.transform().SetRotation(Quat::LookRotation(Vectors::Down, Vectors::Forward));
+  MakeSun(0.8f);
+  const Color boxColour(0.8f, 0.4f, 0.1f, 1.0f);
+  MakeObject(Primitives::Box(Vector3(2, 2, 2)), Material::Create(boxColour), Vector3(0, 0, 0));
+  Graphics::RenderFrame();
+  ASSERT_TRUE(Graphics::IsGpu());
+  EXPECT_GE(Graphics::lastFrameStats().drawCalls, 1);
+
+  Pixels px = Read();
+  ASSERT_EQ(px.width, Screen::width());
+  ExpectColor(px.At(2, 2), clear);
+  ExpectColor(px.At(px.width - 3, px.height - 3), clear);
+  const Vector3 centre = cam.WorldToScreenPoint(Vector3(0, 1, 0));
+  ExpectColor(px.At(static_cast<int>(centre.x), static_cast<int>(centre.y)), boxColour);
+
+  // A white burst to the left of the box shows up where nothing was drawn before.
+  GameObject& fx = GameObject::Create("Burst");
+  fx.transform().SetPosition(Vector3(-3.5f, 1, 0));
+  ParticleSystem& ps = fx.AddComponent<ParticleSystem>();
+  ps.main.playOnAwake = false;
+  ps.main.startSpeed = 0.0f;
+  ps.main.startSize = 1.5f;
+  ps.main.startColor = Colors::White;
+  ps.shape.radius = 0.0f;
+  ps.Emit(20);
+  Graphics::RenderFrame();
+  const Vector3 spot = cam.WorldToScreenPoint(Vector3(-3.5f, 1, 0));
+  px = Read();
+  const Color burst = px.At(static_cast<int>(spot.x), static_cast<int>(spot.y));
+  EXPECT_GT(burst.r, clear.r + 0.4f);
+  EXPECT_GT(burst.g, clear.g + 0.4f);
+  EXPECT_GE(Graphics::lastFrameStats().particles, 20);
+}
+
+TEST_F(RenderGlTest, ShadowOfABoxDarkensTheGroundUnderIt) {
+  Camera& cam = MakeCamera(Vector3(0, 20, 0), Vector3(0, 0, 0));
+  cam.transform().SetRotation(Quat::LookRotation(Vectors::Down, Vectors::Forward));
+  // The sun leans so the shadow falls beside the box, where the camera sees ground.
+  Light& sun = MakeSun(0.8f);
+  sun.transform().SetRotation(Quat::LookRotation(Vector3(1, -1, 0), Vectors::Up));
+  sun.shadowStrength = 1.0f;
+  const MaterialPtr ground = Material::Create(Colors::White);
+  MakeObject(Primitives::Plane(Vector2(30, 30)), ground, Vector3(0));
+  MakeObject(Primitives::Box(Vector3(2, 4, 2)), Material::Create(Colors::White), Vector3(0, 2, 0));
+  Graphics::RenderFrame();
+  const Pixels px = Read();
+  const Vector3 shaded = cam.WorldToScreenPoint(Vector3(2.5f, 0, 0));
+  const Vector3 open = cam.WorldToScreenPoint(Vector3(-4.0f, 0, 0));
+  const float dark = px.At(static_cast<int>(shaded.x), static_cast<int>(shaded.y)).r;
+  const float lit = px.At(static_cast<int>(open.x), static_cast<int>(open.y)).r;
+  EXPECT_LT(dark, lit - 0.3f);
+  EXPECT_NEAR(dark, 0.2f, 0.05f);  // ambient only
+}
+
+TEST_F(RenderGlTest, CameraIntoARenderTextureAndTheOverlayShowsIt) {
+  const Color clear(0.9f, 0.1f, 0.1f, 1.0f);
+  Camera& preview = MakeCamera(Vector3(0, 0, -5), Vector3(0), clear);
+  preview.gameObject().SetTag("Untagged");
+  preview.targetTexture = std::make_shared<RenderTexture>(64, 32);
+  Camera& screenCam = MakeCamera(Vector3(0, 0, -5), Vector3(0), Colors::Black);
+  (void)screenCam;
+  const std::uint64_t handle = preview.targetTexture->textureHandle();
+  Graphics::AddOverlay([handle] {
+    const ScreenVertex quad[4] = {{{0, 0}, {0, 0}, Colors::White}, {{40, 0}, {1, 0}, Colors::White},
+                                  {{40, 40}, {1, 1}, Colors::White}, {{0, 40}, {0, 1}, Colors::White}};
+    const std::uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
+    Graphics::DrawScreenTriangles(quad, 4, idx, 6, handle);
+  });
+  Graphics::RenderFrame();
+  std::vector<std::uint8_t> rt;
+  ASSERT_TRUE(preview.targetTexture->ReadPixels(rt));
+  ASSERT_EQ(rt.size(), 64u * 32u * 4u);
+  EXPECT_NEAR(rt[0] / 255.0f, 0.9f, 0.02f);
+  const Pixels px = Read();
+  ExpectColor(px.At(20, 20), clear);       // the overlay shows the texture
+  ExpectColor(px.At(100, 100), Colors::Black);
+}
+
+TEST_F(RenderGlTest, ScreenshotWritesAPng) {
+  MakeCamera(Vector3(0, 0, -5), Vector3(0));
+  Graphics::RenderFrame();
+  const std::string path = ::testing::TempDir() + "/render_gl_test_shot.png";
+  std::remove(path.c_str());
+  ASSERT_TRUE(Graphics::SaveScreenshot(path));
+  std::ifstream in(path, std::ios::binary);
+  char sig[8] = {};
+  in.read(sig, 8);
+  EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+  EXPECT_FALSE(Graphics::SaveScreenshot("/nonexistent-dir/x/shot.png"));
+  std::remove(path.c_str());
+}
+
+}  // namespace
