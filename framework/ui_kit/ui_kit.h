@@ -7,3 +7,4 @@
 #include "framework/ui_kit/smart_button.h"
 #include "framework/ui_kit/string_case_utility.h"
 #include "framework/ui_kit/widgets.h"
+#include "framework/ui_kit/save_slot_screens.h"
