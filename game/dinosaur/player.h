@@ -1,0 +1,316 @@
+// The dinosaur the player steers: its body (movement, camera look-ahead, health and hunger,
+// contact damage, death, the rush, size, power-up slots), its bite and its special move. One
+// instance lives for one run; the gameplay controller makes it from the selected dinosaur's
+// template, initializes and restarts it, and calls HandleUpdate while the run state is Gameplay.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "framework/core/animator_parameter.h"
+#include "platform/core/core.h"
+#include "template/game_controller.h"
+#include "template/settings.h"
+#include "template/timer.h"
+
+namespace platform {
+class Animator;
+class Rigidbody;
+class Collider;
+class Collision;
+class CapsuleCollider;
+class SphereCollider;
+class BoxCollider;
+class FeedbackPlayer;
+}  // namespace platform
+
+class IConsumable;
+class GenericTrigger;
+class EnemyAreaTrigger;
+class BaseEnemy;
+class BasePowerUp;
+class PackMember;
+class Player;
+class SpecialMoveAction;
+
+// What the dinosaur tells the in-run HUD. The HUD screen implements it; without one the calls
+// are skipped.
+class IPlayerHud {
+public:
+  virtual ~IPlayerHud() = default;
+  virtual void SetSpecialMoveIndicator(float value) = 0;  // 0..1, 1 = ready
+  virtual void ShowBorderEffect(float remainingHealth) = 0;
+  virtual void ShowSizeUpText(bool show) = 0;
+  virtual void PlayHealthRefill() = 0;
+};
+
+// How a power-up held by the dinosaur is driven. Mounted weapons implement it.
+class IHeldPowerUp {
+public:
+  virtual ~IHeldPowerUp() = default;
+  virtual PowerUpType Type() const = 0;
+  virtual int PowerUpLevel() const = 0;
+  virtual bool UpgradePowerUp() = 0;
+  virtual void HandleUpdate() = 0;
+};
+
+// The run-ended report, sent by the game's analytics service when it exists.
+class IPlayerAnalytics {
+public:
+  virtual ~IPlayerAnalytics() = default;
+  virtual void RunEnded(int score, int dinoLevel, bool killedByHunger, int durationSeconds, int specialMoveCount,
+                        int rushCount, int runsStarted, float totalGameTime) = 0;
+};
+
+// ---- formulas of the settings records --------------------------------------------------------
+
+float GetWalkSpeed(const DinoSettings& dino, const CharacterSettings& character, int level, bool godModeActive,
+                   float timeWithoutBumps = 0.0f);
+float GetAnimatorSpeed(const DinoSettings& dino, const CharacterSettings& character, float timeWithoutBumps);
+int GetCharacterHealth(const DinoSettings& dino, int milestonesCompleted);
+int GetPowerUpSlots(const DinoSettings& dino, int milestonesCompleted);
+float GetInitialDamage(const DinoSettings& dino, const CharacterSettings& character, int level, bool godModeActive);
+float GetDamagePerSecond(const DinoSettings& dino, const CharacterSettings& character, int level, bool godModeActive);
+// 1 + multiplierIncrease x floor(kills / scoreMultiplierInterval).
+float GetCurrentMultiplier(const CharacterSettings& character, int kills);
+// Per-move timing; any value outside the enumeration throws std::out_of_range naming "move".
+float GetSpecialMoveDuration(const CharacterSettings& character, SpecialMove move);
+float GetSpecialMoveCooldown(const CharacterSettings& character, SpecialMove move);
+float GetSpecialMoveInterval(const CharacterSettings& character, SpecialMove move);
+
+// ---- volumes on the dinosaur's children ------------------------------------------------------
+
+// The bite volume in front of the jaws: a capsule trigger.
+class PlayerAttackTrigger : public platform::Component {
+public:
+  platform::Ref<Player> player;
+  platform::Ref<platform::CapsuleCollider> trigger;
+  float triggerHeight = 2.5f;  // vertical centre offset
+
+  void SetTriggerParameters(float area, float height, float frontDistance);
+  void OnTriggerEnter(platform::Collider& other) override;
+  void OnTriggerExit(platform::Collider& other) override;
+};
+
+// The highlight volume around the dinosaur: a sphere trigger.
+class PlayerHighlightTrigger : public platform::Component {
+public:
+  platform::Ref<Player> player;
+  platform::Ref<platform::SphereCollider> trigger;
+
+  void SetTriggerParameters(float radius);
+  void OnTriggerEnter(platform::Collider& other) override;
+  void OnTriggerExit(platform::Collider& other) override;
+};
+
+// ---- the dinosaur ----------------------------------------------------------------------------
+
+class Player : public GameBehaviour {
+public:
+  Player();
+  ~Player() override;
+
+  // Called by the run lifecycle.
+  void Initialize(GameBehaviour& parent, const DinoSettings& settings);
+  void Restart();
+  void HandleUpdate() override;
+  void Die();
+  void RushBarFilled();
+
+  // Health.
+  void RegainHealth(int amount);
+  void LoseHealth(int amount);
+  void ReceiveSilentDamage(int amount, bool hungerDamage = false);
+  int CurrentHealth() const { return currentHealth; }
+  int MaxHealth() const { return maxHealth; }
+  float RemainingHealth() const { return static_cast<float>(currentHealth) / static_cast<float>(maxHealth); }
+
+  // Size.
+  int CurrentSize() const { return currentSize; }
+  int MaxSize() const;
+  bool IsGrowing() const { return growing; }
+  bool IsEdible(const IConsumable& target) const;
+  platform::Routine _GrowALevel();
+
+  // Attack and scoring.
+  void InitAttack();
+  void CancelAttack();
+  void ClearAllTargets();
+  void OnAttackTriggerEnter(IConsumable* target);
+  void OnAttackTriggerExit(IConsumable* target);
+  void OnHighlightTriggerEnter(IConsumable* target);
+  void OnHighlightTriggerExit(IConsumable* target);
+  void OnDashTriggerEnter(IConsumable* target);
+  void HandleAttacking();
+  IConsumable* GetNextConsumable() const;
+  void AttackTarget(IConsumable* target);
+  void RemoveTarget(IConsumable* destroyedTarget);
+  void IncreaseKillCount();
+  void ResetKillCount();
+  void PlayConsumptionParticle(IConsumable* consumable);
+  float CurrentMultiplier() const { return currentMultiplier; }
+  int ScoreMultiplierKills() const { return scoreMultiplierKills; }
+  std::vector<IConsumable*> TargetsInRange() const;
+  IConsumable* AttackingTarget() const { return isAttackingTarget.Get(); }
+  bool IsAttacking() const { return isAttacking; }
+  bool TargetIsInMouth() const { return targetIsInMouth; }
+
+  // Special moves.
+  void UseSpecialMove();
+  void InitiaizeAbilities();
+  void HandleSpecialSkills();
+  void StartAbilityTimers();
+  void Dash();
+  BaseEnemy* GetNearbyEnemy(platform::Vector3 position) const;
+  bool IsDashing() const { return dashing; }
+  bool IsInvincible() const { return invincible; }
+
+  // Power-ups.
+  void ObtainPowerUp(PowerUpType type);
+  void HandlePowerUps();
+  void RestartPowerUps();
+  int PowerUpSlots() const { return powerUpSlots; }
+
+  // Animation.
+  void HandleRunAnimation(float joystickTilt);
+  void PlayRunAttack();
+  void PlayDeath();
+  void RestartAnimations();
+  void PlayEat(float speed = 1.0f);
+  void StopEat();
+  void PlayRoar();
+  void GrowRoar();
+  void StopRoar();
+  void FaceTowards(platform::Vector3 position);
+
+  // Movement.
+  void RestartMovement();
+  void StopMovement();
+  float TimeWithoutBumps() const { return timeWithoutBumps; }
+  float FrontCameraDistance() const { return frontCameraDistance; }
+  platform::Transform& CameraPoint() const;
+
+  // Physics callbacks from the body.
+  void OnCollisionEnter(const platform::Collision& collision) override;
+  void OnCollisionStay(const platform::Collision& collision) override;
+
+  // The shared tunables and the dinosaur's own.
+  const CharacterSettings& settings() const;
+  const DinoSettings& Dino() const;
+  int GrowthLevel() const;
+  int MilestonesCompleted() const;
+
+  // Scene references set on the template.
+  platform::Ref<platform::Animator> animator;
+  platform::Ref<platform::Rigidbody> playerBody;
+  platform::Ref<platform::Transform> mouthAnchor;
+  platform::Ref<platform::Transform> cameraPoint;
+  platform::Ref<PlayerAttackTrigger> attackTrigger;
+  platform::Ref<PlayerHighlightTrigger> highlightTrigger;
+  platform::Ref<GenericTrigger> dashTrigger;
+  platform::Ref<GenericTrigger> flamethrowerArea;
+  platform::Ref<GenericTrigger> earthquakeArea;
+  platform::Ref<GenericTrigger> obstacleAppearanceArea;
+  platform::Ref<EnemyAreaTrigger> packTacticsArea;
+  platform::Ref<platform::SphereCollider> earthquakeAreaCollider;
+  platform::Ref<platform::BoxCollider> flamethrowerCollider;
+  std::vector<platform::Ref<platform::Transform>> dashParticles;
+  std::vector<platform::Ref<platform::Transform>> powerUpLocations;
+
+  // Feedbacks; any may be absent.
+  platform::Ref<platform::FeedbackPlayer> feedbackBiteEnemy, feedbackDash, feedbackTakeDamage, flamethrowerFeedback,
+      earthquakeFeedback, flamethrowerReadyFeedback, growFeedback, godModeFeedback, godModeEndFeedback,
+      eatOrganismSmall, eatOrganismLarge, packTacticsStart, packTacticsEnd;
+
+  // Animation parameters.
+  const Korvel::AnimatorParameter run{"isRunning"};
+  const Korvel::AnimatorParameter walk{"isWalking"};
+  const Korvel::AnimatorParameter death{"isDead"};
+  const Korvel::AnimatorParameter eat{"isEating"};
+  const Korvel::AnimatorParameter roar{"isRoaring"};
+  const Korvel::AnimatorParameter growRoar{"GrowRoar"};
+  const Korvel::AnimatorParameter runAttack{"RunAttack"};
+
+  const DinoSettings* dinoSettings = nullptr;
+  int currentSize = 1;
+
+  int currentHealth = 0;
+  int maxHealth = 1;
+  platform::IntEvent OnHealthChanged;
+  Timer hungerTimer;
+  bool invincible = false;
+  bool godMode = false;
+  bool growing = false;
+  Timer invincibilityTimer;
+
+  platform::Vector2 previousDirection{0.0f};
+  float previousMagnitude = 0.0f;
+  float frontCameraDistance = 0.0f;
+  bool reduce = false;
+  float timeWithoutBumps = 0.0f;
+  bool dashing = false;
+  Timer dashDuration;
+  Timer dashCooldown;
+  platform::Vector3 startingOffset{0.0f};
+
+  platform::FloatEvent onScoreMultiplierChanged;
+  Timer runAttackDelay{0.3f, true};
+  Timer scoreMultiplier;
+
+  Timer specialMoveDuration;
+  Timer specialMoveCooldown;
+  Timer specialMoveInterval;
+  bool specialSkillActive = false;
+  std::vector<platform::Ref<PackMember>> packMembers;
+
+  int powerUpSlots = 0;
+  std::vector<std::unique_ptr<IHeldPowerUp>> activePowerUps;
+
+  // Makes a held power-up of a type at a socket; the power-up room installs it.
+  static std::function<std::unique_ptr<IHeldPowerUp>(Player& player, PowerUpType type, platform::Transform* socket)>
+      powerUpFactory;
+
+private:
+  void HandleMovement();
+  void HandleHealth();
+  void InitializeHealth();
+  void InitializePowerUps();
+  void CreateNewPowerUp(PowerUpType type);
+  void ReplacePowerUpWithType(PowerUpType type);
+  void OnAppearanceAreaEnter(IConsumable* target);
+  void OnAppearanceAreaExit(IConsumable* target);
+  void ContactDamage(IConsumable& target, bool allowMultiplierReset);
+  void Bump(IConsumable& target);
+  void EatAtOnce(IConsumable& target);
+  void SetScale(float scale);
+  platform::Routine _AttackRoutine(IConsumable* target);
+  platform::Routine _GodMode();
+  platform::Routine _UpdateHUD();
+  platform::Routine ScaleChange(float from, float to);
+  IPlayerHud* Hud() const;
+  platform::Vector2 ReadSteering() const;
+
+  // A consumable with a handle on its component, so one destroyed elsewhere reads as gone
+  // instead of leaving a dangling entry.
+  struct Target {
+    IConsumable* consumable = nullptr;
+    platform::Ref<platform::Component> owner;
+    Target() = default;
+    Target(IConsumable* c);  // NOLINT: implicit on purpose
+    IConsumable* Get() const;
+    bool operator==(const Target& other) const { return consumable == other.consumable; }
+  };
+  bool RemoveOne(IConsumable* target);
+  bool InRange(IConsumable* target) const;
+
+  std::vector<Target> targetsInRange;  // entry order; one object may be listed twice
+  Target isAttackingTarget;
+  bool isAttacking = false;
+  bool targetIsInMouth = false;
+  int scoreMultiplierKills = 0;
+  float currentMultiplier = 1.0f;
+  bool dashListenerAdded_ = false;
+  bool appearanceListenersAdded_ = false;
+  std::unique_ptr<SpecialMoveAction> specialMoveAction_;
+};
