@@ -1,32 +1,26 @@
 #include "platform/nav/nav_body.h"
 
-#if CHOMPTON_NAV_PHYSICS
 #include "platform/physics/physics.h"
-#endif
 
 namespace platform::nav_detail {
 namespace {
 
-#if CHOMPTON_NAV_PHYSICS
 Rigidbody* BodyOf(const Component& follower) {
   Rigidbody* body = follower.GetComponent<Rigidbody>();
   return body != nullptr && body->isActiveAndEnabled() ? body : nullptr;
 }
-#endif
 
 }  // namespace
 
 Vector3 BodyPosition(const Component& follower) { return follower.transform().position(); }
 
 void MoveBody(Component& follower, Vector3 position, Quaternion rotation, bool rotate) {
-#if CHOMPTON_NAV_PHYSICS
   // Through the body, so a kinematic mover pushes what it walks into instead of tunnelling.
   if (Rigidbody* body = BodyOf(follower)) {
     body->MovePosition(position);
     if (rotate) body->MoveRotation(rotation);
     return;
   }
-#endif
   Transform& t = follower.transform();
   if (rotate) {
     t.SetPositionAndRotation(position, rotation);
@@ -37,13 +31,10 @@ void MoveBody(Component& follower, Vector3 position, Quaternion rotation, bool r
 
 void Teleport(Component& follower, Vector3 position) {
   follower.transform().SetPosition(position);
-#if CHOMPTON_NAV_PHYSICS
   if (Rigidbody* body = BodyOf(follower)) body->MovePosition(position);
-#endif
 }
 
 void Halt(Component& follower) {
-#if CHOMPTON_NAV_PHYSICS
   // A move asked for this frame would still land at the next step: take it back, and keep no
   // sideways speed on a dynamic body.
   if (Rigidbody* body = BodyOf(follower)) {
@@ -53,9 +44,6 @@ void Halt(Component& follower) {
       body->SetVelocity({0.0f, v.y, 0.0f});
     }
   }
-#else
-  (void)follower;
-#endif
 }
 
 }  // namespace platform::nav_detail

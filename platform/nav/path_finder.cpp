@@ -13,10 +13,8 @@
 #include <utility>
 
 #include "platform/nav/nav.h"
-#include "platform/nav/nav_tile_builder.h"
-#if CHOMPTON_NAV_PHYSICS
 #include "platform/nav/nav_physics_source.h"
-#endif
+#include "platform/nav/nav_tile_builder.h"
 
 namespace platform {
 static_assert(sizeof(dtPolyRef) == sizeof(std::uint32_t));
@@ -215,9 +213,7 @@ void PathFinder::CollectGeometry(const NavRect& area, NavGeometry& out) const {
   for (const auto& [id, source] : sources_) {
     if (source) source(area, out);
   }
-#if CHOMPTON_NAV_PHYSICS
   if (usePhysicsColliders) nav_detail::CollectStaticColliders(area, physicsLayerMask, out);
-#endif
 }
 
 bool PathFinder::Scan(int index) {
