@@ -286,9 +286,6 @@ RenderTexture::~RenderTexture() {
   State& s = S();
   s.textures.erase(handle_);
   s.backend->ForgetRenderTexture(*this);
-  for (Camera* c : Camera::allCameras()) {
-    if (c->targetTexture.get() == this) c->targetTexture.reset();
-  }
 }
 
 bool RenderTexture::ReadPixels(std::vector<std::uint8_t>& rgba) const { return S().backend->ReadRenderTexture(*this, rgba); }
