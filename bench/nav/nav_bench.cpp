@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/nav/nav.h"
+#include "platform/physics/physics.h"
 
 namespace {
 
@@ -35,13 +36,22 @@ struct World {
   PathFinder* finder = nullptr;
   std::vector<Building> buildings;
 
-  World() {
+  // fromPhysics: the buildings are static box colliders, as in the game's level.
+  explicit World(bool fromPhysics = false) {
     Engine::Instance().Reset();
     Random::InitState(7);
     buildings = Town();
     object = &GameObject::Create("PathFinder");
     finder = &object->AddComponent<PathFinder>();
     finder->AddGraph(NavGraph{"town", {0, 0, 64, 64}});
+    if (fromPhysics) {
+      for (const Building& b : buildings) {
+        GameObject& go = GameObject::Create("Building");
+        go.transform().SetPositionAndRotation(b.center, Quat::Euler(0, b.yaw, 0));
+        go.AddComponent<BoxCollider>().SetSize(b.half * 2.0f);
+      }
+      return;
+    }
     finder->AddGeometrySource([this](const NavRect& area, NavGeometry& out) {
       for (const Building& b : buildings) {
         const NavRect footprint{b.center.x - 2 * b.half.x, b.center.z - 2 * b.half.z, 4 * b.half.x, 4 * b.half.z};
@@ -64,6 +74,18 @@ void BM_ScanRegion64x64With40Buildings(benchmark::State& state) {
   state.counters["polygons"] = world.finder->polygonCount();
 }
 BENCHMARK(BM_ScanRegion64x64With40Buildings)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same town as static box colliders gathered from the physics world.
+void BM_ScanRegionFromPhysicsColliders(benchmark::State& state) {
+  World world(true);
+  world.finder->Scan(0);
+  for (auto _ : state) {
+    world.finder->ClearScan(0);
+    benchmark::DoNotOptimize(world.finder->Scan(0));
+  }
+  state.counters["polygons"] = world.finder->polygonCount();
+}
+BENCHMARK(BM_ScanRegionFromPhysicsColliders)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_1000PathQueriesAcrossRegion(benchmark::State& state) {
   World world;

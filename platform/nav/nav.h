@@ -26,7 +26,9 @@ struct NavRect {
   bool Overlaps(const NavRect& other) const {
     return xMin <= other.xMax() && other.xMin <= xMax() && zMin <= other.zMax() && other.zMin <= zMax();
   }
-  NavRect Expanded(float margin) const { return {xMin - margin, zMin - margin, width + 2 * margin, depth + 2 * margin}; }
+  NavRect Expanded(float margin) const {
+    return {xMin - margin, zMin - margin, width + 2 * margin, depth + 2 * margin};
+  }
 };
 
 // World-space shapes a graph is built from. A triangle's upper side is the one from which its
@@ -90,7 +92,7 @@ struct NavSettings {
 struct NavGraph {
   std::string name;
   NavRect area;
-  bool addGround = true;     // lay a walkable floor over the area at groundHeight
+  bool addGround = true;      // lay a walkable floor over the area at groundHeight
   float groundHeight = 0.0f;  // [Units: wu]
 };
 
@@ -185,7 +187,7 @@ private:
 // that stands on no scanned graph waits where it is. Disabling it stops the object at once.
 class PathFollower final : public Component {
 public:
-  Ref<PathFinder> pathFinder;  // empty: PathFinder::Active()
+  Ref<PathFinder> pathFinder;       // empty: PathFinder::Active()
   float maxSpeed = 1.0f;            // [Limit: >= 0] [Units: wu/s]
   float repathRate = 0.5f;          // [Limit: >= 0] [Units: s] 0 re-paths every frame
   float endReachedDistance = 0.2f;  // [Limit: >= 0] [Units: wu] the end counts as reached this close

@@ -50,7 +50,12 @@ void NavGeometry::AddBox(Vector3 center, Vector3 halfExtents, Quaternion rotatio
   // Each face as two triangles; the winding is checked against the outward direction so the
   // upper side of the top face is the walkable one whatever the rotation.
   static constexpr std::array<std::array<int, 4>, 6> kFaces{{
-      {0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5},
+      {0, 2, 6, 4},
+      {1, 5, 7, 3},
+      {0, 4, 5, 1},
+      {2, 3, 7, 6},
+      {0, 1, 3, 2},
+      {4, 6, 7, 5},
   }};
   for (const auto& f : kFaces) {
     int q[4] = {base + f[0], base + f[1], base + f[2], base + f[3]};

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <future>
-#include <thread>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <map>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "platform/nav/nav.h"
@@ -56,8 +56,9 @@ void ValidateSettings(const NavSettings& s) {
   if (!(s.agentRadius > 0) || !(s.agentHeight > 0) || !(s.agentMaxClimb >= 0) || !(s.cellSize > 0) ||
       !(s.cellHeight > 0) || !(s.agentMaxSlope >= 0 && s.agentMaxSlope <= 90) || !(s.maxEdgeLength >= 0) ||
       s.maxSearchNodes < 1 || s.maxSearchNodes > 65535 || s.scanThreads < 0 || !(s.tileSize >= 8 * s.cellSize)) {
-    throw std::invalid_argument("PathFinder: settings out of range (radius, height, cell sizes and tileSize "
-                                "must be positive, slope 0..90, tileSize at least 8 cells)");
+    throw std::invalid_argument(
+        "PathFinder: settings out of range (radius, height, cell sizes and tileSize "
+        "must be positive, slope 0..90, tileSize at least 8 cells)");
   }
 }
 
@@ -114,7 +115,8 @@ int PathFinder::AddGraph(NavGraph graph) {
 }
 
 const NavGraph& PathFinder::graph(int index) const {
-  if (index < 0 || index >= graphCount()) throw std::out_of_range("PathFinder::graph: no graph " + std::to_string(index));
+  if (index < 0 || index >= graphCount())
+    throw std::out_of_range("PathFinder::graph: no graph " + std::to_string(index));
   return graphs_[static_cast<std::size_t>(index)].graph;
 }
 
@@ -231,14 +233,14 @@ bool PathFinder::Scan(int index) {
   std::vector<nav_detail::TileBuildResult> built(g.tiles.size());
   const int maxPolys = impl_->maxPolysPerTile;
   auto build = [&](std::size_t i) {
-    built[i] = nav_detail::BuildTile(settings, impl_->tiles[static_cast<std::size_t>(g.tiles[i])].spec, geometry,
-                                     maxPolys);
+    built[i] =
+        nav_detail::BuildTile(settings, impl_->tiles[static_cast<std::size_t>(g.tiles[i])].spec, geometry, maxPolys);
   };
   {
     std::vector<std::future<void>> workers;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t threads =
-        std::min<std::size_t>(g.tiles.size(), settings.scanThreads > 0 ? static_cast<unsigned>(settings.scanThreads) : cores);
+    const std::size_t threads = std::min<std::size_t>(
+        g.tiles.size(), settings.scanThreads > 0 ? static_cast<unsigned>(settings.scanThreads) : cores);
     std::atomic<std::size_t> next{1};
     for (std::size_t w = 1; w < threads; ++w) {
       workers.push_back(std::async(std::launch::async, [&] {
@@ -392,7 +394,8 @@ void PathFinder::FindPath(Vector3 start, Vector3 destination, NavPath& out) cons
   const dtStatus status =
       query->findPath(startRef, endRef, startPt, endPt, &filter, impl_->polys.data(), &polyCount, kMaxPathPolys);
   if (dtStatusFailed(status) || polyCount == 0) return;
-  const bool partial = dtStatusDetail(status, DT_PARTIAL_RESULT) || impl_->polys[static_cast<std::size_t>(polyCount - 1)] != endRef;
+  const bool partial =
+      dtStatusDetail(status, DT_PARTIAL_RESULT) || impl_->polys[static_cast<std::size_t>(polyCount - 1)] != endRef;
   if (partial) {
     // Unreachable: aim at the point of the closest reached polygon nearest the destination.
     bool overPoly = false;

@@ -148,8 +148,8 @@ void PathFollower::Update() {
   PathFinder* finder = Finder();
   if (finder == nullptr) return;
   const Vector3 position = CurrentPosition();
-  const bool due = searchNow_ || finder->version() != meshVersion_ ||
-                   (canSearch && Time::CurrentTime() - lastRepath_ >= repathRate);
+  const bool due =
+      searchNow_ || finder->version() != meshVersion_ || (canSearch && Time::CurrentTime() - lastRepath_ >= repathRate);
   if (due) Search(*finder, position);
   if (canMove) {
     Move(Time::DeltaTime());

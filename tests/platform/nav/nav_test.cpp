@@ -1,12 +1,13 @@
+#include "platform/nav/nav.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
-#include "platform/nav/nav.h"
 #include "tests/support/engine_fixture.h"
 
 namespace {
@@ -133,12 +134,15 @@ TEST_P(NavShapeTest, PathKeepsOutOfTheShape) {
 INSTANTIATE_TEST_SUITE_P(
     Shapes, NavShapeTest,
     ::testing::Values(
-        ShapeCase{"TurnedWall",
-                  [](platform::NavGeometry& g) { g.AddBox({20, 2, 20}, {1, 2, 8}, platform::Quat::Euler(0, 45, 0)); },
-                  [](Vector3 p) {
-                    const Vector3 local = platform::Quat::Inverse(platform::Quat::Euler(0, 45, 0)) * (p - Vector3{20, 0, 20});
-                    return std::abs(local.x) < 1 && std::abs(local.z) < 8;
-                  }},
+        ShapeCase{
+            "TurnedWall",
+            [](platform::NavGeometry& g) {
+              g.AddBox({20, 2, 20}, {1, 2, 8}, platform::Quat::Euler(0, 45, 0));
+            },
+            [](Vector3 p) {
+              const Vector3 local = platform::Quat::Inverse(platform::Quat::Euler(0, 45, 0)) * (p - Vector3{20, 0, 20});
+              return std::abs(local.x) < 1 && std::abs(local.z) < 8;
+            }},
         ShapeCase{"RoundTower",
                   [](platform::NavGeometry& g) {
                     std::vector<platform::Vector2> ring;
