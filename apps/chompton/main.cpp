@@ -13,6 +13,7 @@
 #include "platform/core/core.h"
 #include "platform/input/input.h"
 #include "platform/render/render.h"
+#include "platform/ui/ui.h"
 #include "platform/storage/storage.h"
 #include "template/template_types.h"
 
@@ -112,6 +113,8 @@ int main(int argc, char** argv) {
   // Rendering: a GL window unless headless; the null renderer keeps every component working
   // without one. The input room polls SDL events and hands the window its own.
   platform::Graphics::Install();
+  // Canvases draw through the renderer's overlay pass (skipped by the null renderer).
+  platform::InstallUiRenderBridge();
   if (!options.headless) {
     if (!platform::Window::Open()) std::fprintf(stderr, "chompton: no window could be opened; running without a picture\n");
     platform::Input::SetWindowEventSink([](const void* event) { platform::Window::ProcessEvent(event); });
