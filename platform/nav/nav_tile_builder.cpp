@@ -57,7 +57,7 @@ int BorderCells(const NavSettings& settings) {
   return static_cast<int>(std::ceil(settings.agentRadius / settings.cellSize)) + 3;
 }
 
-TileBuildResult BuildTile(const NavSettings& s, const TileSpec& tile, const NavGeometry& geometry, int maxPolygons) {
+TileBuildResult BuildTile(const NavSettings& s, const TilePlace& tile, const NavGeometry& geometry, int maxPolygons) {
   BuildContext ctx;
   const float cs = s.cellSize;
   const float ch = s.cellHeight;

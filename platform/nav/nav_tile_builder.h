@@ -9,7 +9,7 @@
 
 namespace platform::nav_detail {
 
-struct TileSpec {
+struct TilePlace {
   NavRect rect;  // the tile's own area, on the cell grid
   int x = 0;     // tile grid coordinates and layer within that grid cell
   int y = 0;
@@ -26,7 +26,7 @@ struct TileBuildResult {
 // Cells of padding around every tile so walls just outside it still erode its edge.
 int BorderCells(const NavSettings& settings);
 
-TileBuildResult BuildTile(const NavSettings& settings, const TileSpec& tile, const NavGeometry& geometry,
+TileBuildResult BuildTile(const NavSettings& settings, const TilePlace& tile, const NavGeometry& geometry,
                           int maxPolygons);
 
 }  // namespace platform::nav_detail

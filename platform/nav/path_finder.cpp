@@ -66,7 +66,7 @@ void ValidateSettings(const NavSettings& s) {
 
 struct PathFinder::Impl {
   struct Tile {
-    nav_detail::TileSpec spec;
+    nav_detail::TilePlace place;
     dtTileRef ref = 0;
   };
   dtNavMesh* mesh = nullptr;
@@ -176,10 +176,10 @@ void PathFinder::EnsureMesh() {
         const float z1 = std::min(area.zMax(), static_cast<float>(tz + 1) * tileWorld);
         if (x1 - x0 < cs * 0.5f || z1 - z0 < cs * 0.5f) continue;
         Impl::Tile tile;
-        tile.spec.rect = {x0, z0, x1 - x0, z1 - z0};
-        tile.spec.x = tx;
-        tile.spec.y = tz;
-        tile.spec.layer = layers[{tx, tz}]++;
+        tile.place.rect = {x0, z0, x1 - x0, z1 - z0};
+        tile.place.x = tx;
+        tile.place.y = tz;
+        tile.place.layer = layers[{tx, tz}]++;
         g.tiles.push_back(static_cast<int>(impl_->tiles.size()));
         impl_->tiles.push_back(tile);
       }
@@ -234,7 +234,7 @@ bool PathFinder::Scan(int index) {
   const int maxPolys = impl_->maxPolysPerTile;
   auto build = [&](std::size_t i) {
     built[i] =
-        nav_detail::BuildTile(settings, impl_->tiles[static_cast<std::size_t>(g.tiles[i])].spec, geometry, maxPolys);
+        nav_detail::BuildTile(settings, impl_->tiles[static_cast<std::size_t>(g.tiles[i])].place, geometry, maxPolys);
   };
   {
     std::vector<std::future<void>> workers;
