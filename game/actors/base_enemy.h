@@ -1,0 +1,124 @@
+// The living things of the town: health and size tier, the kill credited once, burning, being
+// eaten or thrown, roaming about their starting point, and restart to their placed state.
+#pragma once
+
+#include "framework/core/animator_parameter.h"
+#include "game/actors/consumable.h"
+#include "platform/core/core.h"
+#include "platform/render/render.h"
+#include "template/game_controller.h"
+#include "template/ranges.h"
+#include "template/timer.h"
+
+namespace platform {
+class Animator;
+class Collider;
+class Rigidbody;
+class FeedbackPlayer;
+class PathFollower;
+class TargetFollower;
+}  // namespace platform
+
+class Player;
+class GameplayController;
+
+class BaseEnemy : public GameBehaviour, public IConsumable, public IDestructable {
+public:
+  BaseEnemy();
+  ~BaseEnemy() override;
+
+  float health = 20.0f;
+  int moveSpeed = 10;
+  int sizeTier = 1;
+  int healthGainedOnEat = 20;
+  float detectionRange = 20.0f;
+  int scoreOnDestroy = 20;
+  float activeDistance = 70.0f;
+  platform::Ref<platform::Collider> boxCollider;
+  platform::Ref<platform::Transform> visuals;
+  int thornsDamage = 10;
+  float healthBarSizeIncrease = 1.0f;
+  bool showHealthIcon = false;
+  platform::MaterialPtr baseMat;
+  platform::MaterialPtr highlightMat;
+  platform::MaterialPtr redHighlightMat;
+  platform::Ref<platform::MeshRenderer> mesh;
+  platform::Ref<platform::SkinnedMeshRenderer> skinnedMesh;
+
+  platform::Ref<platform::FeedbackPlayer> feedbackOnConsume;
+  platform::Ref<platform::Transform> healthBarLocation;
+  platform::Ref<platform::Component> outlinable;
+  platform::Ref<platform::Transform> consumeAnchor;
+  platform::Ref<platform::Animator> animator;
+  const Korvel::AnimatorParameter walk{"isWalking"};
+  const Korvel::AnimatorParameter run{"isRunning"};
+  platform::Ref<YeetMe> yeetMe;
+  platform::Ref<platform::Rigidbody> rBody;
+  platform::Ref<platform::Collider> yeetCollider;
+  platform::Ref<platform::TargetFollower> destinationSetter;
+  platform::Ref<platform::PathFollower> aiPathing;
+
+  bool alive = true;
+  bool onFire = false;
+  platform::Ref<platform::FeedbackPlayer> burningFeedback;
+  platform::Ref<platform::FeedbackPlayer> burningStopFeedback;
+
+  // The contract.
+  platform::Transform* Anchor() const override { return &transform(); }
+  platform::Transform* Visuals() const override { return visuals.Get(); }
+  platform::Transform* ConsumeAnchor() const override { return consumeAnchor.Get(); }
+  bool CanBeConsumed() const override { return true; }
+  bool IsOrganism() const override { return true; }
+  float Health() const override { return health; }
+  int ConsumableTier() const override { return sizeTier; }
+  int ThornsDamage() const override { return thornsDamage; }
+  bool CanBeDestroyed() const override { return true; }
+  void OnDestruction() override {}
+
+  void OnInitialize() override;
+  void HandleUpdate() override;
+  virtual void Restart();
+  void OnConsume() override;
+  void TakeDamage(float damage, bool consumeDamage) override;
+  void SetOnFlames(float damage, float dotInterval, float duration) override;
+  void OnConsumableTargeted() override;
+  void OnConsumableUntargeted() override;
+  bool ChangeAIState(bool active) override;
+  bool TryToYeet() override;
+
+  void ChangeMat(bool highlight, bool canConsume);
+  // The current dinosaur (null between runs).
+  ::Player* Player() const;
+  GameplayController* Run() const;
+
+  // The health-bar manager attaches a bar while it shows one for this enemy.
+  void SetHealthBar(IHealthBar* bar) { healthBar = bar; }
+  IHealthBar* HealthBar() const { return healthBar; }
+  float MaxHealth() const { return maxHealth; }
+  platform::Vector3 StartingPosition() const { return startingPosition; }
+
+protected:
+  bool CanCompute();
+  // Fills the references a template left empty from the object's own parts.
+  void ResolveParts();
+  void SetWalking();
+  void SetRunning();
+  platform::Routine _Hide();
+
+  float maxHealth = 20.0f;
+  platform::Vector3 startingPosition{0.0f};
+  float roamingDistance = 7.0f;
+  Timer roamingTimer{1.0f, true};
+  MinMaxFloat roamTime{0.5f, 1.5f};
+  bool standInPlace = true;
+
+private:
+  bool CanYeet() const { return static_cast<bool>(yeetMe); }
+  void ReleaseHealthBar();
+  void StopBurning();
+
+  IHealthBar* healthBar = nullptr;
+  Timer fireDotInterval;
+  Timer fireDotDuration;
+  float fireDamage = 0.0f;
+};

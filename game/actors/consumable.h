@@ -1,0 +1,116 @@
+// The contract through which the dinosaur, its pack, its weapons and its special moves bite,
+// eat, burn, shake and throw whatever is in the town, plus the trigger volumes that collect such
+// things and the seams to the in-run HUD's health bars and size text.
+#pragma once
+
+#include <vector>
+
+#include "platform/core/core.h"
+#include "template/ranges.h"
+
+namespace platform {
+class Collider;
+class Rigidbody;
+class SphereCollider;
+}  // namespace platform
+
+class BaseEnemy;
+class BaseObstacle;
+
+// Everything that can be bitten, eaten, burnt or thrown.
+class IConsumable {
+public:
+  virtual ~IConsumable() = default;
+  virtual platform::Transform* Anchor() const = 0;
+  virtual platform::Transform* Visuals() const = 0;
+  // Null: not carried in the mouth.
+  virtual platform::Transform* ConsumeAnchor() const = 0;
+  virtual bool CanBeConsumed() const = 0;
+  virtual bool IsOrganism() const = 0;
+  virtual float Health() const = 0;
+  virtual int ConsumableTier() const = 0;
+  virtual int ThornsDamage() const = 0;
+  virtual void TakeDamage(float damage, bool consumeDamage) = 0;
+  virtual void OnConsume() = 0;
+  virtual void SetOnFlames(float damage, float dotInterval, float duration) = 0;
+  virtual void OnConsumableTargeted() = 0;
+  virtual void OnConsumableUntargeted() = 0;
+  virtual bool ChangeAIState(bool active) = 0;
+  virtual bool TryToYeet() = 0;
+};
+
+class IDestructable {
+public:
+  virtual ~IDestructable() = default;
+  virtual bool CanBeDestroyed() const = 0;
+  virtual void OnDestruction() = 0;
+};
+
+// The size rule: a dinosaur of `dinoSize` may eat, bite, dash through or collide-kill it.
+inline bool CanEat(int dinoSize, const IConsumable& consumable) { return consumable.ConsumableTier() <= dinoSize; }
+
+using ConsumableEvent = platform::Event<IConsumable*>;
+
+// Looks for the contract on a collider's object (or the body it belongs to).
+IConsumable* FindConsumable(platform::Collider& collider);
+
+// Collects the consumables inside a trigger volume on the same object.
+class GenericTrigger : public platform::Component {
+public:
+  ConsumableEvent OnObjectEnter;
+  ConsumableEvent OnObjectExit;
+  std::vector<IConsumable*> objectsInArea;  // entry order; one entering twice is listed twice
+
+  void OnTriggerEnter(platform::Collider& other) override;
+  void OnTriggerExit(platform::Collider& other) override;
+};
+
+// Collects the enemies inside a sphere trigger whose radius the owner sets.
+class EnemyAreaTrigger : public platform::Component {
+public:
+  std::vector<platform::Ref<BaseEnemy>> objectsInArea;
+  platform::Ref<platform::SphereCollider> collider;
+
+  void Awake() override;
+  void OnTriggerEnter(platform::Collider& other) override;
+  void OnTriggerExit(platform::Collider& other) override;
+};
+
+// Throws a dead actor through the air.
+class YeetMe : public platform::Component {
+public:
+  platform::Ref<platform::Rigidbody> rb;
+  platform::Vector3 defaultForce{0.0f, 8.0f, 0.0f};
+  MinMaxFloat randomForce{-4.0f, 4.0f};
+  MinMaxFloat randomTorque{-3.0f, 3.0f};
+
+  void Awake() override;
+  void Yeet();
+};
+
+// ---- seams to the in-run HUD (its health-bar manager and size text); skipped while absent ----
+
+// One bar over a damaged actor.
+class IHealthBar {
+public:
+  virtual ~IHealthBar() = default;
+  virtual void SetFill(float fraction) = 0;  // 0..1
+  virtual platform::GameObject& BarObject() = 0;
+};
+
+// The health-bar manager: a pool of bars (the gameplay controller's `healthBars`).
+class IHealthBarPool {
+public:
+  virtual ~IHealthBarPool() = default;
+  // Takes a bar, places it under the manager, makes it follow the obstacle's healthBarLocation at
+  // its healthBarSizeIncrease, shows and initialises it. Null when the pool has none to give.
+  virtual IHealthBar* Spawn(BaseObstacle& obstacle) = 0;
+  virtual void Release(IHealthBar* bar) = 0;
+};
+
+// The HUD's "size needed" text.
+class IDinoTextHud {
+public:
+  virtual ~IDinoTextHud() = default;
+  virtual void ShowDinoText(int size) = 0;
+};
