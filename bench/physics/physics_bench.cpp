@@ -70,7 +70,6 @@ void BM_PhysicsWorldStep(benchmark::State& state) {
     s.SetIsTrigger(true);
   }
   std::vector<Rigidbody*> walkers;
-  long* counters = nullptr;
   std::vector<ContactCounter*> counterComponents;
   for (int i = 0; i < layout.dynamics; ++i) {
     GameObject& w = GameObject::Create("Walker");
@@ -82,7 +81,6 @@ void BM_PhysicsWorldStep(benchmark::State& state) {
     counterComponents.push_back(&w.AddComponent<ContactCounter>());
     walkers.push_back(&rb);
   }
-  (void)counters;
   std::vector<Transform*> patrols;
   for (int i = 0; i < layout.kinematics; ++i) {
     GameObject& k = GameObject::Create("Patrol");

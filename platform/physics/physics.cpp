@@ -1,6 +1,7 @@
+#include "platform/physics/physics.h"
+
 #include <stdexcept>
 
-#include "platform/physics/physics.h"
 #include "platform/physics/world.h"
 
 namespace platform {
@@ -14,9 +15,12 @@ void CheckLayer(int layer) {
 
 bool HitTriggers(QueryTriggerInteraction triggers) {
   switch (triggers) {
-    case QueryTriggerInteraction::Ignore: return false;
-    case QueryTriggerInteraction::Collide: return true;
-    case QueryTriggerInteraction::UseGlobal: break;
+    case QueryTriggerInteraction::Ignore:
+      return false;
+    case QueryTriggerInteraction::Collide:
+      return true;
+    case QueryTriggerInteraction::UseGlobal:
+      break;
   }
   return physics_detail::QueriesHitTriggers();
 }

@@ -85,21 +85,21 @@ struct ColliderBounds {
 struct ColliderShape {
   enum class Kind { Box, Sphere, Capsule };
   Kind kind = Kind::Box;
-  Vector3 center{0.0f};          // world position of the shape's centre (collider centre applied)
+  Vector3 center{0.0f};             // world position of the shape's centre (collider centre applied)
   Quaternion rotation{1, 0, 0, 0};  // world rotation; a capsule's axis is this rotation's local +Y
   // Box: half the world size along the rotated axes (scale applied). Sphere: (r, r, r).
   // Capsule: (radius, half height including the caps, radius).
   Vector3 halfExtents{0.5f};
-  float radius = 0.0f;   // sphere and capsule radius in world units; boxes 0
-  float height = 0.0f;   // capsule total height in world units (>= 2 * radius); others 0
-  int layer = 0;         // the collider's object layer
+  float radius = 0.0f;                 // sphere and capsule radius in world units; boxes 0
+  float height = 0.0f;                 // capsule total height in world units (>= 2 * radius); others 0
+  int layer = 0;                       // the collider's object layer
   const Collider* collider = nullptr;  // valid until the collider is destroyed
 };
 
 // One point of contact, as seen from the object receiving the callback.
 struct ContactPoint {
   Vector3 point{0.0f};
-  Vector3 normal{0.0f};  // points from the other collider towards this one
+  Vector3 normal{0.0f};     // points from the other collider towards this one
   float separation = 0.0f;  // negative when penetrating
   Collider* thisCollider = nullptr;
   Collider* otherCollider = nullptr;
@@ -109,8 +109,8 @@ struct ContactPoint {
 class Collision {
 public:
   Collider* collider() const { return other_; }  // the other collider (null if it died)
-  Rigidbody* rigidbody() const;                   // the other collider's body, if any
-  GameObject* gameObject() const;                 // the other collider's object
+  Rigidbody* rigidbody() const;                  // the other collider's body, if any
+  GameObject* gameObject() const;                // the other collider's object
   Transform* transform() const;
   // Velocity of the other side minus this side, just before the step that made the contact.
   Vector3 relativeVelocity() const { return relativeVelocity_; }
@@ -205,8 +205,8 @@ class CapsuleCollider final : public Collider {
 public:
   float radius() const { return radius_; }  // [Limit: >= 0] [Units: wu]
   void SetRadius(float value);
-  float height() const { return height_; }  // total height with both caps; below 2 * radius it is a sphere
-  void SetHeight(float value);              // [Limit: >= 0] [Units: wu]
+  float height() const { return height_; }      // total height with both caps; below 2 * radius it is a sphere
+  void SetHeight(float value);                  // [Limit: >= 0] [Units: wu]
   int direction() const { return direction_; }  // local axis of the capsule: 0 X, 1 Y, 2 Z
   void SetDirection(int value);                 // throws std::out_of_range outside 0..2
 
@@ -265,7 +265,8 @@ public:
   void AddForceAtPosition(Vector3 force, Vector3 position, ForceMode mode = ForceMode::Force);
   // Pushes away from `explosionPosition` with a force that falls off linearly to zero at
   // `explosionRadius` (radius 0: full force at any distance), measured to the body's closest
-  // point; upwardsModifier lowers the apparent centre by that many units.
+  // point of its solid colliders. The push acts through the body's centre (no spin);
+  // upwardsModifier lowers the explosion's apparent centre by that many units.
   void AddExplosionForce(float explosionForce, Vector3 explosionPosition, float explosionRadius,
                          float upwardsModifier = 0.0f, ForceMode mode = ForceMode::Force);
 

@@ -61,7 +61,8 @@ void Rigidbody::SetConstraints(std::uint32_t value) {
 }
 
 void Rigidbody::SetFreezeRotation(bool value) {
-  SetConstraints(value ? (constraints_ | FreezeRotation) : (constraints_ & ~static_cast<std::uint32_t>(FreezeRotation)));
+  SetConstraints(value ? (constraints_ | FreezeRotation)
+                       : (constraints_ & ~static_cast<std::uint32_t>(FreezeRotation)));
 }
 
 void Rigidbody::SetDetectCollisions(bool value) {

@@ -88,8 +88,8 @@ struct ColliderState {
   bool trigger = false;
   bool solidOfBody = false;  // part of its body's shape (no object of its own)
   int layer = 0;
-  std::uint32_t version = ~0u;  // transform version the simulation matches
-  ColliderShape shape;          // world shape at the last sync
+  std::uint32_t version = ~0u;                        // transform version the simulation matches
+  ColliderShape shape;                                // world shape at the last sync
   btTransform relative = btTransform::getIdentity();  // pose in its body's frame
   std::unique_ptr<btCollisionShape> btShape;
   std::unique_ptr<btCollisionObject> object;  // static colliders and triggers
@@ -392,10 +392,10 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
     rb.setFlags(r.useGravity() ? 0 : BT_DISABLE_WORLD_GRAVITY);
     rb.setDamping(std::min(0.9999f, 1.0f - std::exp(-r.drag())), std::min(0.9999f, 1.0f - std::exp(-r.angularDrag())));
     const std::uint32_t c = r.constraints();
-    rb.setLinearFactor(btVector3((c & FreezePositionX) ? 0 : 1, (c & FreezePositionY) ? 0 : 1,
-                                 (c & FreezePositionZ) ? 0 : 1));
-    rb.setAngularFactor(btVector3((c & FreezeRotationX) ? 0 : 1, (c & FreezeRotationY) ? 0 : 1,
-                                  (c & FreezeRotationZ) ? 0 : 1));
+    rb.setLinearFactor(
+        btVector3((c & FreezePositionX) ? 0 : 1, (c & FreezePositionY) ? 0 : 1, (c & FreezePositionZ) ? 0 : 1));
+    rb.setAngularFactor(
+        btVector3((c & FreezeRotationX) ? 0 : 1, (c & FreezeRotationY) ? 0 : 1, (c & FreezeRotationZ) ? 0 : 1));
     rb.setSleepingThresholds(kSleepLinear, kSleepAngular);
   }
 
@@ -613,9 +613,7 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
     }
   }
 
-  Vector3 VelocityOf(const BodyState* b) const {
-    return b != nullptr ? FromBt(b->preVelocity) : Vector3(0.0f);
-  }
+  Vector3 VelocityOf(const BodyState* b) const { return b != nullptr ? FromBt(b->preVelocity) : Vector3(0.0f); }
 
   void GatherContacts() {
     contacts.clear();
@@ -726,9 +724,15 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
       Collider* them = Live(other);
       if (comp == nullptr || them == nullptr || !comp->isActiveAndEnabled()) continue;
       switch (phase) {
-        case Phase::Enter: comp->OnTriggerEnter(*them); break;
-        case Phase::Stay: comp->OnTriggerStay(*them); break;
-        case Phase::Exit: comp->OnTriggerExit(*them); break;
+        case Phase::Enter:
+          comp->OnTriggerEnter(*them);
+          break;
+        case Phase::Stay:
+          comp->OnTriggerStay(*them);
+          break;
+        case Phase::Exit:
+          comp->OnTriggerExit(*them);
+          break;
       }
     }
   }
@@ -754,9 +758,15 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
         collision.contacts_.push_back(ContactPoint{src.point, src.normal * sign, src.separation, me, them});
       }
       switch (e.phase) {
-        case Phase::Enter: comp->OnCollisionEnter(collision); break;
-        case Phase::Stay: comp->OnCollisionStay(collision); break;
-        case Phase::Exit: comp->OnCollisionExit(collision); break;
+        case Phase::Enter:
+          comp->OnCollisionEnter(collision);
+          break;
+        case Phase::Stay:
+          comp->OnCollisionStay(collision);
+          break;
+        case Phase::Exit:
+          comp->OnCollisionExit(collision);
+          break;
       }
     }
   }
@@ -840,9 +850,8 @@ struct SweepCollector : public btCollisionWorld::ConvexResultCallback {
     const int index = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
     ColliderState* cs = impl.Resolve(r.m_hitCollisionObject, index);
     if (!World::Impl::AcceptsCollider(cs, layerMask)) return m_closestHitFraction;
-    btVector3 normal = normalInWorldSpace
-                           ? r.m_hitNormalLocal
-                           : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    btVector3 normal = normalInWorldSpace ? r.m_hitNormalLocal
+                                          : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     hits.push_back(Hit{cs, r.m_hitFraction, r.m_hitPointLocal, normal});
     return m_closestHitFraction;
   }
@@ -1019,11 +1028,19 @@ void World::AddForce(Rigidbody& body, Vector3 force, ForceMode mode) {
   btRigidBody& rb = *b->rb;
   const btVector3 f = ToBt(force);
   switch (mode) {
-    case ForceMode::Force: rb.applyCentralForce(f); break;
-    case ForceMode::Acceleration: rb.applyCentralForce(f * body.mass()); break;
-    case ForceMode::Impulse: rb.applyCentralImpulse(f); break;
+    case ForceMode::Force:
+      rb.applyCentralForce(f);
+      break;
+    case ForceMode::Acceleration:
+      rb.applyCentralForce(f * body.mass());
+      break;
+    case ForceMode::Impulse:
+      rb.applyCentralImpulse(f);
+      break;
     // Added straight to the velocity so the gain is exactly what was asked.
-    case ForceMode::VelocityChange: rb.setLinearVelocity(rb.getLinearVelocity() + f * rb.getLinearFactor()); break;
+    case ForceMode::VelocityChange:
+      rb.setLinearVelocity(rb.getLinearVelocity() + f * rb.getLinearFactor());
+      break;
   }
   rb.activate(true);
 }
@@ -1038,10 +1055,18 @@ void World::AddTorque(Rigidbody& body, Vector3 torque, ForceMode mode) {
   btRigidBody& rb = *b->rb;
   const btVector3 t = ToBt(torque);
   switch (mode) {
-    case ForceMode::Force: rb.applyTorque(t); break;
-    case ForceMode::Impulse: rb.applyTorqueImpulse(t); break;
-    case ForceMode::Acceleration: b->angularAcceleration += t; break;
-    case ForceMode::VelocityChange: rb.setAngularVelocity(rb.getAngularVelocity() + t * rb.getAngularFactor()); break;
+    case ForceMode::Force:
+      rb.applyTorque(t);
+      break;
+    case ForceMode::Impulse:
+      rb.applyTorqueImpulse(t);
+      break;
+    case ForceMode::Acceleration:
+      b->angularAcceleration += t;
+      break;
+    case ForceMode::VelocityChange:
+      rb.setAngularVelocity(rb.getAngularVelocity() + t * rb.getAngularFactor());
+      break;
   }
   rb.activate(true);
 }

@@ -40,10 +40,10 @@ public:
   Vector3 gravity() const { return gravity_; }
   void LayerMatrixChanged();
 
-  bool Raycast(Vector3 origin, Vector3 direction, float maxDistance, int layerMask, bool hitTriggers,
-               RaycastHit* hit, std::vector<RaycastHit>* all);
-  void SphereCast(Vector3 origin, float radius, Vector3 direction, float maxDistance, int layerMask,
-                  bool hitTriggers, std::vector<RaycastHit>& out);
+  bool Raycast(Vector3 origin, Vector3 direction, float maxDistance, int layerMask, bool hitTriggers, RaycastHit* hit,
+               std::vector<RaycastHit>* all);
+  void SphereCast(Vector3 origin, float radius, Vector3 direction, float maxDistance, int layerMask, bool hitTriggers,
+                  std::vector<RaycastHit>& out);
   void OverlapSphere(Vector3 position, float radius, int layerMask, bool hitTriggers, std::vector<Collider*>& out);
   void GetStaticColliders(std::vector<ColliderShape>& out, int layerMask);
   std::uint32_t staticGeometryVersion();

@@ -259,17 +259,16 @@ TEST_P(ForceModes, ChangeVelocityAsTheModeSays) {
   EXPECT_NEAR(v.z, c.expectVelocity.z, 1e-4f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, ForceModes,
-    ::testing::Values(ForceCase{"VelocityChangeIsExact", ForceMode::VelocityChange, Vector3(0, 0, 40), 7.0f,
-                                Vector3(0, 0, 40), true},
-                      ForceCase{"ImpulseDividesByMass", ForceMode::Impulse, Vector3(0, 10, 0), 4.0f,
-                                Vector3(0, 2.5f, 0), true},
-                      ForceCase{"ForceActsOverTheStep", ForceMode::Force, Vector3(100, 0, 0), 2.0f,
-                                Vector3(1.0f, 0, 0), false},
-                      ForceCase{"AccelerationIgnoresMass", ForceMode::Acceleration, Vector3(0, 0, 50), 9.0f,
-                                Vector3(0, 0, 1.0f), false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, ForceModes,
+                         ::testing::Values(ForceCase{"VelocityChangeIsExact", ForceMode::VelocityChange,
+                                                     Vector3(0, 0, 40), 7.0f, Vector3(0, 0, 40), true},
+                                           ForceCase{"ImpulseDividesByMass", ForceMode::Impulse, Vector3(0, 10, 0),
+                                                     4.0f, Vector3(0, 2.5f, 0), true},
+                                           ForceCase{"ForceActsOverTheStep", ForceMode::Force, Vector3(100, 0, 0), 2.0f,
+                                                     Vector3(1.0f, 0, 0), false},
+                                           ForceCase{"AccelerationIgnoresMass", ForceMode::Acceleration,
+                                                     Vector3(0, 0, 50), 9.0f, Vector3(0, 0, 1.0f), false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PhysicsTest, ForcesOnKinematicBodiesAreIgnoredAndRelativeForceUsesLocalAxes) {
   GameObject& kin = Ball("Kin", Vector3(0, 0, 0), 0.5f, true);
@@ -375,10 +374,18 @@ public:
     ++enters;
     GameObject& victim = other.gameObject();
     switch (action) {
-      case Action::Destroy: platform::Destroy(victim); break;
-      case Action::DestroyImmediate: platform::DestroyImmediate(victim); break;
-      case Action::Deactivate: victim.SetActive(false); break;
-      case Action::DisableCollider: other.SetEnabled(false); break;
+      case Action::Destroy:
+        platform::Destroy(victim);
+        break;
+      case Action::DestroyImmediate:
+        platform::DestroyImmediate(victim);
+        break;
+      case Action::Deactivate:
+        victim.SetActive(false);
+        break;
+      case Action::DisableCollider:
+        other.SetEnabled(false);
+        break;
     }
   }
 };
@@ -535,7 +542,7 @@ TEST_F(PhysicsTest, StaticCollidersListTheirWorldShapes) {
   house.transform().SetLocalScale(Vector3(2, 1, 1));
   house.GetComponent<BoxCollider>()->SetCenter(Vector3(0, 0.5f, 0));
   Box("Region", Vector3(0, 0, 0), Vector3(20, 20, 20), true);  // triggers are not geometry
-  Ball("Crate", Vector3(0, 5, 0), 0.5f);                        // bodies are not static
+  Ball("Crate", Vector3(0, 5, 0), 0.5f);                       // bodies are not static
   GameObject& post = GameObject::Create("Post");
   post.transform().SetPosition(Vector3(-3, 0, 0));
   auto& capsule = post.AddComponent<CapsuleCollider>();
