@@ -78,7 +78,7 @@ DateTime DateTime::ToLocalTime() const {
 
 std::string DateTime::ToIso8601() const {
   const Civil c = ToCivil(ticks);
-  char text[40];
+  char text[96];  // roomy enough for any int the compiler can imagine in each field
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%07lld%s", c.year, c.month, c.day, c.hour, c.minute,
                 c.second, static_cast<long long>(c.fraction), kind == DateTimeKind::Utc ? "Z" : "");
   return text;
