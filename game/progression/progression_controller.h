@@ -13,6 +13,17 @@ struct ProgressionState {
   int lastScore = 0;
   int runsStarted = 0;
   int currentDinoSelected = 0;
+
+  static constexpr const char* XmlTypeName = "ProgressionState";
+  template <typename Self, typename Visit>
+  static void XmlFields(Self& self, Visit& visit) {
+    visit("milestonesCompleted", self.milestonesCompleted);
+    visit("milestoneProgress", self.milestoneProgress);
+    visit("maxScore", self.maxScore);
+    visit("lastScore", self.lastScore);
+    visit("runsStarted", self.runsStarted);
+    visit("currentDinoSelected", self.currentDinoSelected);
+  }
 };
 
 // Old progress, new progress, old milestones completed, new milestones completed.

@@ -35,4 +35,7 @@ public:
   ScorePopUp* Spawn(platform::Vector3 position, int value, bool isHealth);
   void HandleUpdate() override;
   void Release(ScorePopUp& popUp) { Deactivate(&popUp, true); }
+
+private:
+  std::vector<platform::Ref<ScorePopUp>> scratch_;
 };

@@ -50,6 +50,11 @@ public:
   float visualDistance = 60.0f;
   std::vector<VisualRegion> visualRegions;
 
+  // Fill the lists from the level's own children when it loads (what the level-building buttons
+  // do), so a level file need not name every actor.
+  bool gatherOnLoad = false;
+
+  void Gather();
   void OnInitialize() override;
   void Restart();
   void HandleUpdate() override;
@@ -59,6 +64,8 @@ public:
   void HandleVisuals();
 
   LevelRegion* ActiveRegion() const { return activeRegion.Get(); }
+  // The level controller's path finder, handed over when the level is first initialised.
+  platform::Ref<platform::PathFinder> pathFinder_;
   const std::vector<int>& ScannedRegions() const { return scannedRegions; }
 
 private:
@@ -67,6 +74,7 @@ private:
 
   std::vector<int> scannedRegions;
   platform::Ref<LevelRegion> activeRegion;
+  bool gathered_ = false;
 };
 
 class LevelRegion : public GameBehaviour {
@@ -74,12 +82,17 @@ public:
   platform::Ref<Level> controller;
   platform::Ref<platform::BoxCollider> collider;
   std::vector<platform::Ref<BaseEnemy>> enemies;
+  // Size of the trigger box made on wake when no collider is set (world units; y is its height).
+  platform::Vector3 size{40.0f, 10.0f, 40.0f};
   int playerLayer = 0;
   int region = 0;
   std::vector<int> neighbours;
 
+  void Awake() override;
   void Initialize(Level& parent);
   void OnInitialize() override {}
+  // The ground rectangle the region's path graph covers.
+  platform::NavRect Area() const;
   void HandleUpdate() override;
   void OnTriggerEnter(platform::Collider& other) override;
   void OnTriggerStay(platform::Collider& other) override;
@@ -94,6 +107,8 @@ public:
   platform::Ref<Level> currentLevel;
 
   Level* CurrentLevel() const { return currentLevel.Get(); }
+  // Without a path finder from the scene, makes one with a graph per region, in region order.
+  void BuildPathGraphs();
   void OnInitialize() override;
   void HandleUpdate() override;
   platform::Transform* GetStartingPoint() const;

@@ -11,8 +11,15 @@
 #include "platform/assets/assets.h"
 #include "template/game_controller.h"
 
+// A pool emptied at every run restart, whatever it holds.
+class IPoolReset {
+public:
+  virtual ~IPoolReset() = default;
+  virtual void DeactivateAll() = 0;
+};
+
 template <typename T>
-class TemplatePool : public GameBehaviour {
+class TemplatePool : public GameBehaviour, public IPoolReset {
 public:
   // The template's root must carry a T ("template" in the files).
   platform::TemplateRef<T> template_;
@@ -46,7 +53,7 @@ public:
     inactive.emplace_back(item);
   }
 
-  void DeactivateAll() {
+  void DeactivateAll() override {
     while (!active.empty()) {
       if (T* item = active.front().Get()) {
         item->gameObject().SetActive(false);

@@ -1,0 +1,238 @@
+#include "game/run/autoplay_bot.h"
+
+#include <cmath>
+#include <limits>
+
+#include "game/actors/base_enemy.h"
+#include "game/actors/base_obstacle.h"
+#include "game/actors/consumable.h"
+#include "game/progression/progression_controller.h"
+#include "game/run/level.h"
+
+using platform::Vector2;
+using platform::Vector3;
+
+namespace {
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+      out += buffer;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+Vector2 Flat(Vector3 v) { return Vector2(v.x, v.z); }
+
+bool Alive(IConsumable* c) {
+  auto* component = dynamic_cast<platform::Component*>(c);
+  return component != nullptr && component->gameObject().activeInHierarchy() && c->Health() > 0.0f;
+}
+}  // namespace
+
+AutoplayBot& AutoplayBot::Install(GameController& controller) {
+  platform::GameObject& object = platform::GameObject::Create("Autoplay");
+  AutoplayBot& bot = object.AddComponent<AutoplayBot>();
+  bot.controller_.Reset(&controller);
+  if (UIController* ui = controller.uiController.Get()) ui->joystick.Reset(&bot);
+  if (auto* input = dynamic_cast<InputController*>(controller.input.Get())) input->joystick.Reset(&bot);
+  return bot;
+}
+
+void AutoplayBot::OnDestroy() {
+  if (GameController* c = controller_.Get()) {
+    c->OnRunStateChanged.Remove(this);
+    if (c->analytics == this) c->analytics = nullptr;
+  }
+}
+
+void AutoplayBot::Attach() {
+  GameController* c = controller_.Get();
+  if (c == nullptr || attached_) return;
+  attached_ = true;
+  c->OnRunStateChanged.Add(this, &AutoplayBot::OnRunStateChanged);
+  // A run may already be under way (the very first launch starts one at once).
+  if (c->CurrentRunState() != RunState::None && c->CurrentRunState() != RunState::MainMenu) {
+    inRun_ = true;
+    states_.push_back(c->CurrentRunState());
+  }
+}
+
+void AutoplayBot::OnRunStateChanged(RunState state) {
+  if (state == RunState::GameplayStart) {
+    states_.clear();
+    inRun_ = true;
+    killedByHunger_ = false;
+  }
+  if (inRun_) states_.push_back(state);
+  if (state == RunState::MainMenu && inRun_) {
+    inRun_ = false;
+    if (GameController* c = controller_.Get()) {
+      if (auto* run = dynamic_cast<GameplayController*>(c->gameplay.Get())) FinishRun(*run);
+    }
+  }
+}
+
+void AutoplayBot::RunEnded(int, int, bool killedByHunger, int, int, int, int, float) {
+  killedByHunger_ = killedByHunger;
+}
+
+void AutoplayBot::FinishRun(GameplayController& run) {
+  ++runsFinished_;
+  std::string states = "[";
+  for (std::size_t i = 0; i < states_.size(); ++i) {
+    if (i > 0) states += ",";
+    states += JsonString(RunStateName(states_[i]));
+  }
+  states += "]";
+  std::string dino = "";
+  if (GameController* c = controller_.Get()) {
+    const auto* progression = dynamic_cast<ProgressionController*>(c->progression.Get());
+    if (const DinoSettings* d = c->GetGameSettings().GetDinoSettings(progression ? progression->CurrentDinoSelected() : 0)) {
+      dino = d->name;
+    }
+  }
+  lastLine_ = platform::Format(
+      "{{\"run\":{0},\"dino\":{1},\"score\":{2},\"destroyed\":{3},\"durationSeconds\":{4},\"killedByHunger\":{5},"
+      "\"states\":{6}}}",
+      runsFinished_, JsonString(dino), run.totalScoreGained, run.Destruction(),
+      platform::Format("{0:F2}", run.RunDuration()), killedByHunger_ ? "true" : "false", states);
+  if (out != nullptr) {
+    std::fprintf(out, "%s\n", lastLine_.c_str());
+    std::fflush(out);
+  }
+}
+
+std::string AutoplayBot::ExitLine(std::int64_t frames, double wallSeconds) {
+  const double fps = wallSeconds > 0.0 ? static_cast<double>(frames) / wallSeconds : 0.0;
+  return platform::Format("{{\"frames\":{0},\"simFramesPerSecond\":{1}}}", frames, platform::Format("{0:F1}", fps));
+}
+
+void AutoplayBot::Update() {
+  GameController* c = controller_.Get();
+  if (c == nullptr) return;
+  if (!attached_ && c->IsStarted()) Attach();
+  if (c->analytics == nullptr) c->analytics = this;
+  auto* run = dynamic_cast<GameplayController*>(c->gameplay.Get());
+  const float dt = platform::Time::DeltaTime();
+  switch (c->CurrentRunState()) {
+    case RunState::MainMenu: {
+      direction_ = Vector2(0.0f);
+      if (!c->IsStarted() || run == nullptr) return;
+      menuTime_ += dt;
+      if (menuTime_ < menuDelay) return;
+      menuTime_ = 0.0f;
+      // As the start button: store the selected dinosaur, then start.
+      if (auto* progression = dynamic_cast<ProgressionController*>(c->progression.Get())) {
+        progression->SetCurrentDinoSelected(progression->CurrentDinoSelected());
+      }
+      run->StartNewLevel();
+      return;
+    }
+    case RunState::WaitForInput:
+      direction_ = Vector2(0.0f, 1.0f);
+      return;
+    case RunState::Gameplay:
+      if (run != nullptr && run->player) Steer(*run, *run->player);
+      return;
+    default:
+      direction_ = Vector2(0.0f);
+      return;
+  }
+}
+
+void AutoplayBot::Steer(GameplayController& run, Player& dino) {
+  const float dt = platform::Time::DeltaTime();
+  const Vector3 here = dino.transform().position();
+  Level* level = run.level ? run.level->CurrentLevel() : nullptr;
+
+  // Stuck against a wall: take a random way out for a moment.
+  if (escapeTime_ > 0.0f) {
+    escapeTime_ -= dt;
+    direction_ = escapeDir_;
+    return;
+  }
+  stuckTimer_ += dt;
+  if (stuckTimer_ >= 1.5f) {
+    if (glm::distance(Flat(here), Flat(lastPos_)) < 1.0f) {
+      const float angle = platform::Random::Range(0.0f, 6.2831853f);
+      escapeDir_ = Vector2(std::cos(angle), std::sin(angle));
+      escapeTime_ = 0.8f;
+      repathIn_ = 0.0f;
+    }
+    stuckTimer_ = 0.0f;
+    lastPos_ = here;
+  }
+
+  Vector2 away(0.0f);
+  IConsumable* best = nullptr;
+  float bestDistance = std::numeric_limits<float>::infinity();
+  if (level != nullptr) {
+    for (auto& ref : level->enemies) {
+      BaseEnemy* enemy = ref.Get();
+      auto* target = dynamic_cast<IConsumable*>(enemy);
+      if (target == nullptr || !Alive(target)) continue;
+      const Vector3 there = enemy->transform().position();
+      const float d = glm::distance(Flat(here), Flat(there));
+      if (target->ConsumableTier() > dino.CurrentSize()) {
+        if (d < dangerRadius && d > 0.01f) away += (Flat(here) - Flat(there)) / d * (dangerRadius - d) / dangerRadius;
+        continue;
+      }
+      if (d < bestDistance) {
+        bestDistance = d;
+        best = target;
+      }
+    }
+    for (auto& ref : level->obstacles) {
+      BaseObstacle* obstacle = ref.Get();
+      auto* target = dynamic_cast<IConsumable*>(obstacle);
+      if (target == nullptr || !Alive(target) || target->ConsumableTier() > dino.CurrentSize()) continue;
+      // Obstacles count a little farther than people: chasing people scores more.
+      const float d = glm::distance(Flat(here), Flat(obstacle->transform().position())) * 1.3f;
+      if (d < bestDistance) {
+        bestDistance = d;
+        best = target;
+      }
+    }
+  }
+
+  Vector3 goal = here + Vector3(0.0f, 0.0f, 5.0f);
+  if (best != nullptr) {
+    goal = dynamic_cast<platform::Component*>(best)->transform().position();
+  } else if (level != nullptr && level->spawnPoint) {
+    goal = level->spawnPoint->position();
+  }
+  repathIn_ -= dt;
+  if (repathIn_ <= 0.0f || glm::distance(goal, goal_) > 2.0f) {
+    repathIn_ = repathInterval;
+    goal_ = goal;
+    if (platform::PathFinder* finder = platform::PathFinder::Active()) {
+      finder->FindPath(here, goal, path_);
+    } else {
+      path_.status = platform::NavPathStatus::Failed;
+    }
+  }
+  Vector3 next = goal;
+  if (path_.found()) {
+    for (const Vector3& corner : path_.corners) {
+      if (glm::distance(Flat(corner), Flat(here)) > 1.0f) {
+        next = corner;
+        break;
+      }
+    }
+  }
+  Vector2 toward = Flat(next) - Flat(here);
+  const float length = glm::length(toward);
+  toward = length > 0.001f ? toward / length : Vector2(0.0f, 1.0f);
+  Vector2 stick = toward + away * 2.0f;
+  const float stickLength = glm::length(stick);
+  direction_ = stickLength > 0.001f ? stick / stickLength : toward;
+}

@@ -1,0 +1,65 @@
+// The --autoplay bot: holds the joystick toward the nearest edible target (along the path graphs)
+// and away from danger, starts the next run from the main menu as the start button does, and
+// prints one JSON line per finished run.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "game/dinosaur/player.h"
+#include "game/run/gameplay_controller.h"
+#include "platform/core/core.h"
+#include "platform/nav/nav.h"
+#include "template/game_controller.h"
+
+class AutoplayBot : public platform::Component, public IJoystick, public IGameAnalytics, public IPlayerAnalytics {
+public:
+  float menuDelay = 0.5f;        // seconds in the main menu before the next run starts
+  float repathInterval = 0.25f;  // seconds
+  float dangerRadius = 7.0f;     // world units: too-big actors closer than this push the stick away
+  std::FILE* out = stdout;
+
+  // Makes the bot the joystick of the scene's interface; call before the game controller starts.
+  static AutoplayBot& Install(GameController& controller);
+
+  platform::Vector2 Direction() const override { return direction_; }
+  void Update() override;
+  void OnDestroy() override;
+
+  // The run-ended report stands in for the analytics service when there is none, so the bot
+  // learns how the dinosaur died.
+  void StartTracking() override {}
+  void SendStartVersion(const std::string&) override {}
+  void UpdatePlayTime(float) override {}
+  void RunEnded(int score, int dinoLevel, bool killedByHunger, int durationSeconds, int specialMoveCount,
+                int rushCount, int runsStarted, float totalGameTime) override;
+
+  int runsFinished() const { return runsFinished_; }
+  const std::string& lastLine() const { return lastLine_; }
+  // "{"frames":N,"simFramesPerSecond":F}"
+  static std::string ExitLine(std::int64_t frames, double wallSeconds);
+
+private:
+  void Attach();
+  void OnRunStateChanged(RunState state);
+  void Steer(GameplayController& run, Player& dino);
+  void FinishRun(GameplayController& run);
+
+  platform::Ref<GameController> controller_;
+  bool attached_ = false;
+  platform::Vector2 direction_{0.0f};
+  float menuTime_ = 0.0f;
+  float repathIn_ = 0.0f;
+  std::vector<RunState> states_;
+  bool inRun_ = false;
+  bool killedByHunger_ = false;
+  int runsFinished_ = 0;
+  std::string lastLine_;
+  platform::NavPath path_;
+  platform::Vector3 goal_{0.0f};
+  platform::Vector3 lastPos_{0.0f};
+  float stuckTimer_ = 0.0f;
+  float escapeTime_ = 0.0f;
+  platform::Vector2 escapeDir_{0.0f};
+};

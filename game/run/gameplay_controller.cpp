@@ -1,0 +1,231 @@
+#include "game/run/gameplay_controller.h"
+
+#include <cmath>
+
+#include "game/actors/consumable.h"
+#include "game/dinosaur/player.h"
+#include "game/progression/progression_controller.h"
+#include "game/progression/score_pop_up_controller.h"
+#include "game/run/level.h"
+#include "game/run/town_block.h"
+#include "platform/assets/assets.h"
+
+using platform::Ref;
+using platform::Vector3;
+
+GameplayController::GameplayController() = default;
+GameplayController::~GameplayController() = default;
+
+const GameplaySettings& GameplayController::settings() const {
+  static const GameplaySettings defaults;
+  const GameSettings& game = GetGameSettings();
+  return game.gameplay ? *game.gameplay : defaults;
+}
+
+IRunHud* GameplayController::Hud() const {
+  UIController* ui = UI();
+  return ui != nullptr ? dynamic_cast<IRunHud*>(ui->hud.Get()) : nullptr;
+}
+
+namespace {
+ProgressionController* Progression(GameController* controller) {
+  return controller != nullptr ? dynamic_cast<ProgressionController*>(controller->progression.Get()) : nullptr;
+}
+
+RunCameraRig* PlayerCamera(GameBehaviour* camera) {
+  auto* controller = dynamic_cast<CameraController*>(camera);
+  return controller != nullptr ? dynamic_cast<RunCameraRig*>(controller->playerCamera.Get()) : nullptr;
+}
+}  // namespace
+
+int GameplayController::ExpForLevel(int growthLevel) const {
+  const GameplaySettings& s = settings();
+  int exp = s.startXp;
+  for (int i = 0; i < growthLevel; ++i) exp = static_cast<int>(static_cast<float>(exp) * s.expIncrease);
+  return exp;
+}
+
+void GameplayController::SetScore(int value) {
+  currentExp = value;
+  Player* dino = player.Get();
+  if (dino != nullptr && dino->godMode) return;
+  if (IRunHud* hud = Hud()) hud->UpdateScore(static_cast<float>(value) / static_cast<float>(expNeededToNextLevel));
+}
+
+float GameplayController::ProgressToNextLevel() const {
+  return static_cast<float>(currentExp) / static_cast<float>(expNeededToNextLevel);
+}
+
+float GameplayController::RunDuration() const {
+  return (gameController != nullptr ? gameController->GameTime() : 0.0f) - runStart;
+}
+
+void GameplayController::OnInitialize() {
+  if (LevelController* l = level.Get()) l->Initialize(*this);
+  if (ScorePopUpController* pops = scorePopUps.Get()) pops->Initialize(*this);
+  if (GameBehaviour* bars = healthBars.Get()) bars->Initialize(*this);
+  if (RunCameraRig* cam = PlayerCamera(Camera())) cameraOffset = cam->FollowOffset();
+  if (subscribed_) subscribed_->OnRunStateChanged.Remove(this);
+  subscribed_.Reset(gameController);
+  if (gameController != nullptr) gameController->OnRunStateChanged.Add(this, &GameplayController::OnRunStateChanged);
+}
+
+void GameplayController::OnDestroy() {
+  if (subscribed_) subscribed_->OnRunStateChanged.Remove(this);
+  subscribed_.Reset();
+}
+
+void GameplayController::HandleUpdate() {
+  if (gameController != nullptr && gameController->CurrentRunState() == RunState::Gameplay) {
+    if (LevelController* l = level.Get()) l->HandleUpdate();
+    if (Player* dino = player.Get()) dino->HandleUpdate();
+  }
+  if (ScorePopUpController* pops = scorePopUps.Get()) pops->HandleUpdate();
+  if (auto* bars = dynamic_cast<IRunUpdatable*>(healthBars.Get())) bars->HandleUpdate();
+}
+
+void GameplayController::OnRunStateChanged(RunState newState) {
+  switch (newState) {
+    case RunState::MainMenu:
+      if (LevelController* l = level.Get()) l->gameObject().SetActive(false);
+      break;
+    case RunState::GameplayStart:
+      if (LevelController* l = level.Get()) l->gameObject().SetActive(true);
+      break;
+    case RunState::DefeatEndSequence:
+      StartCoroutine(Defeat());
+      break;
+    default:
+      break;
+  }
+}
+
+void GameplayController::StartNewLevel() {
+  runStart = gameController != nullptr ? gameController->GameTime() : 0.0f;
+  abilityActivationCount = 0;
+  dinoRushCount = 0;
+  ProgressionController* progression = Progression(gameController);
+  if (progression != nullptr) {
+    if (auto* events = dynamic_cast<IRunAnalytics*>(GameAnalytics())) {
+      events->RunStarted(progression->IsFirstRun(), progression->RunsStarted(), runStart);
+    }
+    progression->StartRun();
+  }
+  StartCoroutine(_StartNewLevel());
+  expNeededToNextLevel = ExpForLevel(GrowthLevel());
+}
+
+platform::Routine GameplayController::_StartNewLevel() {
+  if (RunCameraRig* cam = PlayerCamera(Camera())) cam->SetFollowOffset(cameraOffset);
+  if (gameController != nullptr) gameController->ChangeRunState(RunState::GameplayStart);
+  if (LevelController* l = level.Get()) l->Restart();
+  if (Player* old = player.Get()) platform::Destroy(old->gameObject());
+  player.Reset();
+
+  const ProgressionController* progression = Progression(gameController);
+  const DinoSettings* dinoSettings =
+      GetGameSettings().GetDinoSettings(progression != nullptr ? progression->CurrentDinoSelected() : 0);
+  if (dinoSettings != nullptr && dinoSettings->playerTemplate) {
+    platform::GameObject& made =
+        platform::Instantiate(*dinoSettings->playerTemplate.Get(), Vector3(0.0f), platform::Quat::Identity, nullptr);
+    player.Reset(made.GetComponent<Player>());
+  }
+  Player* dino = player.Get();
+  if (dino != nullptr) {
+    dino->onScoreMultiplierChanged.Add(this, &GameplayController::ScoreMultiplierChanged);
+    dino->Initialize(*this, *dinoSettings);
+  }
+  totalScoreGained = 0;
+  currentGrowthLevel = 0;
+  expNeededToNextLevel = ExpForLevel(0);
+  SetScore(0);
+  SetDestruction(0);
+  IRunHud* hud = Hud();
+  if (hud != nullptr) {
+    hud->ShowOpeningPrompt();
+    if (dinoSettings != nullptr) hud->SetupVisuals(*dinoSettings);
+  }
+  if (dino != nullptr) {
+    dino->Restart();
+    dino->OnHealthChanged.Add(this, &GameplayController::PlayerChangedHealth);
+    if (auto* cam = dynamic_cast<CameraController*>(Camera())) cam->Follow(&dino->CameraPoint());
+  }
+  if (hud != nullptr) hud->ShowTutorialControlsIfNedded();
+  co_await platform::WaitForSeconds{settings().delayLevelStart};
+
+  if (gameController != nullptr) gameController->ChangeRunState(RunState::WaitForInput);
+  co_await platform::NextFrame{};
+  co_await platform::WaitWhile{[this] {
+    IRunHud* h = Hud();
+    return h != nullptr && h->ControlsTutorialOpen();
+  }};
+  const bool onTouch = settings().startRunningOnTouch;
+  co_await platform::WaitUntil{[this, onTouch] {
+    auto* input = dynamic_cast<InputController*>(InputSystem());
+    if (input == nullptr) return false;
+    return input->CurrentDirection() != platform::Vector2(0.0f) || (onTouch && input->IsTouching());
+  }};
+  if (IRunHud* h = Hud()) h->HideOpeningPrompt();
+  if (gameController != nullptr) gameController->ChangeRunState(RunState::Gameplay);
+}
+
+void GameplayController::IncreaseScore(int amount) {
+  objectsDestroyedInRun += 1;
+  Player* dino = player.Get();
+  if (dino == nullptr || dino->godMode) return;
+  const int gained =
+      static_cast<int>(platform::Mathf::RoundHalfEven(static_cast<double>(static_cast<float>(amount) * dino->CurrentMultiplier())));
+  totalScoreGained += gained;
+  SetScore(Score() + gained);
+  if (Score() < expNeededToNextLevel) return;
+  if (GrowthLevel() >= dino->MaxSize()) return;
+  SetScore(Score() - expNeededToNextLevel);
+  expNeededToNextLevel = ExpForLevel(GrowthLevel());
+  dino->RushBarFilled();
+  dinoRushCount += 1;
+  onRushBArFilled.Invoke();
+}
+
+void GameplayController::GrowALevel() {
+  expNeededToNextLevel = ExpForLevel(GrowthLevel());
+  if (Player* dino = player.Get()) dino->RushBarFilled();
+  onRushBArFilled.Invoke();
+}
+
+void GameplayController::ShowSizeInPosition(IConsumable* consumable, platform::Transform* position) {
+  if (consumable == nullptr || position == nullptr) return;
+  Player* dino = player.Get();
+  if (platform::Transform* remembered = currentTransform.Get(); remembered != nullptr && dino != nullptr) {
+    const Vector3 from = dino->transform().position();
+    if (glm::distance(from, remembered->position()) < glm::distance(from, position->position())) return;
+  }
+  if (platform::GameObject* marker = sizeNeeded.Get()) {
+    marker->SetActive(true);
+    marker->transform().SetPosition(position->position());
+  }
+  if (auto* label = dynamic_cast<ISizeIndicator*>(sizeIndicator.Get())) label->Show(consumable->ConsumableTier());
+  currentConsumable = consumable;
+  currentTransform.Reset(position);
+}
+
+void GameplayController::HideSizeInPosition(IConsumable* consumable) {
+  if (consumable == nullptr || consumable != currentConsumable) return;
+  if (platform::GameObject* marker = sizeNeeded.Get()) marker->SetActive(false);
+  currentConsumable = nullptr;
+  currentTransform.Reset();
+}
+
+void GameplayController::PlayerChangedHealth(int health) { OnHealthChanged.Invoke(health); }
+
+void GameplayController::ScoreMultiplierChanged(float multiplier) { onScoreMultiplierChanged.Invoke(multiplier); }
+
+platform::Routine GameplayController::Defeat() {
+  if (Player* dino = player.Get()) dino->Die();
+  co_await platform::WaitForSeconds{1.5f};
+  if (ProgressionController* progression = Progression(gameController)) {
+    progression->UpdateScore(totalScoreGained);
+    progression->IncreaseMilestoneProgress(totalScoreGained);
+  }
+  onRunEnded.Invoke();
+  if (gameController != nullptr) gameController->ChangeRunState(RunState::MainMenu);
+}

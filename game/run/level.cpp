@@ -1,0 +1,259 @@
+#include "game/run/level.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "game/actors/base_enemy.h"
+#include "game/actors/base_obstacle.h"
+#include "game/dinosaur/player.h"
+#include "game/progression/score_pop_up_controller.h"
+#include "game/run/gameplay_controller.h"
+#include "game/run/level_enemy_spawn_point.h"
+#include "game/run/template_pool.h"
+#include "platform/physics/physics.h"
+
+using platform::Ref;
+using platform::Vector3;
+
+// ---- visual regions --------------------------------------------------------------------------------
+
+void Level::VisualRegion::Show(bool show) {
+  if (show == isShowing) return;
+  for (auto& child : children) {
+    if (platform::Transform* t = child.Get()) t->gameObject().SetActive(show);
+  }
+  isShowing = show;
+}
+
+void Level::VisualRegion::Hide() {
+  for (auto& child : children) {
+    if (platform::Transform* t = child.Get()) t->gameObject().SetActive(false);
+  }
+  isShowing = false;
+}
+
+// ---- level -------------------------------------------------------------------------------------------
+
+template <typename T>
+void Level::InitializeList(std::vector<Ref<T>>& list, const char* what, const char* button) {
+  int empty = 0;
+  for (auto& entry : list) {
+    if (auto* item = dynamic_cast<GameBehaviour*>(entry.Get())) {
+      item->Initialize(*this);
+    } else if (!entry) {
+      ++empty;
+    }
+  }
+  if (empty > 0) {
+    platform::Debug::LogWarning(platform::Format("{0}{1}{2}. Make sure to press ''{3}'' for this level template.", empty, what,
+                                          gameObject().name(), button),
+                         this);
+  }
+}
+
+void Level::Gather() {
+  if (gathered_) return;
+  gathered_ = true;
+  enemies.clear();
+  obstacles.clear();
+  regions.clear();
+  enemySpawnPoints.clear();
+  for (BaseEnemy* e : GetComponentsInChildren<BaseEnemy>(true)) enemies.emplace_back(e);
+  for (BaseObstacle* o : GetComponentsInChildren<BaseObstacle>(true)) obstacles.emplace_back(o);
+  for (IPowerUpCrate* c : GetComponentsInChildren<IPowerUpCrate>(true)) {
+    powerUpCrates.emplace_back(dynamic_cast<platform::Component*>(c));
+  }
+  for (LevelEnemySpawnPoint* p : GetComponentsInChildren<LevelEnemySpawnPoint>(true)) enemySpawnPoints.emplace_back(p);
+  std::vector<LevelRegion*> found = GetComponentsInChildren<LevelRegion>(true);
+  std::sort(found.begin(), found.end(), [](LevelRegion* a, LevelRegion* b) { return a->region < b->region; });
+  for (LevelRegion* r : found) {
+    r->controller.Reset(this);
+    regions.emplace_back(r);
+  }
+  for (LevelRegion* r : found) r->GetAllEnemiesOnBounds();
+}
+
+void Level::OnInitialize() {
+  if (gatherOnLoad) Gather();
+  InitializeList(enemies, " empty enemy entries have been found in level ", "Get Enemies in Level");
+  InitializeList(obstacles, " empty obstacle entries have been found in level ", "Get Obstacles in Level");
+  InitializeList(powerUpCrates, " empty powerUps entries have been found in level ", "Get PowerUps in Level");
+  for (auto& entry : regions) {
+    if (LevelRegion* r = entry.Get()) r->Initialize(*this);
+  }
+  ScanPath(0);
+}
+
+void Level::Restart() {
+  for (auto& e : enemies) {
+    if (BaseEnemy* enemy = e.Get()) enemy->Restart();
+  }
+  for (auto& o : obstacles) {
+    if (BaseObstacle* obstacle = o.Get()) obstacle->Restart();
+  }
+  for (auto& c : powerUpCrates) {
+    if (auto* crate = dynamic_cast<IPowerUpCrate*>(c.Get())) crate->Restart();
+  }
+}
+
+void Level::HandleUpdate() {
+  if (LevelRegion* region = activeRegion.Get()) region->HandleUpdate();
+  for (auto& c : powerUpCrates) {
+    if (auto* crate = dynamic_cast<IPowerUpCrate*>(c.Get())) crate->HandleUpdate();
+  }
+}
+
+void Level::ChangeActiveChunk(LevelRegion* region) { activeRegion.Reset(region); }
+
+void Level::SetActiveChunkIfNull(LevelRegion* region) {
+  if (!activeRegion) activeRegion.Reset(region);
+}
+
+void Level::ScanPath(int region) {
+  for (int scanned : scannedRegions) {
+    if (scanned == region) return;
+  }
+  platform::PathFinder* finder = pathFinder_.Get();
+  if (finder == nullptr || region < 0 || region >= finder->graphCount()) return;
+  finder->Scan(region);
+  scannedRegions.push_back(region);
+}
+
+void Level::HandleVisuals() {
+  const GameplayController* run = dynamic_cast<GameplayController*>(Gameplay());
+  if (run == nullptr || !run->player) return;
+  const Vector3 dino = run->player->transform().position();
+  for (VisualRegion& visual : visualRegions) {
+    visual.Show(glm::distance(visual.centerPoint, dino) <= visualDistance);
+  }
+}
+
+// ---- regions -----------------------------------------------------------------------------------------
+
+void LevelRegion::Awake() {
+  if (collider) return;
+  auto& box = gameObject().AddComponent<platform::BoxCollider>();
+  box.SetIsTrigger(true);
+  box.SetSize(size);
+  box.SetCenter(platform::Vector3(0.0f, size.y * 0.5f, 0.0f));
+  collider.Reset(&box);
+}
+
+platform::NavRect LevelRegion::Area() const {
+  const Vector3 centre = transform().position();
+  Vector3 extent = size;
+  if (platform::BoxCollider* box = collider.Get()) extent = box->size() * transform().lossyScale();
+  return platform::NavRect{centre.x - extent.x * 0.5f, centre.z - extent.z * 0.5f, extent.x, extent.z};
+}
+
+void LevelRegion::Initialize(Level& parent) {
+  controller.Reset(&parent);
+  GameBehaviour::Initialize(static_cast<GameBehaviour&>(parent));
+}
+
+void LevelRegion::HandleUpdate() {
+  for (auto& e : enemies) {
+    if (BaseEnemy* enemy = e.Get()) enemy->HandleUpdate();
+  }
+}
+
+void LevelRegion::OnTriggerEnter(platform::Collider& other) {
+  Level* level = controller.Get();
+  if (level == nullptr || other.gameObject().layer() != playerLayer) return;
+  level->ScanPath(region);
+  for (int neighbour : neighbours) level->ScanPath(neighbour);
+  level->ChangeActiveChunk(this);
+}
+
+void LevelRegion::OnTriggerStay(platform::Collider& /*other*/) {
+  if (Level* level = controller.Get()) level->SetActiveChunkIfNull(this);
+}
+
+void LevelRegion::GetAllEnemiesOnBounds() {
+  enemies.clear();
+  Level* level = controller.Get();
+  if (level == nullptr) level = GetComponentInParent<Level>();
+  if (level == nullptr) return;
+  const Vector3 extent = collider ? collider->size() : size;
+  const float r = glm::length(Vector3(extent.x * 0.5f, 0.0f, extent.z * 0.5f));
+  const Vector3 centre = transform().position();
+  for (BaseEnemy* enemy : level->GetComponentsInChildren<BaseEnemy>(false)) {
+    if (glm::distance(enemy->transform().position(), centre) <= r) enemies.emplace_back(enemy);
+  }
+}
+
+// ---- controller -------------------------------------------------------------------------------------
+
+void LevelController::BuildPathGraphs() {
+  if (pathFinder) return;
+  Level* l = currentLevel.Get();
+  if (l == nullptr) return;
+  if (l->gatherOnLoad) l->Gather();
+  auto& finder = gameObject().AddComponent<platform::PathFinder>();
+  // Only the scenery's static colliders block; actors move.
+  finder.settings.agentRadius = 0.6f;
+  for (auto& entry : l->regions) {
+    LevelRegion* r = entry.Get();
+    if (r == nullptr) continue;
+    platform::NavGraph graph;
+    graph.name = r->gameObject().name();
+    graph.area = r->Area();
+    finder.AddGraph(graph);
+  }
+  pathFinder.Reset(&finder);
+}
+
+void LevelController::OnInitialize() {}
+
+void LevelController::HandleUpdate() {
+  if (Level* l = currentLevel.Get()) l->HandleUpdate();
+}
+
+platform::Transform* LevelController::GetStartingPoint() const {
+  Level* l = currentLevel.Get();
+  return l != nullptr ? l->spawnPoint.Get() : nullptr;
+}
+
+Vector3 LevelController::GetEnemySpawnPoint(Vector3 player, float distance) const {
+  Level* l = currentLevel.Get();
+  if (l == nullptr) return Vector3(0.0f);
+  Vector3 best(0.0f);
+  float bestDiff = std::numeric_limits<float>::infinity();
+  for (auto& p : l->enemySpawnPoints) {
+    LevelEnemySpawnPoint* point = p.Get();
+    if (point == nullptr) continue;
+    const float diff = std::fabs(glm::distance(point->Position(), player) - distance);
+    if (diff < bestDiff) {
+      bestDiff = diff;
+      best = point->Position();
+    }
+  }
+  return best;
+}
+
+void LevelController::Restart() {
+  Level* l = currentLevel.Get();
+  if (l != nullptr && areaInitialized) {
+    l->Restart();
+    if (auto* run = dynamic_cast<GameplayController*>(Gameplay())) {
+      if (ScorePopUpController* pops = run->scorePopUps.Get()) pops->DeactivateAll();
+      if (auto* bars = dynamic_cast<IPoolReset*>(run->healthBars.Get())) bars->DeactivateAll();
+    }
+    return;
+  }
+  areaInitialized = true;
+  if (l != nullptr) {
+    BuildPathGraphs();
+    l->pathFinder_.Reset(pathFinder.Get());
+    l->Initialize(*this);
+  }
+}
+
+// ---- spawn point -------------------------------------------------------------------------------------
+
+void LevelEnemySpawnPoint::OnEnable() {
+  if (captured_) return;
+  position_ = transform().position();
+  captured_ = true;
+}
