@@ -29,10 +29,11 @@ void BuildTown(int objects, int kinds) {
   for (int k = 0; k < kinds; ++k) {
     // Each kind a small merged model, as the town's props are.
     const float h = 1.0f + static_cast<float>(k % 5);
-    meshes.push_back(CombineMeshes({{Primitives::Box(Vector3(1.5f, h, 1.5f)), glm::translate(Matrix4x4(1.0f), Vector3(0, h / 2, 0)),
-                                     Color(0.5f + 0.02f * k, 0.6f, 0.7f, 1)},
-                                    {Primitives::Cylinder(0.4f, 1.0f, 8), glm::translate(Matrix4x4(1.0f), Vector3(0, h + 0.5f, 0)),
-                                     Colors::White}}));
+    meshes.push_back(
+        CombineMeshes({{Primitives::Box(Vector3(1.5f, h, 1.5f)), glm::translate(Matrix4x4(1.0f), Vector3(0, h / 2, 0)),
+                        Color(0.5f + 0.02f * k, 0.6f, 0.7f, 1)},
+                       {Primitives::Cylinder(0.4f, 1.0f, 8), glm::translate(Matrix4x4(1.0f), Vector3(0, h + 0.5f, 0)),
+                        Colors::White}}));
     auto m = Material::Create(Color(1, 1, 1, 1));
     m->useVertexColors = true;
     materials.push_back(m);
@@ -40,8 +41,8 @@ void BuildTown(int objects, int kinds) {
   const int side = 71;
   for (int i = 0; i < objects; ++i) {
     GameObject& go = GameObject::Create("Prop");
-    go.transform().SetPosition(Vector3(static_cast<float>(i % side - side / 2) * 2.5f, 0,
-                                       static_cast<float>(i / side - side / 2) * 2.5f));
+    go.transform().SetPosition(
+        Vector3(static_cast<float>(i % side - side / 2) * 2.5f, 0, static_cast<float>(i / side - side / 2) * 2.5f));
     go.AddComponent<MeshFilter>().SetSharedMesh(meshes[static_cast<std::size_t>(i % kinds)]);
     MeshRenderer& r = go.AddComponent<MeshRenderer>();
     r.SetSharedMaterial(materials[static_cast<std::size_t>(i % kinds)]);

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 #include <stdexcept>
 #include <string>
-
-#include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/game_object.h"
 #include "platform/core/transform.h"
@@ -153,14 +152,16 @@ Vector3 Camera::WorldToViewportPoint(Vector3 world) const {
 
 Vector3 Camera::ViewportToScreenPoint(Vector3 v) const {
   const float fullW = targetTexture ? static_cast<float>(targetTexture->width()) : static_cast<float>(Screen::width());
-  const float fullH = targetTexture ? static_cast<float>(targetTexture->height()) : static_cast<float>(Screen::height());
+  const float fullH =
+      targetTexture ? static_cast<float>(targetTexture->height()) : static_cast<float>(Screen::height());
   return Vector3(v.x * static_cast<float>(pixelWidth()) + rect.x * fullW,
                  v.y * static_cast<float>(pixelHeight()) + rect.y * fullH, v.z);
 }
 
 Vector3 Camera::ScreenToViewportPoint(Vector3 s) const {
   const float fullW = targetTexture ? static_cast<float>(targetTexture->width()) : static_cast<float>(Screen::width());
-  const float fullH = targetTexture ? static_cast<float>(targetTexture->height()) : static_cast<float>(Screen::height());
+  const float fullH =
+      targetTexture ? static_cast<float>(targetTexture->height()) : static_cast<float>(Screen::height());
   return Vector3((s.x - rect.x * fullW) / static_cast<float>(pixelWidth()),
                  (s.y - rect.y * fullH) / static_cast<float>(pixelHeight()), s.z);
 }

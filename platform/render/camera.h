@@ -85,9 +85,9 @@ public:
   float farClipPlane = 1000.0f;   // [world units, > near]
   Color backgroundColor{0.35f, 0.55f, 0.8f, 1.0f};
   CameraClearFlags clearFlags = CameraClearFlags::SolidColor;
-  float depth = 0.0f;          // lower draws first
-  int cullingMask = ~0;        // bit per object layer
-  ScreenRect rect{0, 0, 1, 1}; // viewport in 0..1 of the target
+  float depth = 0.0f;           // lower draws first
+  int cullingMask = ~0;         // bit per object layer
+  ScreenRect rect{0, 0, 1, 1};  // viewport in 0..1 of the target
   RenderTexturePtr targetTexture;
 
   // The enabled camera tagged "MainCamera" (the first one found), or nullptr.

@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <glm/gtc/type_ptr.hpp>
 #include <string>
 #include <unordered_map>
-
-#include <glm/gtc/type_ptr.hpp>
 
 #include "platform/core/log.h"
 #include "platform/render/gpu.h"
@@ -163,8 +162,8 @@ public:
   ~GlBackend() override { Release(); }
 
   bool Init(std::string& error) {
-    const std::string header = gles_ ? "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\n"
-                                     : "#version 330 core\n";
+    const std::string header =
+        gles_ ? "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\n" : "#version 330 core\n";
     if (!Build(mesh_, header, kMeshVertex, kMeshFragment, error)) return false;
     if (!Build(depth_, header, kDepthVertex, kDepthFragment, error)) return false;
     if (!Build(sprite_, header, kSpriteVertex, kSpriteFragment, error)) return false;
@@ -185,7 +184,8 @@ public:
       for (int x = 0; x < n; ++x) {
         const float dx = (static_cast<float>(x) + 0.5f) / n * 2 - 1, dy = (static_cast<float>(y) + 0.5f) / n * 2 - 1;
         const float a = std::clamp(1.0f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
-        dot[(static_cast<std::size_t>(y) * n + x) * 4 + 3] = static_cast<std::uint8_t>(std::min(255.0f, a * 2.0f * 255.0f));
+        dot[(static_cast<std::size_t>(y) * n + x) * 4 + 3] =
+            static_cast<std::uint8_t>(std::min(255.0f, a * 2.0f * 255.0f));
       }
     }
     particleTexture_ = MakeTexture(n, n, dot.data(), true, false);
@@ -320,9 +320,10 @@ public:
     glDisable(GL_CULL_FACE);
     glBindVertexArray(spriteVao_);
     glBindBuffer(GL_ARRAY_BUFFER, spriteVbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads.size() * sizeof(ParticleVertex)), quads.data(), GL_STREAM_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * 6 * sizeof(std::uint32_t)), quadIndices_.data(),
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads.size() * sizeof(ParticleVertex)), quads.data(),
                  GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * 6 * sizeof(std::uint32_t)),
+                 quadIndices_.data(), GL_STREAM_DRAW);
     SpriteLayout(3, sizeof(ParticleVertex), offsetof(ParticleVertex, uv), offsetof(ParticleVertex, color));
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_INT, nullptr);
     ++drawCalls;
@@ -358,7 +359,8 @@ public:
     glBindTexture(GL_TEXTURE_2D, tex);
     glBindVertexArray(spriteVao_);
     glBindBuffer(GL_ARRAY_BUFFER, spriteVbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount * sizeof(ScreenVertex)), vertices, GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount * sizeof(ScreenVertex)), vertices,
+                 GL_STREAM_DRAW);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCount * sizeof(std::uint32_t)), indices,
                  GL_STREAM_DRAW);
     SpriteLayout(2, sizeof(ScreenVertex), offsetof(ScreenVertex, uv), offsetof(ScreenVertex, color));
@@ -592,8 +594,8 @@ private:
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                 indices.data(), GL_STATIC_DRAW);
     const GLsizei stride = 12 * sizeof(float);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));

@@ -46,9 +46,9 @@ public:
 };
 
 struct RenderStats {
-  int drawCalls = 0;        // GPU draw commands (counted the same way by the null renderer)
-  int batches = 0;          // instanced mesh batches
-  int instances = 0;        // mesh renderers drawn (all passes of all cameras)
+  int drawCalls = 0;  // GPU draw commands (counted the same way by the null renderer)
+  int batches = 0;    // instanced mesh batches
+  int instances = 0;  // mesh renderers drawn (all passes of all cameras)
   int shadowCasters = 0;
   int particles = 0;
   int cameras = 0;

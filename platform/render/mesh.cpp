@@ -1,12 +1,12 @@
 #include "platform/render/mesh.h"
 
-#include "platform/render/gpu.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <stdexcept>
 #include <string>
+
+#include "platform/render/gpu.h"
 
 namespace platform {
 
@@ -213,7 +213,8 @@ MeshPtr Revolve(const std::vector<Ring>& rings, int segments, const char* name) 
       const float a = 2.0f * Mathf::PI * static_cast<float>(s) / static_cast<float>(segments);
       const Vector3 dir(std::sin(a), 0.0f, std::cos(a));
       const Ring& ring = rings[r];
-      b.Add(dir * ring.radius + Vector3(0, ring.y, 0), Vec3::Normalized(dir * ring.normal.x + Vector3(0, ring.normal.y, 0)),
+      b.Add(dir * ring.radius + Vector3(0, ring.y, 0),
+            Vec3::Normalized(dir * ring.normal.x + Vector3(0, ring.normal.y, 0)),
             Vector2(static_cast<float>(s) / static_cast<float>(segments),
                     static_cast<float>(r) / static_cast<float>(rings.size() - 1)));
     }
@@ -255,7 +256,8 @@ namespace Primitives {
 MeshPtr Box(Vector3 size) {
   Builder b;
   const Vector3 h = size * 0.5f;
-  const Vector3 normals[6] = {Vectors::Right, Vectors::Left, Vectors::Up, Vectors::Down, Vectors::Forward, Vectors::Back};
+  const Vector3 normals[6] = {Vectors::Right, Vectors::Left,    Vectors::Up,
+                              Vectors::Down,  Vectors::Forward, Vectors::Back};
   for (const Vector3& n : normals) {
     // Two axes spanning the face.
     const Vector3 u = std::abs(n.y) > 0.5f ? Vectors::Right : Vectors::Up;

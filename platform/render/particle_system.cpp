@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/game_object.h"
@@ -85,11 +84,13 @@ bool ParticleSystem::isPlaying() const { return playing_ && !paused_ && (!stoppi
 
 Matrix4x4 ParticleSystem::simulationToWorld() const {
   switch (main.simulationSpace) {
-    case ParticleSystemSimulationSpace::World: return Matrix4x4(1.0f);
+    case ParticleSystemSimulationSpace::World:
+      return Matrix4x4(1.0f);
     case ParticleSystemSimulationSpace::Custom:
       if (const Transform* space = main.customSimulationSpace.Get()) return space->localToWorldMatrix();
       return PoseMatrix(transform());
-    case ParticleSystemSimulationSpace::Local: break;
+    case ParticleSystemSimulationSpace::Local:
+      break;
   }
   return PoseMatrix(transform());
 }
@@ -167,12 +168,16 @@ void ParticleSystem::EmitOne(const EmitParams* params) {
   particles_.push_back(p);
 }
 
+// A burst on a system that is not playing makes it play until those particles die, without
+// starting its own emission, so code that steers live particles sees it as playing.
 void ParticleSystem::Emit(int count) {
   for (int i = 0; i < count; ++i) EmitOne(nullptr);
+  if (count > 0 && !playing_ && !particles_.empty()) playing_ = stopping_ = true;
 }
 
 void ParticleSystem::Emit(const EmitParams& params, int count) {
   for (int i = 0; i < count; ++i) EmitOne(&params);
+  if (count > 0 && !playing_ && !particles_.empty()) playing_ = stopping_ = true;
 }
 
 int ParticleSystem::GetParticles(std::vector<Particle>& out, int size) const {

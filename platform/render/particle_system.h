@@ -22,7 +22,7 @@ struct Particle {
   float remainingLifetime = 0.0f;  // seconds; a particle at or below 0 is removed
   float startLifetime = 0.0f;      // seconds
   Color startColor = Colors::White;
-  float startSize = 1.0f;          // world units
+  float startSize = 1.0f;  // world units
   // Age 0 (just born) to 1 (about to die).
   float normalizedAge() const;
 };
@@ -46,45 +46,45 @@ struct MinMaxGradient {
 class ParticleSystem final : public Component {
 public:
   struct MainModule {
-    float duration = 5.0f;        // [seconds, > 0] one emission cycle
+    float duration = 5.0f;  // [seconds, > 0] one emission cycle
     bool loop = true;
     bool playOnAwake = true;
-    float startLifetime = 5.0f;   // [seconds, > 0]
-    float startSpeed = 5.0f;      // [world units / second]
-    float startSize = 1.0f;       // [world units, >= 0]
+    float startLifetime = 5.0f;  // [seconds, > 0]
+    float startSpeed = 5.0f;     // [world units / second]
+    float startSize = 1.0f;      // [world units, >= 0]
     MinMaxGradient startColor;
-    float gravityModifier = 0.0f; // multiples of 9.81 m/s^2 downwards
+    float gravityModifier = 0.0f;  // multiples of 9.81 m/s^2 downwards
     ParticleSystemSimulationSpace simulationSpace = ParticleSystemSimulationSpace::Local;
     Ref<Transform> customSimulationSpace;  // used with Custom; Local when missing
-    int maxParticles = 1000;      // [>= 0] emission stops at this count
-    float simulationSpeed = 1.0f; // [>= 0]
+    int maxParticles = 1000;               // [>= 0] emission stops at this count
+    float simulationSpeed = 1.0f;          // [>= 0]
     bool useUnscaledTime = false;
   };
   struct EmissionModule {
     bool enabled = true;
-    float rateOverTime = 10.0f;   // [particles / second, >= 0]
+    float rateOverTime = 10.0f;  // [particles / second, >= 0]
   };
   struct ShapeModule {
     bool enabled = true;
     ParticleSystemShapeType shapeType = ParticleSystemShapeType::Cone;
-    float radius = 1.0f;          // [world units, >= 0]
-    float angle = 25.0f;          // [degrees, 0..90] cone opening
-    Vector3 position{0.0f};       // local offset of the shape
-    Vector3 rotation{0.0f};       // local Euler degrees of the shape
-    Vector3 scale{1.0f};          // box size with Box
+    float radius = 1.0f;     // [world units, >= 0]
+    float angle = 25.0f;     // [degrees, 0..90] cone opening
+    Vector3 position{0.0f};  // local offset of the shape
+    Vector3 rotation{0.0f};  // local Euler degrees of the shape
+    Vector3 scale{1.0f};     // box size with Box
   };
   struct ColorOverLifetimeModule {
     bool enabled = false;
-    Gradient color;               // multiplied with the start colour over the normalised age
+    Gradient color;  // multiplied with the start colour over the normalised age
   };
   struct SizeOverLifetimeModule {
     bool enabled = false;
-    AnimationCurve size;          // multiplied with the start size over the normalised age
+    AnimationCurve size;  // multiplied with the start size over the normalised age
   };
   // Overrides for one Emit call; unset fields come from the modules.
   struct EmitParams {
-    std::optional<Vector3> position;  // in simulation space
-    bool applyShapeToPosition = false; // with a position: add the shape's spread around it
+    std::optional<Vector3> position;    // in simulation space
+    bool applyShapeToPosition = false;  // with a position: add the shape's spread around it
     std::optional<Vector3> velocity;
     std::optional<Color> startColor;
     std::optional<float> startSize;
@@ -101,7 +101,8 @@ public:
   void Stop(ParticleSystemStopBehavior behavior = ParticleSystemStopBehavior::StopEmitting);
   void Pause();
   void Clear();
-  // Emits at once, whether or not the system plays; capped at maxParticles.
+  // Emits at once, capped at maxParticles. A system that was not playing then plays until
+  // these particles die, without emitting on its own.
   void Emit(int count);
   void Emit(const EmitParams& params, int count);
 

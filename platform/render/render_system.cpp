@@ -2,12 +2,11 @@
 // renderer per camera on the CPU, and hands the result to the backend (GL or null).
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
-
-#include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
@@ -25,7 +24,7 @@ using namespace render_detail;
 namespace {
 
 struct TextureEntry {
-  TexturePtr texture;                        // made from pixels
+  TexturePtr texture;  // made from pixels
   const RenderTexture* renderTexture = nullptr;
 };
 
@@ -208,7 +207,8 @@ Matrix4x4 ShadowMatrix(const Light& sun, const Camera* reference, int resolution
       radius = std::sqrt(d * d * 0.25f + farHalfWidth * farHalfWidth * 2.0f) * 0.75f;
     }
   }
-  const Quaternion rotation = Quat::LookRotation(sun.direction(), std::abs(sun.direction().y) > 0.99f ? Vectors::Forward : Vectors::Up);
+  const Quaternion rotation =
+      Quat::LookRotation(sun.direction(), std::abs(sun.direction().y) > 0.99f ? Vectors::Forward : Vectors::Up);
   Matrix4x4 view = glm::inverse(glm::mat4_cast(rotation));
   // Snap the centre to whole shadow texels so the map does not shimmer as the camera moves.
   Vector3 c = Vector3(view * Vector4(centre, 1.0f));
@@ -225,7 +225,8 @@ void BuildParticles(const Camera& camera, std::vector<ParticleVertex>& out, int&
   const Vector3 right = t.right();
   const Vector3 up = t.up();
   for (ParticleSystem* ps : ParticleSystem::ActiveSystems()) {
-    if (!ps->isActiveAndEnabled() || ps->particleCount() == 0 || !InMask(camera.cullingMask, ps->gameObject())) continue;
+    if (!ps->isActiveAndEnabled() || ps->particleCount() == 0 || !InMask(camera.cullingMask, ps->gameObject()))
+      continue;
     const Matrix4x4 toWorld = ps->simulationToWorld();
     thread_local std::vector<Particle> buffer;
     const int n = ps->GetParticles(buffer);
@@ -288,7 +289,9 @@ RenderTexture::~RenderTexture() {
   s.backend->ForgetRenderTexture(*this);
 }
 
-bool RenderTexture::ReadPixels(std::vector<std::uint8_t>& rgba) const { return S().backend->ReadRenderTexture(*this, rgba); }
+bool RenderTexture::ReadPixels(std::vector<std::uint8_t>& rgba) const {
+  return S().backend->ReadRenderTexture(*this, rgba);
+}
 
 // --- Graphics -------------------------------------------------------------------------------
 
@@ -349,7 +352,8 @@ int Graphics::AddOverlay(std::function<void()> draw, int order) {
   State& s = S();
   const int id = s.nextOverlay++;
   s.overlays.push_back({id, order, std::move(draw)});
-  std::stable_sort(s.overlays.begin(), s.overlays.end(), [](const auto& a, const auto& b) { return a.order < b.order; });
+  std::stable_sort(s.overlays.begin(), s.overlays.end(),
+                   [](const auto& a, const auto& b) { return a.order < b.order; });
   return id;
 }
 
@@ -358,7 +362,8 @@ void Graphics::RemoveOverlay(int id) {
   for (auto& o : list) {
     if (o.id == id) o.draw = nullptr;  // removed after the current pass, safe inside a callback
   }
-  if (!S().inOverlay) list.erase(std::remove_if(list.begin(), list.end(), [](const auto& o) { return !o.draw; }), list.end());
+  if (!S().inOverlay)
+    list.erase(std::remove_if(list.begin(), list.end(), [](const auto& o) { return !o.draw; }), list.end());
 }
 
 void Graphics::DrawScreenTriangles(const ScreenVertex* vertices, int vertexCount, const std::uint32_t* indices,

@@ -31,7 +31,8 @@ const MeshPtr& MeshFilter::mesh() {
 }
 
 Renderer::~Renderer() {
-  render_detail::ListRemove(RendererList(), listIndex_, [](Renderer* r) -> std::int32_t& { return RenderSystemAccess::Index(r); });
+  render_detail::ListRemove(RendererList(), listIndex_,
+                            [](Renderer* r) -> std::int32_t& { return RenderSystemAccess::Index(r); });
 }
 
 const MaterialPtr& Renderer::sharedMaterial() const { return materials_.empty() ? NoMaterial() : materials_[0]; }
@@ -84,7 +85,8 @@ Bounds Renderer::bounds() const {
 void Renderer::OnEnable() { render_detail::ListAdd(RendererList(), this, listIndex_); }
 
 void Renderer::OnDisable() {
-  render_detail::ListRemove(RendererList(), listIndex_, [](Renderer* r) -> std::int32_t& { return RenderSystemAccess::Index(r); });
+  render_detail::ListRemove(RendererList(), listIndex_,
+                            [](Renderer* r) -> std::int32_t& { return RenderSystemAccess::Index(r); });
   visible_ = false;
 }
 

@@ -105,10 +105,10 @@ class Light final : public Component {
 public:
   LightType type = LightType::Directional;
   Color color = Colors::White;
-  float intensity = 1.0f;         // [>= 0]
+  float intensity = 1.0f;  // [>= 0]
   LightShadows shadows = LightShadows::Hard;
-  float shadowStrength = 0.8f;    // [0..1] how dark a full shadow is
-  float shadowBias = 0.002f;      // [depth units, >= 0] lifts shadows off their own surface
+  float shadowStrength = 0.8f;  // [0..1] how dark a full shadow is
+  float shadowBias = 0.002f;    // [depth units, >= 0] lifts shadows off their own surface
 
   Vector3 direction() const { return transform().forward(); }
   void OnEnable() override;
@@ -119,9 +119,9 @@ public:
 };
 
 struct RenderSettings {
-  static Color ambientLight;          // added to every lit surface
-  static float shadowDistance;        // [world units, > 0] shadows are drawn this far from the camera
-  static int shadowMapResolution;     // [pixels, 256..4096]
+  static Color ambientLight;       // added to every lit surface
+  static float shadowDistance;     // [world units, > 0] shadows are drawn this far from the camera
+  static int shadowMapResolution;  // [pixels, 256..4096]
   static void Reset();
 };
 

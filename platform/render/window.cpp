@@ -108,7 +108,8 @@ bool Window::Open(const WindowSettings& settings) {
   if (settings.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   flags |= settings.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
   const int width = std::max(64, settings.width), height = std::max(64, settings.height);
-  w.window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  w.window =
+      SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (w.window == nullptr) {
     Debug::LogWarning(std::string("Window: cannot create a GL window: ") + SDL_GetError());
     Close();
@@ -167,9 +168,14 @@ void Window::ProcessEvent(const void* sdlEvent) {
     case SDL_WINDOWEVENT_RESIZED:
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:
     case SDL_WINDOWEVENT_MAXIMIZED:
-    case SDL_WINDOWEVENT_RESTORED: RefreshScreen(); break;
-    case SDL_WINDOWEVENT_CLOSE: Application::Quit(); break;
-    default: break;
+    case SDL_WINDOWEVENT_RESTORED:
+      RefreshScreen();
+      break;
+    case SDL_WINDOWEVENT_CLOSE:
+      Application::Quit();
+      break;
+    default:
+      break;
   }
 }
 
@@ -214,7 +220,8 @@ bool Graphics::SaveScreenshot(const std::string& path) {
   const std::size_t row = static_cast<std::size_t>(width) * 4;
   std::vector<std::uint8_t> flipped(rgba.size());
   for (int y = 0; y < height; ++y) {
-    std::memcpy(&flipped[static_cast<std::size_t>(height - 1 - y) * row], &rgba[static_cast<std::size_t>(y) * row], row);
+    std::memcpy(&flipped[static_cast<std::size_t>(height - 1 - y) * row], &rgba[static_cast<std::size_t>(y) * row],
+                row);
   }
   for (std::size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
   if (stbi_write_png(path.c_str(), width, height, 4, flipped.data(), static_cast<int>(row)) == 0) {

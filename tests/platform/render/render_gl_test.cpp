@@ -125,8 +125,10 @@ TEST_F(RenderGlTest, CameraIntoARenderTextureAndTheOverlayShowsIt) {
   (void)screenCam;
   const std::uint64_t handle = preview.targetTexture->textureHandle();
   Graphics::AddOverlay([handle] {
-    const ScreenVertex quad[4] = {{{0, 0}, {0, 0}, Colors::White}, {{40, 0}, {1, 0}, Colors::White},
-                                  {{40, 40}, {1, 1}, Colors::White}, {{0, 40}, {0, 1}, Colors::White}};
+    const ScreenVertex quad[4] = {{{0, 0}, {0, 0}, Colors::White},
+                                  {{40, 0}, {1, 0}, Colors::White},
+                                  {{40, 40}, {1, 1}, Colors::White},
+                                  {{0, 40}, {0, 1}, Colors::White}};
     const std::uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
     Graphics::DrawScreenTriangles(quad, 4, idx, 6, handle);
   });
@@ -136,7 +138,7 @@ TEST_F(RenderGlTest, CameraIntoARenderTextureAndTheOverlayShowsIt) {
   ASSERT_EQ(rt.size(), 64u * 32u * 4u);
   EXPECT_NEAR(rt[0] / 255.0f, 0.9f, 0.02f);
   const Pixels px = Read();
-  ExpectColor(px.At(20, 20), clear);       // the overlay shows the texture
+  ExpectColor(px.At(20, 20), clear);  // the overlay shows the texture
   ExpectColor(px.At(100, 100), Colors::Black);
 }
 

@@ -1,11 +1,12 @@
 // Rendering without a GPU: geometry, materials, cameras, culling and batching, particles,
 // the camera rig and the overlay hooks all run on the CPU.
+#include "platform/render/render.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <stdexcept>
 
-#include "platform/render/render.h"
 #include "tests/platform/render/render_scene.h"
 #include "tests/support/engine_fixture.h"
 
@@ -159,11 +160,14 @@ TEST_F(RenderTest, CameraProjectsWorldPointsToScreenAndBack) {
   EXPECT_GT(s.y, 300);
   // The top edge of the view at distance 10 is tan(30 deg) * 10 up.
   ExpectNear(cam.WorldToViewportPoint(Vector3(0, std::tan(30 * Mathf::Deg2Rad) * 10, 0)), Vector3(0.5f, 1.0f, 10));
-  for (Vector3 p : {Vector3(3, -2, 4), Vector3(-1, 5, 20)}) ExpectNear(cam.ScreenToWorldPoint(cam.WorldToScreenPoint(p)), p);
+  for (Vector3 p : {Vector3(3, -2, 4), Vector3(-1, 5, 20)})
+    ExpectNear(cam.ScreenToWorldPoint(cam.WorldToScreenPoint(p)), p);
   const Ray ray = cam.ScreenPointToRay(Vector3(400, 300, 0));
   ExpectNear(ray.direction, Vectors::Forward);
   const Ray corner = cam.ScreenPointToRay(s);
-  EXPECT_NEAR(glm::length(glm::cross(corner.direction, Vec3::Normalized(Vector3(1, 1, 0) - cam.transform().position()))), 0.0f, 1e-4f);
+  EXPECT_NEAR(
+      glm::length(glm::cross(corner.direction, Vec3::Normalized(Vector3(1, 1, 0) - cam.transform().position()))), 0.0f,
+      1e-4f);
 }
 
 TEST_F(RenderTest, OrthographicCameraAndRenderTextureTargetsUseTheirOwnSize) {
@@ -209,7 +213,8 @@ TEST_F(RenderTest, ScreenKeepsSafeAreaUntilResized) {
 TEST_F(RenderTest, ThousandsOfObjectsOfFewKindsCostOneDrawPerKindAndPass) {
   MakeCamera(Vector3(0, 60, -60), Vector3(0, 0, 0));
   MakeSun(0.8f, LightShadows::Hard);
-  std::vector<MeshPtr> meshes = {Primitives::Box(), Primitives::Sphere(), Primitives::Capsule(), Primitives::Cylinder()};
+  std::vector<MeshPtr> meshes = {Primitives::Box(), Primitives::Sphere(), Primitives::Capsule(),
+                                 Primitives::Cylinder()};
   std::vector<MaterialPtr> materials;
   for (int k = 0; k < 5; ++k) materials.push_back(Material::Create(Color(0.2f * k, 0.5f, 0.5f, 1)));
   for (int i = 0; i < 1000; ++i) {
@@ -262,7 +267,9 @@ TEST_F(RenderTest, ParticleBurstsAgeDieAndRespectTheCap) {
   ps.main.maxParticles = 30;
   ps.Emit(50);
   EXPECT_EQ(ps.particleCount(), 30);
-  EXPECT_FALSE(ps.isPlaying());  // emitting does not start playing
+  // A burst plays until its particles die but starts no emission of its own.
+  EXPECT_TRUE(ps.isPlaying());
+  EXPECT_FALSE(ps.isEmitting());
   ps.Simulate(0.5f);
   std::vector<Particle> buf;
   ASSERT_EQ(ps.GetParticles(buf), 30);
@@ -270,6 +277,7 @@ TEST_F(RenderTest, ParticleBurstsAgeDieAndRespectTheCap) {
   EXPECT_NEAR(buf[0].normalizedAge(), 0.5f, 1e-5f);
   ps.Simulate(0.6f);
   EXPECT_EQ(ps.particleCount(), 0);
+  EXPECT_FALSE(ps.isPlaying());
 }
 
 TEST_F(RenderTest, WrittenParticlesAreWhatTheNextReadSeesAndDeadOnesGo) {
@@ -294,8 +302,9 @@ TEST_F(RenderTest, SimulationSpaceDecidesWhetherParticlesMoveWithTheSystem) {
   };
   GameObject& custom = GameObject::Create("Space");
   custom.transform().SetPosition(Vector3(100, 0, 0));
-  for (const Case& c : {Case{ParticleSystemSimulationSpace::World, 0.0f}, Case{ParticleSystemSimulationSpace::Local, 5.0f},
-                        Case{ParticleSystemSimulationSpace::Custom, 0.0f}}) {
+  for (const Case& c :
+       {Case{ParticleSystemSimulationSpace::World, 0.0f}, Case{ParticleSystemSimulationSpace::Local, 5.0f},
+        Case{ParticleSystemSimulationSpace::Custom, 0.0f}}) {
     ParticleSystem& ps = MakeParticles();
     ps.main.simulationSpace = c.space;
     ps.main.customSimulationSpace = &custom.transform();
@@ -501,14 +510,18 @@ TEST_F(RenderTest, OverlaysRunInOrderAfterCamerasAndCountTheirDraws) {
   MakeCamera(Vector3(0, 0, -10), Vector3(0));
   std::vector<int> order;
   const std::uint64_t tex = Graphics::CreateTexture(2, 1, std::vector<std::uint8_t>(8, 255).data());
-  const ScreenVertex quad[4] = {{{0, 0}, {0, 0}, Colors::White}, {{10, 0}, {1, 0}, Colors::White},
-                                {{10, 10}, {1, 1}, Colors::White}, {{0, 10}, {0, 1}, Colors::White}};
+  const ScreenVertex quad[4] = {{{0, 0}, {0, 0}, Colors::White},
+                                {{10, 0}, {1, 0}, Colors::White},
+                                {{10, 10}, {1, 1}, Colors::White},
+                                {{0, 10}, {0, 1}, Colors::White}};
   const std::uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
   const int late = Graphics::AddOverlay([&] { order.push_back(2); }, 10);
-  Graphics::AddOverlay([&] {
-    order.push_back(1);
-    Graphics::DrawScreenTriangles(quad, 4, idx, 6, tex);
-  }, 0);
+  Graphics::AddOverlay(
+      [&] {
+        order.push_back(1);
+        Graphics::DrawScreenTriangles(quad, 4, idx, 6, tex);
+      },
+      0);
   Graphics::RenderFrame();
   EXPECT_EQ(order, (std::vector<int>{1, 2}));
   EXPECT_EQ(Graphics::lastFrameStats().overlayDraws, 1);
