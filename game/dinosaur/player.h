@@ -113,6 +113,8 @@ public:
 
   // Called by the run lifecycle.
   void Initialize(GameBehaviour& parent, const DinoSettings& settings);
+  void OnInitialize() override;
+  void OnDestroy() override;
   void Restart();
   void HandleUpdate() override;
   void Die();
@@ -310,6 +312,9 @@ private:
   bool targetIsInMouth = false;
   int scoreMultiplierKills = 0;
   float currentMultiplier = 1.0f;
+  // Anchors taken into the jaws, with the parent each had, so that a dinosaur destroyed with
+  // prey in its mouth hands them back instead of destroying another room's objects.
+  std::vector<std::pair<platform::Ref<platform::Transform>, platform::Ref<platform::Transform>>> swallowed_;
   bool dashListenerAdded_ = false;
   bool appearanceListenersAdded_ = false;
   std::unique_ptr<SpecialMoveAction> specialMoveAction_;

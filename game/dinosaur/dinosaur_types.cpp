@@ -1,0 +1,109 @@
+#include "game/dinosaur/dinosaur_types.h"
+
+#include "game/actors/consumable.h"
+#include "game/dinosaur/player.h"
+#include "game/effects/primitive_rig.h"
+#include "platform/core/animator.h"
+#include "platform/feedback/feedback.h"
+#include "platform/physics/physics.h"
+
+using platform::FieldRange;
+using platform::Vector3;
+
+void DinoBody::Awake() {
+  auto& capsule = gameObject().AddComponent<platform::CapsuleCollider>();
+  capsule.SetRadius(radius);
+  capsule.SetHeight(height);
+  capsule.SetCenter(center);
+  auto& body = gameObject().AddComponent<platform::Rigidbody>();
+  body.SetMass(mass);
+  body.SetConstraints(platform::FreezeRotationX | platform::FreezeRotationZ);
+  Player* player = GetComponent<Player>();
+  if (player == nullptr) return;
+  player->playerBody.Reset(&body);
+  if (!player->animator) {
+    platform::Animator* animator = GetComponentInChildren<platform::Animator>(true);
+    player->animator.Reset(animator != nullptr ? animator : &gameObject().AddComponent<platform::Animator>());
+  }
+  if (PlayerAttackTrigger* bite = player->attackTrigger.Get()) {
+    bite->player.Reset(player);
+    if (!bite->trigger) {
+      auto& volume = bite->gameObject().AddComponent<platform::CapsuleCollider>();
+      volume.SetIsTrigger(true);
+      bite->trigger.Reset(&volume);
+    }
+  }
+  if (PlayerHighlightTrigger* highlight = player->highlightTrigger.Get()) {
+    highlight->player.Reset(player);
+    if (!highlight->trigger) {
+      auto& volume = highlight->gameObject().AddComponent<platform::SphereCollider>();
+      volume.SetIsTrigger(true);
+      highlight->trigger.Reset(&volume);
+    }
+  }
+  GenericTrigger* dash = player->dashTrigger.Get();
+  if (dash == nullptr) {
+    platform::GameObject& volume = platform::GameObject::Create("DashVolume", &transform());
+    dash = &volume.AddComponent<GenericTrigger>();
+    player->dashTrigger.Reset(dash);
+  }
+  if (dash->GetComponent<platform::Collider>() == nullptr) {
+    auto& volume = dash->gameObject().AddComponent<platform::SphereCollider>();
+    volume.SetIsTrigger(true);
+    volume.SetRadius(dashRadius);
+    volume.SetCenter(Vector3(0.0f, center.y, radius));
+  }
+}
+
+void RegisterDinosaurTypes(platform::AssetRegistry& r) {
+  constexpr FieldRange kNonNegative{0, 3.4e38};
+  constexpr FieldRange kPositive{1e-6, 3.4e38};
+  r.Enum<PrimitiveShape>("PrimitiveShape", {{"Box", PrimitiveShape::Box},
+                                            {"Sphere", PrimitiveShape::Sphere},
+                                            {"Capsule", PrimitiveShape::Capsule},
+                                            {"Cylinder", PrimitiveShape::Cylinder}});
+  r.Component<PrimitivePart>("PrimitivePart")
+      .Field("shape", &PrimitivePart::shape)
+      .Field("size", &PrimitivePart::size)
+      .Field("color", &PrimitivePart::color)
+      .Field("castShadows", &PrimitivePart::castShadows);
+  r.Component<PrimitiveRig>("PrimitiveRig")
+      .Field("model", &PrimitiveRig::model)
+      .Field("head", &PrimitiveRig::head)
+      .Field("jaw", &PrimitiveRig::jaw)
+      .Field("tail", &PrimitiveRig::tail)
+      .Field("legs", &PrimitiveRig::legs)
+      .Field("walkStepsPerSecond", &PrimitiveRig::walkStepsPerSecond, kNonNegative)
+      .Field("runStepsPerSecond", &PrimitiveRig::runStepsPerSecond, kNonNegative)
+      .Field("legSwing", &PrimitiveRig::legSwing)
+      .Field("chompsPerSecond", &PrimitiveRig::chompsPerSecond, kNonNegative)
+      .Field("jawOpen", &PrimitiveRig::jawOpen)
+      .Field("headBob", &PrimitiveRig::headBob)
+      .Field("tailSway", &PrimitiveRig::tailSway)
+      .Field("deathTipTime", &PrimitiveRig::deathTipTime, kPositive)
+      .Field("runAttackTime", &PrimitiveRig::runAttackTime, kPositive);
+  r.Component<DinoBody>("DinoBody")
+      .Field("radius", &DinoBody::radius, kPositive)
+      .Field("height", &DinoBody::height, kPositive)
+      .Field("center", &DinoBody::center)
+      .Field("mass", &DinoBody::mass, kPositive)
+      .Field("dashRadius", &DinoBody::dashRadius, kPositive);
+  r.Component<PlayerAttackTrigger>("PlayerAttackTrigger").Field("triggerHeight", &PlayerAttackTrigger::triggerHeight);
+  r.Component<PlayerHighlightTrigger>("PlayerHighlightTrigger");
+  r.Component<Player>("Player")
+      .Field("mouthAnchor", &Player::mouthAnchor)
+      .Field("cameraPoint", &Player::cameraPoint)
+      .Field("attackTrigger", &Player::attackTrigger)
+      .Field("highlightTrigger", &Player::highlightTrigger)
+      .Field("dashTrigger", &Player::dashTrigger)
+      .Field("obstacleAppearanceArea", &Player::obstacleAppearanceArea)
+      .Field("dashParticles", &Player::dashParticles)
+      .Field("powerUpLocations", &Player::powerUpLocations)
+      .Field("feedbackBiteEnemy", &Player::feedbackBiteEnemy)
+      .Field("feedbackDash", &Player::feedbackDash)
+      .Field("feedbackTakeDamage", &Player::feedbackTakeDamage)
+      .Field("godModeFeedback", &Player::godModeFeedback)
+      .Field("godModeEndFeedback", &Player::godModeEndFeedback)
+      .Field("eatOrganismSmall", &Player::eatOrganismSmall)
+      .Field("eatOrganismLarge", &Player::eatOrganismLarge);
+}
