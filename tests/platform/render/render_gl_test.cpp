@@ -142,6 +142,41 @@ TEST_F(RenderGlTest, CameraIntoARenderTextureAndTheOverlayShowsIt) {
   ExpectColor(px.At(100, 100), Colors::Black);
 }
 
+// Unlit surfaces show their texture and vertex colours exactly; the offset slides the texture.
+TEST_F(RenderGlTest, TextureOffsetAndVertexColoursReachTheScreen) {
+  Camera& cam = MakeCamera(Vector3(0, 10, 0), Vector3(0), Colors::Black);
+  cam.transform().SetRotation(Quat::LookRotation(Vectors::Down, Vectors::Forward));
+  cam.orthographic = true;
+  cam.orthographicSize = 3.0f;
+  // Two texels: red on the left (u < 0.5), blue on the right.
+  auto texture = std::make_shared<Texture2D>(2, 1, std::vector<std::uint8_t>{255, 0, 0, 255, 0, 0, 255, 255});
+  texture->filterMode = Texture2D::FilterMode::Point;
+  const MaterialPtr textured = Material::Create(Colors::White);
+  textured->lit = false;
+  textured->SetMainTexture(texture);
+  MakeObject(Primitives::Plane(Vector2(4, 2)), textured, Vector3(0, 0, 1.5f));
+  // Below it a merged model whose parts carry green and yellow vertex colours.
+  const MaterialPtr painted = Material::Create(Colors::White);
+  painted->lit = false;
+  painted->useVertexColors = true;
+  const MeshPtr plane = Primitives::Plane(Vector2(2, 2));
+  MakeObject(CombineMeshes({{plane, glm::translate(Matrix4x4(1.0f), Vector3(-1, 0, 0)), Colors::Green},
+                            {plane, glm::translate(Matrix4x4(1.0f), Vector3(1, 0, 0)), Colors::Yellow}}),
+             painted, Vector3(0, 0, -1.5f));
+  auto at = [&](Vector3 world) {
+    const Vector3 p = cam.WorldToScreenPoint(world);
+    return Read().At(static_cast<int>(p.x), static_cast<int>(p.y));
+  };
+  Graphics::RenderFrame();
+  ExpectColor(at(Vector3(-1, 0, 1.5f)), Colors::Red);
+  ExpectColor(at(Vector3(1, 0, 1.5f)), Colors::Blue);
+  ExpectColor(at(Vector3(-1, 0, -1.5f)), Colors::Green);
+  ExpectColor(at(Vector3(1, 0, -1.5f)), Colors::Yellow);
+  textured->SetMainTextureOffset(Vector2(0.5f, 0.0f));
+  Graphics::RenderFrame();
+  ExpectColor(at(Vector3(-1, 0, 1.5f)), Colors::Blue);
+}
+
 TEST_F(RenderGlTest, ScreenshotWritesAPng) {
   MakeCamera(Vector3(0, 0, -5), Vector3(0));
   Graphics::RenderFrame();

@@ -128,6 +128,27 @@ TEST_F(RenderTest, MaterialCopiesStayOnTheirRendererAndSharedChangesReachEveryon
   EXPECT_EQ(highlight->color(), Colors::Yellow);
 }
 
+TEST_F(RenderTest, SkinnedRendererDrawsInItsRootBoneAndSwapsMaterialsTheSameWay) {
+  GameObject& model = GameObject::Create("Model");
+  GameObject& bone = GameObject::Create("Hips", &model.transform());
+  bone.transform().SetLocalPosition(Vector3(0, 3, 0));
+  SkinnedMeshRenderer& skin = model.AddComponent<SkinnedMeshRenderer>();
+  skin.SetSharedMesh(Primitives::Box());
+  const MaterialPtr base = Material::Create(Colors::White, "Skin");
+  skin.SetSharedMaterial(base);
+  EXPECT_NEAR(skin.bounds().center.y, 0.0f, 1e-5f);
+  skin.rootBone = &bone.transform();
+  EXPECT_NEAR(skin.bounds().center.y, 3.0f, 1e-5f);
+  skin.material()->SetColor(Colors::Red);
+  EXPECT_EQ(base->color(), Colors::White);
+  const MaterialPtr red = Material::Create(Colors::Red, "Red");
+  skin.SetSharedMaterial(red);
+  EXPECT_EQ(skin.sharedMaterial(), red);
+  // A dead root bone falls back to the renderer's own transform.
+  DestroyImmediate(bone);
+  EXPECT_NEAR(skin.bounds().center.y, 0.0f, 1e-5f);
+}
+
 TEST_F(RenderTest, MaterialPropertiesByNameAndId) {
   Material m;
   EXPECT_EQ(m.color(), Colors::White);
