@@ -1,4 +1,5 @@
 // The game executable: a window with sound, or --headless on the manual clock.
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -15,6 +16,8 @@
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
 #include "platform/storage/storage.h"
+#include "game/run/autoplay_bot.h"
+#include "game/run/run_types.h"
 #include "template/template_types.h"
 
 namespace {
@@ -93,6 +96,7 @@ int main(int argc, char** argv) {
   // half-configured. The database owns the assets for the life of the process.
   platform::AssetRegistry registry;
   RegisterTemplateTypes(registry);
+  RegisterRunTypes(registry);
   platform::AssetDatabase database(registry, assets);
   if (!database.CheckAll().empty()) {
     for (const auto& error : database.errors()) std::fprintf(stderr, "chompton: %s\n", error.ToString().c_str());
@@ -149,7 +153,17 @@ int main(int argc, char** argv) {
   limits.seconds = options.seconds;
   if (options.headless && limits.frames < 0 && limits.seconds < 0) limits.frames = 600;
   if (platform::Camera::allCameras().empty()) BuildDefaultView();
-  engine.Run(limits);
+  // The bot takes the joystick before the game controller starts on the first frame.
+  if (options.autoplay && BaseGameController::gameController != nullptr) {
+    AutoplayBot::Install(*BaseGameController::gameController);
+  }
+  const auto wallStart = std::chrono::steady_clock::now();
+  const std::int64_t framesRun = engine.Run(limits);
+  if (options.autoplay) {
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    std::printf("%s\n", AutoplayBot::ExitLine(framesRun, wall).c_str());
+    std::fflush(stdout);
+  }
   // What the window shows after the last frame, before anything is torn down.
   const bool shotFailed = !options.screenshot.empty() && !platform::Graphics::SaveScreenshot(options.screenshot);
   // The core saves and shuts down on the quit notification.

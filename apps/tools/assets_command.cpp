@@ -5,6 +5,7 @@
 
 #include "apps/tools/tool_command.h"
 #include "platform/assets/assets.h"
+#include "game/run/run_types.h"
 #include "template/template_types.h"
 
 namespace {
@@ -21,6 +22,7 @@ int Check(const std::vector<std::string>& args) {
   }
   platform::AssetRegistry registry;
   RegisterTemplateTypes(registry);
+  RegisterRunTypes(registry);
   platform::AssetDatabase database(registry, folder);
   const auto& errors = database.CheckAll();
   for (const auto& error : errors) std::fprintf(stderr, "%s\n", error.ToString().c_str());
