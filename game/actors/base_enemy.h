@@ -92,8 +92,8 @@ public:
   GameplayController* Run() const;
 
   // The health-bar manager attaches a bar while it shows one for this enemy.
-  void SetHealthBar(IHealthBar* bar) { healthBar = bar; }
-  IHealthBar* HealthBar() const { return healthBar; }
+  void SetHealthBar(IHealthBar* bar) { healthBar.Reset(bar); }
+  IHealthBar* HealthBar() const { return healthBar.Get(); }
   float MaxHealth() const { return maxHealth; }
   platform::Vector3 StartingPosition() const { return startingPosition; }
 
@@ -117,7 +117,7 @@ private:
   void ReleaseHealthBar();
   void StopBurning();
 
-  IHealthBar* healthBar = nullptr;
+  platform::Ref<IHealthBar> healthBar;
   Timer fireDotInterval;
   Timer fireDotDuration;
   float fireDamage = 0.0f;

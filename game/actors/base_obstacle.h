@@ -79,7 +79,7 @@ public:
 
   bool Consumed() const { return consumed; }
   float MaxHealth() const { return maxHealth; }
-  IHealthBar* HealthBar() const { return healthBar; }
+  IHealthBar* HealthBar() const { return healthBar.Get(); }
 
 private:
   bool CanYeet() const { return static_cast<bool>(yeetMe); }
@@ -90,7 +90,7 @@ private:
 
   bool canBeConsumed = true;
   bool consumed = false;
-  IHealthBar* healthBar = nullptr;
+  platform::Ref<IHealthBar> healthBar;
   float maxHealth = 50.0f;
   bool baseCanBeDestroyed = true;
   Timer explosionProgression{0.8f, true};

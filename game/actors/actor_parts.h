@@ -1,0 +1,79 @@
+// What the actors' templates are made of: coloured primitives for their models, a kinematic body
+// with its colliders, and a small procedural rig that makes walkers bob and swing their legs from
+// the animation parameters.
+#pragma once
+
+#include <vector>
+
+#include "platform/core/core.h"
+
+namespace platform {
+class Animator;
+class Collider;
+class PathFollower;
+}  // namespace platform
+
+enum class ActorShape : int { Box = 0, Sphere = 1, Capsule = 2, Cylinder = 3 };
+
+// One coloured primitive of a model, made into a mesh and renderer on wake.
+class ActorPart : public platform::Component {
+public:
+  ActorShape shape = ActorShape::Box;
+  // Box: size. Sphere: x is the diameter. Capsule and cylinder: x is the diameter, y the height.
+  platform::Vector3 size{1.0f};
+  platform::Color color{1.0f, 1.0f, 1.0f, 1.0f};
+  bool castShadows = true;
+
+  void Awake() override;
+};
+
+// The actor's physics: a kinematic body without gravity (path following moves it), its body
+// collider and, for throwable actors, a thrown-body collider that stays off until it is thrown.
+class ActorBody : public platform::Component {
+public:
+  ActorShape shape = ActorShape::Box;
+  platform::Vector3 size{1.0f};  // as ActorPart
+  platform::Vector3 center{0.0f};
+  float mass = 1.0f;
+  bool throwable = false;
+  // A body for the path follower to move; obstacles stand still and need none.
+  bool withBody = true;
+
+  void Awake() override;
+
+  // Made on wake.
+  platform::Ref<platform::Collider> bodyCollider;
+  platform::Ref<platform::Collider> thrownCollider;
+};
+
+// Path following for walkers: a path follower and a target follower on the actor, made on wake
+// and left disabled; the actor's behaviour switches them on.
+class ActorMover : public platform::Component {
+public:
+  float endReachedDistance = 0.5f;  // world units
+  float rotationSpeed = 540.0f;     // degrees per second
+
+  void Awake() override;
+};
+
+// Procedural walk for primitive models: while "isWalking" or "isRunning" is set and the object
+// moves, the body bobs and the legs swing in opposite phase.
+class ActorRig : public platform::Component {
+public:
+  platform::Ref<platform::Transform> body;
+  std::vector<platform::Ref<platform::Transform>> legs;
+  float bobHeight = 0.08f;       // world units
+  float swingDegrees = 30.0f;    // leg swing either side
+  float walkStepRate = 6.0f;     // radians of phase per second while walking
+  float runStepRate = 12.0f;     // while running
+
+  void Awake() override;
+  void Update() override;
+
+private:
+  platform::Ref<platform::Animator> animator_;
+  platform::Vector3 bodyRest_{0.0f};
+  std::vector<platform::Quaternion> legRest_;
+  platform::Vector3 lastPosition_{0.0f};
+  float phase_ = 0.0f;
+};

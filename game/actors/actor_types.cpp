@@ -1,0 +1,93 @@
+#include "game/actors/actor_types.h"
+
+#include "game/actors/actor_parts.h"
+#include "game/actors/base_civilian.h"
+#include "game/actors/base_enemy.h"
+#include "game/actors/base_obstacle.h"
+#include "game/actors/consumable.h"
+
+using platform::FieldRange;
+
+namespace {
+constexpr FieldRange kNonNegative{0, 3.4e38};
+constexpr FieldRange kPositive{1e-6, 3.4e38};
+constexpr FieldRange kTier{0, 1000};
+}  // namespace
+
+void RegisterActorTypes(platform::AssetRegistry& r) {
+  r.Enum<ActorShape>("ActorShape", {{"Box", ActorShape::Box},
+                                    {"Sphere", ActorShape::Sphere},
+                                    {"Capsule", ActorShape::Capsule},
+                                    {"Cylinder", ActorShape::Cylinder}});
+  r.Component<ActorPart>("ActorPart")
+      .Field("shape", &ActorPart::shape)
+      .Field("size", &ActorPart::size, kNonNegative)
+      .Field("color", &ActorPart::color)
+      .Field("castShadows", &ActorPart::castShadows);
+  r.Component<ActorBody>("ActorBody")
+      .Field("shape", &ActorBody::shape)
+      .Field("size", &ActorBody::size, kNonNegative)
+      .Field("center", &ActorBody::center)
+      .Field("mass", &ActorBody::mass, kPositive)
+      .Field("throwable", &ActorBody::throwable)
+      .Field("withBody", &ActorBody::withBody);
+  r.Component<ActorMover>("ActorMover")
+      .Field("endReachedDistance", &ActorMover::endReachedDistance, kNonNegative)
+      .Field("rotationSpeed", &ActorMover::rotationSpeed, kNonNegative);
+  r.Component<ActorRig>("ActorRig")
+      .Field("body", &ActorRig::body)
+      .Field("legs", &ActorRig::legs)
+      .Field("bobHeight", &ActorRig::bobHeight, kNonNegative)
+      .Field("swingDegrees", &ActorRig::swingDegrees, FieldRange{0, 90})
+      .Field("walkStepRate", &ActorRig::walkStepRate, kNonNegative)
+      .Field("runStepRate", &ActorRig::runStepRate, kNonNegative);
+
+  r.Component<GenericTrigger>("GenericTrigger");
+  r.Component<EnemyAreaTrigger>("EnemyAreaTrigger");
+  r.Component<YeetMe>("YeetMe")
+      .Field("defaultForce", &YeetMe::defaultForce)
+      .Field("randomForce", &YeetMe::randomForce)
+      .Field("randomTorque", &YeetMe::randomTorque);
+
+  using E = BaseEnemy;
+  r.Component<E>("BaseEnemy")
+      .Field("health", &E::health, kPositive)
+      .Field("moveSpeed", &E::moveSpeed, FieldRange{0, 1000})
+      .Field("sizeTier", &E::sizeTier, kTier)
+      .Field("healthGainedOnEat", &E::healthGainedOnEat, FieldRange{0, 1e9})
+      .Field("detectionRange", &E::detectionRange, kNonNegative)
+      .Field("scoreOnDestroy", &E::scoreOnDestroy, FieldRange{0, 1e9})
+      .Field("activeDistance", &E::activeDistance, kNonNegative)
+      .Field("visuals", &E::visuals)
+      .Field("thornsDamage", &E::thornsDamage, FieldRange{0, 1e9})
+      .Field("healthBarSizeIncrease", &E::healthBarSizeIncrease, kNonNegative)
+      .Field("showHealthIcon", &E::showHealthIcon)
+      .Field("healthBarLocation", &E::healthBarLocation)
+      .Field("consumeAnchor", &E::consumeAnchor)
+      .Field("yeetMe", &E::yeetMe);
+  using C = BaseCivilian;
+  r.Component<C>("BaseCivilian")
+      .Inherits<E>()
+      .Field("runAwayDistance", &C::runAwayDistance, kNonNegative)
+      .Field("runAwayPointTolerance", &C::runAwayPointTolerance, kNonNegative)
+      .Field("chaseDuration", &C::chaseDuration, kNonNegative)
+      .Field("chaseIfBiggerSize", &C::chaseIfBiggerSize);
+
+  using O = BaseObstacle;
+  r.Component<O>("BaseObstacle")
+      .Field("canBeDestroyed", &O::canBeDestroyed)
+      .Field("healsOnDestroy", &O::healsOnDestroy)
+      .Field("canRespawn", &O::canRespawn)
+      .Field("respawnTime", &O::respawnTime, kNonNegative)
+      .Field("health", &O::health, kPositive)
+      .Field("sizeTier", &O::sizeTier, kTier)
+      .Field("healthGainedOnDestroyed", &O::healthGainedOnDestroyed, FieldRange{0, 1e9})
+      .Field("scoreOnDestroy", &O::scoreOnDestroy, FieldRange{0, 1e9})
+      .Field("healthBarSizeIncrease", &O::healthBarSizeIncrease, kNonNegative)
+      .Field("visuals", &O::visuals)
+      .Field("thornsDamage", &O::thornsDamage, FieldRange{0, 1e9})
+      .Field("explosionPositions", &O::explosionPositions)
+      .Field("healthBarLocation", &O::healthBarLocation)
+      .Field("showHealthIcon", &O::showHealthIcon)
+      .Field("yeetMe", &O::yeetMe);
+}

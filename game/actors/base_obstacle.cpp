@@ -1,0 +1,213 @@
+#include "game/actors/base_obstacle.h"
+
+#include "game/dinosaur/player.h"
+#include "game/progression/score_pop_up_controller.h"
+#include "game/run/gameplay_controller.h"
+#include "platform/feedback/feedback.h"
+#include "platform/physics/physics.h"
+
+BaseObstacle::BaseObstacle() = default;
+BaseObstacle::~BaseObstacle() = default;
+
+GameplayController* BaseObstacle::Run() const { return dynamic_cast<GameplayController*>(Gameplay()); }
+
+::Player* BaseObstacle::Player() const {
+  GameplayController* run = Run();
+  return run != nullptr ? run->player.Get() : nullptr;
+}
+
+void BaseObstacle::ResolveParts() {
+  if (!yeetMe) yeetMe.Reset(GetComponent<YeetMe>());
+  if (!mesh) mesh.Reset(GetComponentInChildren<platform::MeshRenderer>(true));
+  if (!baseMat) {
+    if (platform::MeshRenderer* r = mesh.Get()) baseMat = r->sharedMaterial();
+  }
+  if (!redHighlightMat && baseMat) {
+    redHighlightMat = baseMat->Clone();
+    redHighlightMat->SetColor(platform::Color(0.9f, 0.15f, 0.1f, 1.0f));
+  }
+  if (!explosionParticles) explosionParticles.Reset(GetComponentInChildren<platform::ParticleSystem>(true));
+  // Debris needs somewhere to appear; the obstacle itself will do.
+  if (explosionParticles && explosionPositions.empty()) explosionPositions.emplace_back(&transform());
+}
+
+void BaseObstacle::OnInitialize() {
+  ResolveParts();
+  respawnTimer = Timer(respawnTime);
+  baseCanBeDestroyed = canBeDestroyed;
+  maxHealth = health;
+  explosionProgression.Start();
+  if (platform::Transform* v = visuals.Get()) v->gameObject().SetActive(false);
+}
+
+void BaseObstacle::StopFire() {
+  if (fire) {
+    StopCoroutine(fire);
+    fire = platform::Coroutine();
+    if (platform::FeedbackPlayer* f = burningFeedback.Get()) f->StopFeedbacks();
+  }
+}
+
+void BaseObstacle::Restart() {
+  onFire = false;
+  consumed = false;
+  health = maxHealth;
+  gameObject().SetActive(true);
+  canBeConsumed = true;
+  canBeDestroyed = baseCanBeDestroyed;
+  healthBar.Reset();
+  ChangeMat(false, false);
+  if (platform::Transform* v = visuals.Get()) v->gameObject().SetActive(false);
+  StopFire();
+}
+
+void BaseObstacle::HandleUpdate() {
+  if (health == 0.0f && canRespawn && respawnTimer.IsDone()) Restart();
+}
+
+void BaseObstacle::TakeDamage(float damage, bool /*consumeDamage*/) {
+  health -= damage;
+  if (health <= 0.0f) {
+    respawnTimer.Start();
+    health = 0.0f;
+    return;
+  }
+  if (explosionProgression.IsDone()) {
+    platform::ParticleSystem* particles = explosionParticles.Get();
+    if (particles != nullptr && !explosionPositions.empty()) {
+      const int index = platform::Random::Range(0, static_cast<int>(explosionPositions.size()));
+      if (platform::Transform* at = explosionPositions[static_cast<std::size_t>(index)].Get()) {
+        particles->transform().SetPosition(at->position());
+      }
+      particles->Play();
+      explosionProgression.Start();
+    }
+  }
+  if (!healthBar) {
+    if (GameplayController* run = Run()) {
+      if (auto* pool = dynamic_cast<IHealthBarPool*>(run->healthBars.Get())) healthBar.Reset(pool->Spawn(*this));
+    }
+  }
+  if (IHealthBar* bar = healthBar.Get()) bar->SetFill(maxHealth > 0.0f ? health / maxHealth : 0.0f);
+}
+
+void BaseObstacle::ReleaseHealthBar() {
+  IHealthBar* bar = healthBar.Get();
+  healthBar.Reset();
+  if (bar == nullptr) return;
+  bar->BarObject().SetActive(false);
+  if (GameplayController* run = Run()) {
+    if (auto* pool = dynamic_cast<IHealthBarPool*>(run->healthBars.Get())) pool->Release(bar);
+  }
+}
+
+void BaseObstacle::OnConsume() {
+  if (consumed) return;
+  // Marked first: the calls below (score, healing) may lead back here.
+  consumed = true;
+  StopFire();
+  if (healsOnDestroy) {
+    if (::Player* player = Player()) player->RegainHealth(healthGainedOnDestroyed);
+  }
+  if (platform::FeedbackPlayer* f = feedbackOnConsume.Get()) f->PlayFeedbacks(transform().position());
+  GameplayController* run = Run();
+  if (run != nullptr) {
+    run->IncreaseScore(scoreOnDestroy);
+    if (ScorePopUpController* popUps = run->scorePopUps.Get()) {
+      if (showHealthIcon) {
+        popUps->Spawn(transform().position(), healthGainedOnDestroyed, true);
+      } else {
+        popUps->Spawn(transform().position(), scoreOnDestroy, false);
+      }
+    }
+  }
+  canBeConsumed = false;
+  canBeDestroyed = false;
+  ReleaseHealthBar();
+  if (run != nullptr) run->HideSizeInPosition(this);
+  onFire = false;
+  gameObject().SetActive(false);
+}
+
+void BaseObstacle::OnDestruction() {
+  ReleaseHealthBar();
+  if (GameplayController* run = Run()) run->HideSizeInPosition(this);
+  StopFire();
+}
+
+void BaseObstacle::SetOnFlames(float damage, float dotInterval, float burnDuration) {
+  if (onFire) return;
+  fireDotInterval = dotInterval;
+  fireDotDuration = burnDuration;
+  fireDamage = damage;
+  duration = 0.0f;
+  dot = 0.0f;
+  if (platform::FeedbackPlayer* f = burningFeedback.Get()) f->PlayFeedbacks();
+  TakeDamage(damage, true);
+  onFire = true;
+  if (gameObject().activeInHierarchy()) fire = StartCoroutine(_OnFlames());
+}
+
+platform::Routine BaseObstacle::_OnFlames() {
+  bool first = true;
+  while (true) {
+    if (!first) {
+      dot += platform::Time::DeltaTime();
+      duration += platform::Time::DeltaTime();
+    }
+    first = false;
+    if (!onFire) break;
+    if (fireDotInterval <= dot) {
+      TakeDamage(fireDamage, true);
+      if (health <= 0.0f) {
+        fire = platform::Coroutine();  // consuming hides the object, which ends this routine
+        OnConsume();
+        co_return;
+      }
+      dot = 0.0f;
+    }
+    if (fireDotDuration <= duration) {
+      onFire = false;
+      duration = 0.0f;
+      if (platform::FeedbackPlayer* f = burningFeedback.Get()) f->StopFeedbacks();
+    }
+    co_await platform::NextFrame{};
+  }
+  fire = platform::Coroutine();
+}
+
+void BaseObstacle::ChangeMat(bool highlight, bool canConsume) {
+  platform::MeshRenderer* r = mesh.Get();
+  if (r == nullptr) return;
+  if (!highlight) {
+    if (baseMat) r->SetSharedMaterial(baseMat);
+  } else if (!canConsume && redHighlightMat) {
+    r->SetSharedMaterial(redHighlightMat);
+  }
+}
+
+void BaseObstacle::OnConsumableTargeted() {
+  ::Player* player = Player();
+  if (canBeConsumed && player != nullptr && player->currentSize >= sizeTier) {
+    ChangeMat(true, true);
+    return;
+  }
+  ChangeMat(true, false);
+  if (UIController* ui = UI()) {
+    if (auto* hud = dynamic_cast<IDinoTextHud*>(ui->hud.Get())) hud->ShowDinoText(sizeTier);
+  }
+}
+
+void BaseObstacle::OnConsumableUntargeted() {
+  if (platform::Component* outline = outlinable.Get()) outline->SetEnabled(false);
+  if (canBeConsumed) {
+    if (GameplayController* run = Run()) run->HideSizeInPosition(this);
+  }
+  ChangeMat(false, false);
+}
+
+bool BaseObstacle::TryToYeet() {
+  if (!CanYeet()) return false;
+  if (YeetMe* yeet = yeetMe.Get()) yeet->Yeet();
+  return true;
+}
