@@ -1,0 +1,334 @@
+// The dinosaur on the real engine with real physics: hunger ticks, bumps against contact
+// damage, the release dash, carried and in-place bites, and the kill multiplier.
+#include "game/dinosaur/player.h"
+
+#include <gtest/gtest.h>
+
+#include "game/actors/consumable.h"
+#include "game/dinosaur/dinosaur_types.h"
+#include "platform/physics/physics.h"
+#include "tests/support/engine_fixture.h"
+
+namespace {
+
+using platform::GameObject;
+using platform::Vector2;
+using platform::Vector3;
+
+class FakeConsumable : public platform::Component, public IConsumable {
+public:
+  platform::Transform* Anchor() const override { return &transform(); }
+  platform::Transform* Visuals() const override { return nullptr; }
+  platform::Transform* ConsumeAnchor() const override { return consumeAnchor.Get(); }
+  bool CanBeConsumed() const override { return true; }
+  bool IsOrganism() const override { return true; }
+  float Health() const override { return health; }
+  int ConsumableTier() const override { return tier; }
+  int ThornsDamage() const override { return thorns; }
+  void TakeDamage(float damage, bool) override {
+    const bool alive = health > 0.0f;
+    health -= damage;
+    ++hits;
+    if (alive && health <= 0.0f) deathFrame = platform::Time::FrameCount();
+  }
+  void OnConsume() override {
+    ++consumed;
+    if (consumedFrame < 0) consumedFrame = platform::Time::FrameCount();
+  }
+  void SetOnFlames(float, float, float) override {}
+  void OnConsumableTargeted() override { ++targeted; }
+  void OnConsumableUntargeted() override { ++untargeted; }
+  bool ChangeAIState(bool) override { return false; }
+  bool TryToYeet() override { return false; }
+
+  platform::Ref<platform::Transform> consumeAnchor;
+  float health = 100.0f;
+  int tier = 1;
+  int thorns = 0;
+  int hits = 0, consumed = 0, targeted = 0, untargeted = 0;
+  std::int64_t deathFrame = -1, consumedFrame = -1;
+};
+
+class FakeJoystick : public platform::Component, public IJoystick {
+public:
+  Vector2 Direction() const override { return direction; }
+  Vector2 direction{0.0f};
+};
+
+// Stands in for the gameplay controller's frame chain.
+class Driver : public platform::Component {
+public:
+  void Update() override {
+    if (player) player->HandleUpdate();
+  }
+  platform::Ref<Player> player;
+};
+
+class PlayerTest : public testing_support::EngineTest {
+protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    platform::Physics::ResetSettings();
+    platform::Physics::SetGravity(Vector3(0.0f));
+    character.healthDepletionRate = platform::AnimationCurve({{0.0f, 0.5f}, {1.0f, 0.5f}});
+    character.useAutoWalk = false;
+    game.data.player.Set(&character, "character.json");
+    dino.attackTriggerArea = 0.6f;
+    dino.attackTriggerHeight = 1.2f;
+    dino.attackFrontDistance = 2.5f;
+
+    GameObject& holder = GameObject::Create("Controllers");
+    holder.SetActive(false);  // the controller's own start-up waits on a core these tests do not boot
+    controller = &holder.AddComponent<GameController>();
+    controller->gameSettingsAsset.Set(&game, "game.json");
+    input = &holder.AddComponent<InputController>();
+    joystick = &holder.AddComponent<FakeJoystick>();
+    input->joystick.Reset(joystick);
+    controller->input.Reset(input);
+    controller->ChangeRunState(RunState::Gameplay);
+  }
+  void TearDown() override {
+    platform::Physics::ResetSettings();
+    EngineTest::TearDown();
+  }
+
+  // The dinosaur as its template builds it: body, bite volume in front, mouth and camera point.
+  Player& MakeDino() {
+    GameObject& root = GameObject::Create("Dino");
+    root.SetActive(false);
+    Player& player = root.AddComponent<Player>();
+    GameObject& bite = GameObject::Create("Bite", &root.transform());
+    player.attackTrigger.Reset(&bite.AddComponent<PlayerAttackTrigger>());
+    GameObject& mouth = GameObject::Create("Mouth", &root.transform());
+    mouth.transform().SetLocalPosition(Vector3(0.0f, 2.0f, 1.2f));
+    player.mouthAnchor.Reset(&mouth.transform());
+    GameObject& camera = GameObject::Create("CameraPoint", &root.transform());
+    player.cameraPoint.Reset(&camera.transform());
+    root.AddComponent<DinoBody>();
+    root.AddComponent<Driver>().player.Reset(&player);
+    root.SetActive(true);
+    GameObject& parent = GameObject::Create("Run");
+    runParent = &parent.AddComponent<EffectController>();
+    runParent->Initialize(*controller);
+    player.Initialize(*runParent, dino);
+    player.Restart();
+    return player;
+  }
+
+  FakeConsumable& MakeTarget(Vector3 position, Vector3 size = Vector3(0.5f)) {
+    GameObject& object = GameObject::Create("Target");
+    object.transform().SetPosition(position);
+    object.AddComponent<platform::BoxCollider>().SetSize(size);
+    auto& body = object.AddComponent<platform::Rigidbody>();
+    body.SetIsKinematic(true);
+    return object.AddComponent<FakeConsumable>();
+  }
+
+  CharacterSettings character;
+  DinoSettings dino;
+  AssetGameSettings game;
+  GameController* controller = nullptr;
+  InputController* input = nullptr;
+  FakeJoystick* joystick = nullptr;
+  EffectController* runParent = nullptr;
+};
+
+TEST_F(PlayerTest, HungerTicksFromTheCurveAndEndTheRunOnce) {
+  Player& player = MakeDino();
+  ASSERT_EQ(player.maxHealth, 100);
+  EXPECT_EQ(player.currentHealth, 60);  // 0.6 of 100
+  std::vector<int> reported;
+  player.OnHealthChanged.Add([&](int h) { reported.push_back(h); });
+  Frames(24);  // 0.48 s: the first tick is due after 0.5 s
+  EXPECT_EQ(player.currentHealth, 60);
+  Frames(3);
+  EXPECT_EQ(player.currentHealth, 50);
+  // Hunger still bites while a dash or the rush makes the body immune to contact.
+  player.invincible = true;
+  Frames(26);
+  EXPECT_EQ(player.currentHealth, 40);
+  player.invincible = false;
+  int defeats = 0;
+  controller->OnRunStateChanged.Add([&](RunState s) { defeats += s == RunState::DefeatEndSequence; });
+  Frames(26 * 4);
+  EXPECT_EQ(player.currentHealth, 0);
+  EXPECT_EQ(controller->CurrentRunState(), RunState::DefeatEndSequence);
+  EXPECT_EQ(defeats, 1);
+  EXPECT_EQ(reported.back(), 0);
+}
+
+TEST_F(PlayerTest, StartingHealthIsTruncated) {
+  dino.baseHealth = 133;
+  Player& player = MakeDino();
+  EXPECT_EQ(player.maxHealth, 133);
+  EXPECT_EQ(player.currentHealth, 79);
+}
+
+TEST_F(PlayerTest, BumpHurtsEdibleTargetsAndThornsHurtTheDinoWithImmunityFrames) {
+  character.healthDepletionRate = platform::AnimationCurve({{0.0f, 100.0f}, {1.0f, 100.0f}});
+  character.useAutoWalk = true;
+  dino.walkSpeed = 5.0f;
+  dino.extraWalkSpeed = 0.0f;
+  Player& player = MakeDino();
+  FakeConsumable& small = MakeTarget(Vector3(0.0f, 1.3f, 1.6f), Vector3(1.0f, 2.0f, 0.4f));
+  small.health = 100.0f;
+  Frames(10);
+  EXPECT_FLOAT_EQ(small.health, 90.0f) << "one bump of attackInitialDamage, not one per step";
+  EXPECT_EQ(player.currentHealth, 60);
+  EXPECT_LT(player.timeWithoutBumps, 0.05f);
+
+  // Too big to eat: its thorns hurt, at most once per iFramesAfterHit while the contact lasts.
+  small.tier = 3;
+  small.thorns = 7;
+  GameObject& big = GameObject::Create("Big");
+  big.transform().SetPosition(Vector3(0.0f, 1.3f, -1.6f));
+  big.AddComponent<platform::BoxCollider>().SetSize(Vector3(1.0f, 2.0f, 0.4f));
+  big.AddComponent<platform::Rigidbody>().SetIsKinematic(true);
+  FakeConsumable& thorny = big.AddComponent<FakeConsumable>();
+  thorny.tier = 3;
+  thorny.thorns = 10;
+  player.transform().SetRotation(platform::Quat::LookRotation(Vector3(0, 0, -1)));
+  int hurtFrames = 0;
+  int last = player.currentHealth;
+  for (int i = 0; i < 50; ++i) {  // 1 s of lasting contact
+    Frames(1);
+    if (player.currentHealth != last) ++hurtFrames;
+    last = player.currentHealth;
+  }
+  EXPECT_GE(hurtFrames, 1);
+  EXPECT_LE(hurtFrames, 2) << "immunity frames of 0.5 s allow at most two hits in 1 s";
+  EXPECT_LT(player.currentHealth, 60);
+  EXPECT_EQ(thorny.hits, 0) << "a thing too big to eat is not bumped";
+
+  // While invincible no contact damage lands at all.
+  player.invincible = true;
+  last = player.currentHealth;
+  Frames(50);
+  EXPECT_EQ(player.currentHealth, last);
+}
+
+TEST_F(PlayerTest, ReleasingTheStickDashesOnceUntilTheCooldown) {
+  character.healthDepletionRate = platform::AnimationCurve({{0.0f, 100.0f}, {1.0f, 100.0f}});
+  character.useAutoWalk = true;
+  Player& player = MakeDino();
+  Frames(10);
+  EXPECT_FALSE(player.dashing) << "a stick held at rest from the start never dashes";
+  joystick->direction = Vector2(1.0f, 0.0f);
+  Frames(3);
+  EXPECT_FALSE(player.dashing);
+  EXPECT_NEAR(player.transform().forward().x, 1.0f, 1e-4f);
+  joystick->direction = Vector2(0.0f);
+  Frames(1);
+  EXPECT_TRUE(player.dashing);
+  EXPECT_TRUE(player.invincible);
+  Frames(1);
+  // The dash speed replaces the walk speed while dashing, along the facing.
+  EXPECT_NEAR(player.playerBody->velocity().x, character.dashSpeed, 1.0f);
+  EXPECT_NEAR(player.playerBody->velocity().z, 0.0f, 1e-3f);
+  Frames(50);  // dashDuration of 1 s is over
+  EXPECT_FALSE(player.dashing);
+  EXPECT_FALSE(player.invincible);
+  // A second release inside the 3 s cooldown does not dash.
+  joystick->direction = Vector2(0.0f, 1.0f);
+  Frames(2);
+  joystick->direction = Vector2(0.0f);
+  Frames(1);
+  EXPECT_FALSE(player.dashing);
+  Frames(100);
+  joystick->direction = Vector2(0.0f, 1.0f);
+  Frames(2);
+  joystick->direction = Vector2(0.0f);
+  Frames(1);
+  EXPECT_TRUE(player.dashing) << "ready again once dashCooldown has passed";
+}
+
+TEST_F(PlayerTest, DashEatsEdibleThingsInItsVolumeAndLeavesBiggerOnes) {
+  Player& player = MakeDino();
+  FakeConsumable& small = MakeTarget(Vector3(0.0f, 1.3f, 0.9f));
+  FakeConsumable& big = MakeTarget(Vector3(0.5f, 1.3f, 0.9f));
+  big.tier = 4;
+  Frames(2);
+  player.Dash();
+  EXPECT_LE(small.health, 0.0f);
+  EXPECT_EQ(small.consumed, 1);
+  EXPECT_EQ(big.hits, 0);
+}
+
+TEST_F(PlayerTest, CarriedTargetIsHeldForTheMinimumTimeThenEaten) {
+  Player& player = MakeDino();
+  FakeConsumable& prey = MakeTarget(Vector3(0.0f, 2.5f, 2.5f));
+  GameObject& hold = GameObject::Create("Hold", &prey.transform());
+  hold.transform().SetLocalPosition(Vector3(0.0f, 0.2f, 0.0f));
+  prey.consumeAnchor.Reset(&hold.transform());
+  prey.health = 0.001f;  // dies at the first bite
+  int frames = 0;
+  while (!player.IsAttacking() && frames < 10) {
+    Frames(1);
+    ++frames;
+  }
+  ASSERT_TRUE(player.IsAttacking());
+  EXPECT_TRUE(player.TargetIsInMouth());
+  EXPECT_EQ(prey.transform().parent(), player.mouthAnchor.Get());
+  EXPECT_LE(prey.health, 0.0f);
+  const std::int64_t started = platform::Time::FrameCount();
+  while (prey.consumed == 0 && frames < 100) {
+    Frames(1);
+    ++frames;
+  }
+  ASSERT_EQ(prey.consumed, 1);
+  const float held = static_cast<float>(prey.consumedFrame - started) * frameSeconds();
+  EXPECT_GE(held, character.attackMinimumTime - 1e-4f);
+  EXPECT_LE(held, character.attackMinimumTime + 2.0f * frameSeconds());
+  EXPECT_FALSE(player.IsAttacking());
+  EXPECT_TRUE(player.TargetsInRange().empty());
+}
+
+TEST_F(PlayerTest, TargetBittenInPlaceIsEatenTheFrameAfterItDies) {
+  Player& player = MakeDino();
+  FakeConsumable& prey = MakeTarget(Vector3(0.0f, 2.5f, 2.5f));
+  prey.health = 0.05f;  // 1 damage per second: dies at the third bite
+  for (int i = 0; i < 20 && prey.consumed == 0; ++i) Frames(1);
+  ASSERT_EQ(prey.consumed, 1);
+  ASSERT_GE(prey.deathFrame, 0);
+  EXPECT_EQ(prey.consumedFrame, prey.deathFrame + 1);
+  EXPECT_EQ(prey.hits, 3);
+  EXPECT_FALSE(player.TargetIsInMouth());
+  EXPECT_EQ(prey.transform().parent(), player.mouthAnchor.Get()) << "an eaten organism ends in the jaws";
+}
+
+TEST_F(PlayerTest, KillsRaiseTheMultiplierAndItLapsesAfterTheWindow) {
+  character.healthDepletionRate = platform::AnimationCurve({{0.0f, 100.0f}, {1.0f, 100.0f}});
+  Player& player = MakeDino();
+  std::vector<float> events;
+  player.onScoreMultiplierChanged.Add([&](float m) { events.push_back(m); });
+  struct Case {
+    int kills;
+    float multiplier;
+  };
+  for (const Case& c : {Case{0, 1.0f}, Case{2, 1.0f}, Case{3, 2.0f}, Case{5, 2.0f}, Case{6, 3.0f}, Case{9, 4.0f}}) {
+    EXPECT_FLOAT_EQ(GetCurrentMultiplier(character, c.kills), c.multiplier) << c.kills << " kills";
+  }
+  player.IncreaseKillCount();
+  Frames(50);
+  player.IncreaseKillCount();
+  Frames(50);
+  EXPECT_FLOAT_EQ(player.CurrentMultiplier(), 1.0f);
+  player.IncreaseKillCount();
+  EXPECT_FLOAT_EQ(player.CurrentMultiplier(), 2.0f);
+  ASSERT_EQ(events, std::vector<float>{2.0f});
+  Frames(145);  // 2.9 s: the window of 3 s since the last kill still runs
+  EXPECT_FLOAT_EQ(player.CurrentMultiplier(), 2.0f);
+  Frames(10);
+  EXPECT_FLOAT_EQ(player.CurrentMultiplier(), 1.0f);
+  EXPECT_EQ(player.ScoreMultiplierKills(), 0);
+  EXPECT_EQ(events, (std::vector<float>{2.0f, 1.0f}));
+}
+
+TEST_F(PlayerTest, SpecialMoveTimingRejectsUnknownMoves) {
+  EXPECT_FLOAT_EQ(GetSpecialMoveCooldown(character, SpecialMove::Dash), 3.0f);
+  EXPECT_FLOAT_EQ(GetSpecialMoveInterval(character, SpecialMove::Earthquake), 0.5f);
+  EXPECT_FLOAT_EQ(GetSpecialMoveDuration(character, SpecialMove::INVALID), 8888.0f);
+  EXPECT_THROW(GetSpecialMoveDuration(character, static_cast<SpecialMove>(7)), std::out_of_range);
+}
+
+}  // namespace
