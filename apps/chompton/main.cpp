@@ -17,6 +17,7 @@
 #include "platform/ui/ui.h"
 #include "platform/storage/storage.h"
 #include "game/run/autoplay_bot.h"
+#include "game/actors/actor_types.h"
 #include "game/run/run_types.h"
 #include "template/template_types.h"
 
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
   // half-configured. The database owns the assets for the life of the process.
   platform::AssetRegistry registry;
   RegisterTemplateTypes(registry);
+  RegisterActorTypes(registry);
   RegisterRunTypes(registry);
   platform::AssetDatabase database(registry, assets);
   if (!database.CheckAll().empty()) {

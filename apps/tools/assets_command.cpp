@@ -5,6 +5,7 @@
 
 #include "apps/tools/tool_command.h"
 #include "platform/assets/assets.h"
+#include "game/actors/actor_types.h"
 #include "game/run/run_types.h"
 #include "template/template_types.h"
 
@@ -22,6 +23,7 @@ int Check(const std::vector<std::string>& args) {
   }
   platform::AssetRegistry registry;
   RegisterTemplateTypes(registry);
+  RegisterActorTypes(registry);
   RegisterRunTypes(registry);
   platform::AssetDatabase database(registry, folder);
   const auto& errors = database.CheckAll();
