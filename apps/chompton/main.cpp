@@ -18,6 +18,7 @@
 #include "platform/storage/storage.h"
 #include "game/run/autoplay_bot.h"
 #include "game/actors/actor_types.h"
+#include "game/dinosaur/dinosaur_types.h"
 #include "game/run/run_types.h"
 #include "template/template_types.h"
 
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
   platform::AssetRegistry registry;
   RegisterTemplateTypes(registry);
   RegisterActorTypes(registry);
+  RegisterDinosaurTypes(registry);
   RegisterRunTypes(registry);
   platform::AssetDatabase database(registry, assets);
   if (!database.CheckAll().empty()) {

@@ -6,6 +6,7 @@
 #include "apps/tools/tool_command.h"
 #include "platform/assets/assets.h"
 #include "game/actors/actor_types.h"
+#include "game/dinosaur/dinosaur_types.h"
 #include "game/run/run_types.h"
 #include "template/template_types.h"
 
@@ -24,6 +25,7 @@ int Check(const std::vector<std::string>& args) {
   platform::AssetRegistry registry;
   RegisterTemplateTypes(registry);
   RegisterActorTypes(registry);
+  RegisterDinosaurTypes(registry);
   RegisterRunTypes(registry);
   platform::AssetDatabase database(registry, folder);
   const auto& errors = database.CheckAll();
