@@ -1,0 +1,124 @@
+// One run of the real game, start to defeat, and the run's scoring rules on the live dinosaur.
+#include <gtest/gtest.h>
+
+#include "game/progression/score_pop_up_controller.h"
+#include "tests/game/integration/game_world.h"
+
+namespace {
+
+using game_testing::GameWorld;
+
+class RunTest : public GameWorld {
+protected:
+  // The shipped character settings, changed for this test only (the database is per test).
+  CharacterSettings& Character() { return *database_->Load<CharacterSettings>("settings/character.json"); }
+};
+
+TEST_F(RunTest, FirstLaunchWalksTheRunStatesToDefeatAndBackAndCountsTheRun) {
+  // The very first launch starts a run by itself.
+  EXPECT_EQ(controller->CurrentRunState(), RunState::GameplayStart);
+  EXPECT_EQ(progression->RunsStarted(), 1);
+  ASSERT_NO_FATAL_FAILURE(EnterGameplay());
+  run->IncreaseScore(40);
+  const int score = run->totalScoreGained;
+  EXPECT_GT(score, 0);
+  Dino().LoseHealth(Dino().CurrentHealth() + 10);
+  ASSERT_TRUE(FramesUntil([this] { return controller->CurrentRunState() == RunState::MainMenu; }, 600));
+  const std::vector<RunState> expected = {RunState::MainMenu,    RunState::GameplayStart,     RunState::WaitForInput,
+                                          RunState::Gameplay,    RunState::DefeatEndSequence, RunState::MainMenu};
+  EXPECT_EQ(states, expected);
+  EXPECT_EQ(progression->MaxScore(), score);
+  EXPECT_EQ(progression->LastScore(), score);
+  // The run's counters stay readable in the menu until the next run starts.
+  EXPECT_EQ(run->totalScoreGained, score);
+  EXPECT_EQ(run->Destruction(), 1);
+}
+
+TEST_F(RunTest, ScoreGainsUseTheKillMultiplierAndRoundHalvesToEven) {
+  Character().multiplierIncrease = 0.25f;
+  Character().scoreMultiplierInterval = 1;
+  Character().scoreMultiplierTimer = 100.0f;
+  ASSERT_NO_FATAL_FAILURE(EnterGameplay());
+  Dino().IncreaseKillCount();  // multiplier 1.25
+  ASSERT_FLOAT_EQ(Dino().CurrentMultiplier(), 1.25f);
+  struct Case {
+    int amount;
+    int gained;
+  };
+  // 12.5 -> 12 and 7.5 -> 8 (halves to even), 3.75 -> 4, 0 still counts as destruction.
+  const Case cases[] = {{10, 12}, {6, 8}, {3, 4}, {0, 0}};
+  int total = 0;
+  for (const Case& c : cases) {
+    const int before = run->totalScoreGained;
+    const int destroyed = run->Destruction();
+    run->IncreaseScore(c.amount);
+    EXPECT_EQ(run->totalScoreGained - before, c.gained) << c.amount;
+    EXPECT_EQ(run->Destruction(), destroyed + 1);
+    total += c.gained;
+  }
+  EXPECT_EQ(run->Score(), total);
+}
+
+TEST_F(RunTest, AFullRushBarCarriesTheSurplusStartsTheRushAndCreditsNothingDuringIt) {
+  ASSERT_NO_FATAL_FAILURE(EnterGameplay());
+  ASSERT_EQ(run->ExpNeededToNextLevel(), 500);
+  ASSERT_FLOAT_EQ(Dino().CurrentMultiplier(), 1.0f);
+  int fills = 0;
+  run->onRushBArFilled.Add([&fills] { ++fills; });
+  run->SetScore(480);
+  run->IncreaseScore(50);
+  EXPECT_EQ(run->Score(), 30);
+  EXPECT_EQ(run->dinoRushCount, 1);
+  EXPECT_EQ(fills, 1);
+  EXPECT_TRUE(Dino().godMode);
+  const int total = run->totalScoreGained;
+  run->IncreaseScore(100);
+  EXPECT_EQ(run->totalScoreGained, total);
+  EXPECT_EQ(run->Score(), 30);
+  EXPECT_EQ(run->Destruction(), 2);
+}
+
+TEST_F(RunTest, TheNextRunResetsTheCountersAndMakesANewDinosaur) {
+  ASSERT_NO_FATAL_FAILURE(EnterGameplay());
+  run->IncreaseScore(25);
+  Player* first = run->player.Get();
+  Dino().LoseHealth(Dino().CurrentHealth() + 10);
+  ASSERT_TRUE(FramesUntil([this] { return controller->CurrentRunState() == RunState::MainMenu; }, 600));
+  run->StartNewLevel();
+  EXPECT_EQ(controller->CurrentRunState(), RunState::GameplayStart);
+  EXPECT_EQ(progression->RunsStarted(), 2);
+  EXPECT_EQ(run->totalScoreGained, 0);
+  EXPECT_EQ(run->Score(), 0);
+  EXPECT_EQ(run->Destruction(), 0);
+  Frames(1);
+  EXPECT_NE(run->player.Get(), first);
+  EXPECT_TRUE(run->player);
+}
+
+TEST_F(RunTest, ScorePopUpsComeBackFirstInFirstOutAndExpireInTheMenuToo) {
+  ScorePopUpController* pops = run->scorePopUps.Get();
+  ASSERT_NE(pops, nullptr);
+  ScorePopUp* a = pops->Spawn(platform::Vector3(0.0f), 10, false);
+  ScorePopUp* b = pops->Spawn(platform::Vector3(1.0f), 20, false);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(a, b);
+  pops->Release(*a);
+  EXPECT_FALSE(a->gameObject().activeSelf());
+  EXPECT_EQ(pops->Spawn(platform::Vector3(2.0f), 30, false), a);
+  EXPECT_EQ(a->transform().position().y, 7.0f);
+  ScorePopUp* c = pops->Spawn(platform::Vector3(0.0f), 5, false);
+  EXPECT_NE(c, a);
+  EXPECT_NE(c, b);
+  // DeactivateAll queues them in their former order: b, a, c.
+  pops->DeactivateAll();
+  EXPECT_EQ(pops->ActiveCount(), 0);
+  EXPECT_EQ(pops->Spawn(platform::Vector3(0.0f), 1, false), b);
+  EXPECT_EQ(pops->Spawn(platform::Vector3(0.0f), 1, false), a);
+  EXPECT_EQ(pops->Spawn(platform::Vector3(0.0f), 1, false), c);
+  // The lifetime runs out in any run state (the controller is updated in every state).
+  const int frames = static_cast<int>(controller->GetArtSettings().popUpSettings.lifetime / platform::Time::FixedDeltaTime()) + 2;
+  Frames(frames);
+  EXPECT_EQ(pops->ActiveCount(), 0);
+}
+
+}  // namespace

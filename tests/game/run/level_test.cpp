@@ -1,0 +1,187 @@
+// The level's regions on real physics triggers and a real path finder: which enemies update, which
+// graphs are scanned, and the level's restart and spawn-point rules.
+#include "game/run/level.h"
+
+#include <gtest/gtest.h>
+
+#include "game/actors/base_enemy.h"
+#include "game/run/gameplay_controller.h"
+#include "game/run/level_enemy_spawn_point.h"
+#include "platform/physics/physics.h"
+#include "tests/support/engine_fixture.h"
+
+namespace {
+
+using platform::GameObject;
+using platform::Vector3;
+
+constexpr int kPlayerLayer = 8;
+
+// An enemy that only counts what the level asks of it.
+class CountingEnemy : public BaseEnemy {
+public:
+  void OnInitialize() override { ++initialized; }
+  void HandleUpdate() override { ++updates; }
+  void Restart() override { ++restarts; }
+  int initialized = 0;
+  int updates = 0;
+  int restarts = 0;
+};
+
+class LevelTest : public testing_support::EngineTest {
+protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    platform::Physics::ResetSettings();
+    Build();
+    Frames(1);
+    levelController->Initialize(*controller);
+    for (LevelRegion* region : regions) region->GetAllEnemiesOnBounds();
+  }
+
+  void Build() {
+    GameObject& root = GameObject::Create("Game");
+    controller = &root.AddComponent<GameController>();
+    GameObject& levelObject = GameObject::Create("Level Controller");
+    levelController = &levelObject.AddComponent<LevelController>();
+    GameObject& townObject = GameObject::Create("Town", &levelObject.transform());
+    level = &townObject.AddComponent<Level>();
+    levelController->currentLevel.Reset(level);
+    finder = &levelObject.AddComponent<platform::PathFinder>();
+    levelController->pathFinder.Reset(finder);
+    // Three regions in a row along x, 20 wide: 0 touches 1, 1 touches 2. Built as a scene is: the
+    // fields are set before anything wakes.
+    platform::ConstructionScope building;
+    for (int r = 0; r < 3; ++r) {
+      GameObject& regionObject = GameObject::Create("Region " + std::to_string(r), &townObject.transform());
+      regionObject.transform().SetPosition(Vector3(20.0f * static_cast<float>(r), 0.0f, 0.0f));
+      LevelRegion& region = regionObject.AddComponent<LevelRegion>();
+      region.region = r;
+      region.size = Vector3(20.0f, 10.0f, 20.0f);
+      region.playerLayer = kPlayerLayer;
+      if (r > 0) region.neighbours.push_back(r - 1);
+      if (r < 2) region.neighbours.push_back(r + 1);
+      regions.push_back(&region);
+      finder->AddGraph(platform::NavGraph{"r" + std::to_string(r), region.Area()});
+      GameObject& enemyObject = GameObject::Create("Enemy " + std::to_string(r), &townObject.transform());
+      enemyObject.transform().SetPosition(Vector3(20.0f * static_cast<float>(r), 0.0f, 3.0f));
+      enemies.push_back(&enemyObject.AddComponent<CountingEnemy>());
+      level->enemies.emplace_back(enemies.back());
+    }
+    for (LevelRegion* region : regions) level->regions.emplace_back(region);
+  }
+
+  // A kinematic body on the player's layer, as the dinosaur is.
+  GameObject& MakeDino(Vector3 at, int layer = kPlayerLayer) {
+    GameObject& dino = GameObject::Create("Dino");
+    dino.SetLayer(layer);
+    dino.transform().SetPosition(at);
+    auto& body = dino.AddComponent<platform::Rigidbody>();
+    body.SetIsKinematic(true);
+    dino.AddComponent<platform::SphereCollider>().SetRadius(0.5f);
+    return dino;
+  }
+
+  GameController* controller = nullptr;
+  LevelController* levelController = nullptr;
+  Level* level = nullptr;
+  platform::PathFinder* finder = nullptr;
+  std::vector<LevelRegion*> regions;
+  std::vector<CountingEnemy*> enemies;
+};
+
+TEST_F(LevelTest, TheFirstRestartInitialisesTheLevelAndScansOnlyRegionZeroLaterOnesRestart) {
+  levelController->Restart();
+  for (CountingEnemy* e : enemies) EXPECT_EQ(e->initialized, 1);
+  EXPECT_TRUE(finder->IsScanned(0));
+  EXPECT_FALSE(finder->IsScanned(1));
+  EXPECT_EQ(level->ScannedRegions(), std::vector<int>{0});
+  levelController->Restart();
+  for (CountingEnemy* e : enemies) {
+    EXPECT_EQ(e->initialized, 1);
+    EXPECT_EQ(e->restarts, 1);
+  }
+}
+
+TEST_F(LevelTest, EachRegionHoldsOnlyTheEnemiesWithinItsHalfDiagonal) {
+  for (int r = 0; r < 3; ++r) {
+    ASSERT_EQ(regions[r]->enemies.size(), 1u) << r;
+    EXPECT_EQ(regions[r]->enemies[0].Get(), enemies[r]);
+  }
+}
+
+TEST_F(LevelTest, OnlyTheActiveRegionsEnemiesUpdateAndEnteringScansItAndItsNeighbours) {
+  levelController->Restart();
+  // Before the dinosaur touches any region nothing updates.
+  levelController->HandleUpdate();
+  for (CountingEnemy* e : enemies) EXPECT_EQ(e->updates, 0);
+
+  GameObject& dino = MakeDino(Vector3(40.0f, 1.0f, 0.0f));
+  Frames(2);  // the physics step reports the trigger entry
+  ASSERT_EQ(level->ActiveRegion(), regions[2]);
+  EXPECT_TRUE(finder->IsScanned(2));
+  EXPECT_TRUE(finder->IsScanned(1));
+  EXPECT_EQ(level->ScannedRegions(), (std::vector<int>{0, 2, 1}));
+  levelController->HandleUpdate();
+  levelController->HandleUpdate();
+  EXPECT_EQ(enemies[0]->updates, 0);
+  EXPECT_EQ(enemies[1]->updates, 0);
+  EXPECT_EQ(enemies[2]->updates, 2);
+
+  // Back into region 1: nothing new to scan, but it becomes active; region 2's enemy keeps its state.
+  const std::uint32_t version = finder->version();
+  dino.GetComponent<platform::Rigidbody>()->MovePosition(Vector3(20.0f, 1.0f, 0.0f));
+  Frames(3);
+  EXPECT_EQ(level->ActiveRegion(), regions[1]);
+  EXPECT_EQ(finder->version(), version);
+  levelController->HandleUpdate();
+  EXPECT_EQ(enemies[1]->updates, 1);
+  EXPECT_EQ(enemies[2]->updates, 2);
+}
+
+TEST_F(LevelTest, AColliderOffThePlayersLayerScansNothingButFillsAnEmptyActiveRegion) {
+  levelController->Restart();
+  MakeDino(Vector3(40.0f, 1.0f, 0.0f), 0);
+  Frames(3);
+  EXPECT_FALSE(finder->IsScanned(2));
+  // Trigger stay from any collider sets the active region only when none is set.
+  EXPECT_EQ(level->ActiveRegion(), regions[2]);
+  level->ChangeActiveChunk(regions[0]);
+  Frames(2);
+  EXPECT_EQ(level->ActiveRegion(), regions[0]);
+}
+
+TEST_F(LevelTest, ScanningANumberWithNoGraphIsIgnoredAndNotRemembered) {
+  levelController->Restart();
+  level->ScanPath(7);
+  level->ScanPath(-1);
+  EXPECT_EQ(level->ScannedRegions(), std::vector<int>{0});
+}
+
+TEST_F(LevelTest, EmptyEnemyEntriesAreCountedInOneWarningNamingTheLevel) {
+  level->enemies.emplace_back();
+  level->enemies.emplace_back();
+  level->enemies.emplace_back();
+  levelController->Restart();
+  int warnings = 0;
+  for (const auto& e : logs) {
+    if (e.text.find("3 empty enemy entries have been found in level Town. Make sure to press ''Get Enemies in Level''") == 0) {
+      ++warnings;
+    }
+  }
+  EXPECT_EQ(warnings, 1);
+  for (CountingEnemy* e : enemies) EXPECT_EQ(e->initialized, 1);
+}
+
+TEST_F(LevelTest, TheSpawnPointNearestTheWantedDistanceWinsAndTheFirstListedOnATie) {
+  EXPECT_EQ(levelController->GetEnemySpawnPoint(Vector3(0.0f), 10.0f), Vector3(0.0f));
+  for (float x : {10.0f, -10.0f, 25.0f}) {
+    GameObject& p = GameObject::Create("Spawn");
+    p.transform().SetPosition(Vector3(x, 0.0f, 0.0f));
+    level->enemySpawnPoints.emplace_back(&p.AddComponent<LevelEnemySpawnPoint>());
+  }
+  EXPECT_EQ(levelController->GetEnemySpawnPoint(Vector3(0.0f), 9.0f), Vector3(10.0f, 0.0f, 0.0f));
+  EXPECT_EQ(levelController->GetEnemySpawnPoint(Vector3(0.0f), 30.0f), Vector3(25.0f, 0.0f, 0.0f));
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// Template pools on an in-memory template: reuse is first in, first out, and releases of things
+// not handed out are only switched off.
+#include "game/run/template_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/engine_fixture.h"
+
+namespace {
+
+class Token : public GameBehaviour {
+public:
+  void OnInitialize() override {}
+};
+
+class TokenPool : public TemplatePool<Token> {};
+
+class PoolTest : public testing_support::EngineTest {
+protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    folder_ = std::filesystem::temp_directory_path() / ("chompton-pool-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder_);
+    std::ofstream(folder_ / "token.json") << R"({"$type": "Template", "root": {"name": "Token",
+      "components": [{"$type": "Token"}]}})";
+    registry_.Component<Token>("Token");
+    database_ = std::make_unique<platform::AssetDatabase>(registry_, folder_.string());
+    auto* tmpl = database_->Load<platform::Template>("token.json");
+    ASSERT_NE(tmpl, nullptr);
+    pool = &platform::GameObject::Create("Pool").AddComponent<TokenPool>();
+    pool->template_.Set(tmpl, "token.json");
+    pool->OnInitialize();
+  }
+  void TearDown() override {
+    EngineTest::TearDown();
+    database_.reset();
+    std::filesystem::remove_all(folder_);
+  }
+  std::filesystem::path folder_;
+  platform::AssetRegistry registry_;
+  std::unique_ptr<platform::AssetDatabase> database_;
+  TokenPool* pool = nullptr;
+};
+
+TEST_F(PoolTest, AReleasedInstanceIsHandedOutAgainBeforeANewOneIsMade) {
+  Token* a = pool->Activate();
+  Token* b = pool->Activate();
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(a, b);
+  EXPECT_EQ(a->gameObject().name(), "Token");
+  EXPECT_EQ(a->transform().parent(), &pool->transform());
+  pool->Deactivate(a);
+  EXPECT_EQ(pool->Activate(), a);
+  EXPECT_EQ(pool->transform().childCount(), 2);
+}
+
+TEST_F(PoolTest, DeactivateAllQueuesEveryActiveItemInItsFormerOrder) {
+  Token* items[3] = {pool->Activate(), pool->Activate(), pool->Activate()};
+  pool->DeactivateAll();
+  EXPECT_EQ(pool->ActiveCount(), 0);
+  EXPECT_EQ(pool->InactiveCount(), 3);
+  for (Token* item : items) {
+    EXPECT_FALSE(item->gameObject().activeSelf());
+  }
+  for (Token* item : items) EXPECT_EQ(pool->Activate(), item);
+}
+
+TEST_F(PoolTest, ReleasingSomethingNotHandedOutOnlySwitchesItOff) {
+  Token* a = pool->Activate();
+  pool->Deactivate(a);
+  pool->Deactivate(a, true);  // a second release must not queue it twice
+  EXPECT_FALSE(a->gameObject().activeSelf());
+  EXPECT_EQ(pool->InactiveCount(), 1);
+  EXPECT_EQ(pool->Activate(), a);
+  EXPECT_NE(pool->Activate(), a);
+}
+
+TEST_F(PoolTest, DestroyedQueuedInstancesAreSkippedAndDestroyInactiveEmptiesTheQueue) {
+  Token* a = pool->Activate();
+  Token* b = pool->Activate();
+  pool->DeactivateAll();
+  platform::DestroyImmediate(a->gameObject());
+  EXPECT_EQ(pool->Activate(), b);
+  pool->DeactivateAll();
+  pool->DestroyInactive();
+  EXPECT_EQ(pool->InactiveCount(), 0);
+  Frames(1);
+  EXPECT_EQ(pool->transform().childCount(), 0);
+}
+
+TEST_F(PoolTest, IdsCountFromZeroPerPoolType) {
+  EXPECT_EQ(TokenPool::IDCount(), 0);
+  EXPECT_EQ(TokenPool::IDCount(), 1);
+}
+
+}  // namespace
