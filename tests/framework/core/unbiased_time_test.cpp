@@ -208,8 +208,11 @@ TEST_F(UnbiasedTimeTest, RefreshesAfterThePeriodAndAtOnceOnRegainedFocus) {
   EXPECT_EQ(UnbiasedTime::Status(), TimeStatus::Success);
   engine().SendApplicationFocus(true);
   EXPECT_EQ(UnbiasedTime::Status(), TimeStatus::Updating);
-  engine().SendApplicationFocus(true);  // one refresh at a time
-  Finish(clock);
+  // One refresh at a time: a second focus while one is in flight only polls it (and may
+  // already find it answered), it never sends another request.
+  engine().SendApplicationFocus(true);
+  if (UnbiasedTime::Status() == TimeStatus::Updating) Finish(clock);
+  EXPECT_EQ(UnbiasedTime::Status(), TimeStatus::Success);
   EXPECT_EQ(server.requests(), 3);
 }
 
