@@ -53,6 +53,17 @@ void DinoBody::Awake() {
     volume.SetRadius(dashRadius);
     volume.SetCenter(Vector3(0.0f, center.y, radius));
   }
+  GenericTrigger* appearance = player->obstacleAppearanceArea.Get();
+  if (appearance == nullptr) {
+    platform::GameObject& area = platform::GameObject::Create("AppearanceArea", &transform());
+    appearance = &area.AddComponent<GenericTrigger>();
+    player->obstacleAppearanceArea.Reset(appearance);
+  }
+  if (appearance->GetComponent<platform::Collider>() == nullptr) {
+    auto& volume = appearance->gameObject().AddComponent<platform::SphereCollider>();
+    volume.SetIsTrigger(true);
+    volume.SetRadius(appearanceRadius);
+  }
 }
 
 void RegisterDinosaurTypes(platform::AssetRegistry& r) {
@@ -87,7 +98,8 @@ void RegisterDinosaurTypes(platform::AssetRegistry& r) {
       .Field("height", &DinoBody::height, kPositive)
       .Field("center", &DinoBody::center)
       .Field("mass", &DinoBody::mass, kPositive)
-      .Field("dashRadius", &DinoBody::dashRadius, kPositive);
+      .Field("dashRadius", &DinoBody::dashRadius, kPositive)
+      .Field("appearanceRadius", &DinoBody::appearanceRadius, kPositive);
   r.Component<PlayerAttackTrigger>("PlayerAttackTrigger").Field("triggerHeight", &PlayerAttackTrigger::triggerHeight);
   r.Component<PlayerHighlightTrigger>("PlayerHighlightTrigger");
   r.Component<Player>("Player")

@@ -6,7 +6,8 @@
 #include "platform/core/core.h"
 
 // On wake: a dynamic capsule body (X and Z rotation frozen, so contacts never tip it over),
-// the bite, highlight and dash volumes on the children that the player names, and the links
+// the bite, highlight, dash and appearance volumes on the children that the player names (made
+// when it names none), and the links
 // from the player to all of them.
 class DinoBody : public platform::Component {
 public:
@@ -15,6 +16,9 @@ public:
   platform::Vector3 center{0.0f, 1.3f, 0.0f};
   float mass = 80.0f;    // kg
   float dashRadius = 2.0f;  // sphere of the dash sweep, world units
+  // Scenery and actors inside this sphere show their models; those outside hide them. It
+  // should reach past the edges of the camera's view.
+  float appearanceRadius = 45.0f;
 
   void Awake() override;
 };

@@ -18,7 +18,7 @@ using platform::Vector3;
 class FakeConsumable : public platform::Component, public IConsumable {
 public:
   platform::Transform* Anchor() const override { return &transform(); }
-  platform::Transform* Visuals() const override { return nullptr; }
+  platform::Transform* Visuals() const override { return visuals.Get(); }
   platform::Transform* ConsumeAnchor() const override { return consumeAnchor.Get(); }
   bool CanBeConsumed() const override { return true; }
   bool IsOrganism() const override { return true; }
@@ -42,6 +42,7 @@ public:
   bool TryToYeet() override { return false; }
 
   platform::Ref<platform::Transform> consumeAnchor;
+  platform::Ref<platform::Transform> visuals;
   float health = 100.0f;
   int tier = 1;
   int thorns = 0;
@@ -322,6 +323,21 @@ TEST_F(PlayerTest, KillsRaiseTheMultiplierAndItLapsesAfterTheWindow) {
   EXPECT_FLOAT_EQ(player.CurrentMultiplier(), 1.0f);
   EXPECT_EQ(player.ScoreMultiplierKills(), 0);
   EXPECT_EQ(events, (std::vector<float>{2.0f, 1.0f}));
+}
+
+TEST_F(PlayerTest, AppearanceAreaShowsModelsNearbyAndHidesThemAway) {
+  Player& player = MakeDino();
+  ASSERT_NE(player.obstacleAppearanceArea.Get(), nullptr);
+  FakeConsumable& house = MakeTarget(Vector3(20.0f, 1.0f, 0.0f));
+  house.tier = 5;
+  GameObject& model = GameObject::Create("Model", &house.transform());
+  model.SetActive(false);
+  house.visuals.Reset(&model.transform());
+  Frames(2);
+  EXPECT_TRUE(model.activeSelf());
+  house.transform().SetPosition(Vector3(200.0f, 1.0f, 0.0f));
+  Frames(2);
+  EXPECT_FALSE(model.activeSelf());
 }
 
 TEST_F(PlayerTest, SpecialMoveTimingRejectsUnknownMoves) {
