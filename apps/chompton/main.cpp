@@ -12,6 +12,7 @@
 #include "platform/assets/assets.h"
 #include "platform/audio/audio.h"
 #include "platform/core/core.h"
+#include "platform/feedback/feedback.h"
 #include "platform/input/input.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
@@ -123,6 +124,8 @@ int main(int argc, char** argv) {
   platform::Graphics::Install();
   // Canvases draw through the renderer's overlay pass (skipped by the null renderer).
   platform::InstallUiRenderBridge();
+  // Feedback lists burst particles, shake the camera and flash materials through the renderer.
+  platform::Feedback::InstallRenderEffects();
   if (!options.headless) {
     if (!platform::Window::Open()) std::fprintf(stderr, "chompton: no window could be opened; running without a picture\n");
     platform::Input::SetWindowEventSink([](const void* event) { platform::Window::ProcessEvent(event); });

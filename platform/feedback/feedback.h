@@ -84,6 +84,8 @@ struct Feedback {
   // Not owned; the installer keeps it alive until it installs nullptr.
   static void SetEffects(IFeedbackEffects* effects);
   static IFeedbackEffects* Effects();
+  // Plays particles, shakes and flashes through the render room (what the game installs).
+  static void InstallRenderEffects();
 };
 
 class FeedbackPlayer : public Component {

@@ -123,9 +123,32 @@ void CameraBrain::ManualUpdate(float dt) {
     rotation = Quat::Slerp(blendFromRotation_, rotation, t);
     fov = Mathf::Lerp(blendFromFov_, fov, t);
   }
+  if (shakeRemaining_ > 0.0f) {
+    // Three incommensurate sines per axis read as noise without a random source, so a shake
+    // is the same in every run.
+    shakeRemaining_ = std::max(0.0f, shakeRemaining_ - dt);
+    shakeClock_ += dt;
+    const float fade = shakeDuration_ > 0.0f ? shakeRemaining_ / shakeDuration_ : 0.0f;
+    const float w = 2.0f * Mathf::PI * shakeFrequency_ * shakeClock_;
+    const float x = std::sin(w) * 0.6f + std::sin(w * 2.31f + 1.3f) * 0.4f;
+    const float y = std::sin(w * 1.73f + 0.7f) * 0.6f + std::sin(w * 3.07f + 2.1f) * 0.4f;
+    position += (rotation * Vector3(x, y, 0.0f)) * (shakeAmplitude_ * fade);
+  }
   transform().SetPositionAndRotation(position, rotation);
   if (camera != nullptr) camera->fieldOfView = fov;
   hasPose_ = true;
+}
+
+void CameraBrain::Shake(float amplitude, float frequency, float seconds) {
+  if (seconds <= 0.0f || amplitude <= 0.0f) return;
+  // A weaker shake never cuts a stronger one short.
+  const float current = isShaking() && shakeDuration_ > 0.0f ? shakeAmplitude_ * shakeRemaining_ / shakeDuration_ : 0.0f;
+  if (current > amplitude) return;
+  shakeAmplitude_ = amplitude;
+  shakeFrequency_ = std::max(0.1f, frequency);
+  shakeRemaining_ = seconds;
+  shakeDuration_ = seconds;
+  shakeClock_ = 0.0f;
 }
 
 void CameraBrain::OnEnable() { AddOnce(BrainList(), this); }

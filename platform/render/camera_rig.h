@@ -66,6 +66,12 @@ public:
   // Picks the live virtual camera, advances it and moves this camera. dt in seconds.
   void ManualUpdate(float dt);
 
+  // Shakes the camera around the rig's pose, fading out over `seconds`.
+  // amplitude [world units, >= 0], frequency [shakes per second, > 0].
+  void Shake(float amplitude, float frequency, float seconds);
+  void StopShake() { shakeRemaining_ = 0.0f; }
+  bool isShaking() const { return shakeRemaining_ > 0.0f; }
+
   void OnEnable() override;
   void OnDisable() override;
   static const std::vector<CameraBrain*>& ActiveBrains();
@@ -78,6 +84,11 @@ private:
   float blendRemaining_ = 0.0f;
   float blendDuration_ = 0.0f;
   bool hasPose_ = false;
+  float shakeAmplitude_ = 0.0f;
+  float shakeFrequency_ = 0.0f;
+  float shakeRemaining_ = 0.0f;
+  float shakeDuration_ = 0.0f;
+  float shakeClock_ = 0.0f;
 };
 
 }  // namespace platform
