@@ -5,6 +5,7 @@
 #include "game/actors/base_enemy.h"
 #include "game/actors/base_obstacle.h"
 #include "game/actors/consumable.h"
+#include "game/actors/obstacle_health_bars.h"
 
 using platform::FieldRange;
 
@@ -90,4 +91,9 @@ void RegisterActorTypes(platform::AssetRegistry& r) {
       .Field("healthBarLocation", &O::healthBarLocation)
       .Field("showHealthIcon", &O::showHealthIcon)
       .Field("yeetMe", &O::yeetMe);
+
+  r.Component<ObstacleHealthBar>("ObstacleHealthBar")
+      .Field("fill", &ObstacleHealthBar::fill)
+      .Field("width", &ObstacleHealthBar::width, kPositive);
+  r.Component<ObstacleHealthBars>("ObstacleHealthBars").Field("template", &ObstacleHealthBars::template_);
 }
