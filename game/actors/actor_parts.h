@@ -62,10 +62,10 @@ class ActorRig : public platform::Component {
 public:
   platform::Ref<platform::Transform> body;
   std::vector<platform::Ref<platform::Transform>> legs;
-  float bobHeight = 0.08f;       // world units
-  float swingDegrees = 30.0f;    // leg swing either side
-  float walkStepRate = 6.0f;     // radians of phase per second while walking
-  float runStepRate = 12.0f;     // while running
+  float bobHeight = 0.08f;     // world units
+  float swingDegrees = 30.0f;  // leg swing either side
+  float walkStepRate = 6.0f;   // radians of phase per second while walking
+  float runStepRate = 12.0f;   // while running
 
   void Awake() override;
   void Update() override;

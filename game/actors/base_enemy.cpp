@@ -129,7 +129,8 @@ void BaseEnemy::HandleUpdate() {
     const MinMaxInt step(-1, 1);
     const float i = static_cast<float>(step.GetRandom());
     const float j = static_cast<float>(step.GetRandom());
-    if (path != nullptr) path->SetDestination(startingPosition + Vector3(roamingDistance * i, 0.0f, roamingDistance * j));
+    if (path != nullptr)
+      path->SetDestination(startingPosition + Vector3(roamingDistance * i, 0.0f, roamingDistance * j));
     standInPlace = false;
   }
 }

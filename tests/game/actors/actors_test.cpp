@@ -333,7 +333,8 @@ TEST_F(ActorsTest, AnEdibleCivilianFleesTheMomentTheDinosaurIsCloserThanItsRange
   }
   EXPECT_EQ(civilian.State(), State::Idle);
   const Vector3 at = civilian.transform().position();
-  EXPECT_LT(glm::distance(Vector3(at.x, 0.0f, at.z), Vector3(15.0f, 0.0f, 0.0f)), 2.5f) << at.x << " " << at.y << " " << at.z;
+  EXPECT_LT(glm::distance(Vector3(at.x, 0.0f, at.z), Vector3(15.0f, 0.0f, 0.0f)), 2.5f)
+      << at.x << " " << at.y << " " << at.z;
 }
 
 TEST_F(ActorsTest, TheOneTooBigToEatChasesForAtLeastItsDurationThenGivesUp) {
@@ -480,12 +481,10 @@ TEST_F(ActorsTest, TheShippedTemplatesBuildActorsOnTheirLayersWithBodiesAndRigs)
     int tier;
     bool chases;
   };
-  const Case cases[] = {{"actors/civilian_person.json", true, 1, false},
-                        {"actors/civilian_animal.json", true, 2, false},
-                        {"actors/civilian_big.json", true, 3, true},
-                        {"actors/obstacle_car.json", false, 1, false},
-                        {"actors/obstacle_booth.json", false, 1, false},
-                        {"actors/obstacle_fence.json", false, 1, false}};
+  const Case cases[] = {
+      {"actors/civilian_person.json", true, 1, false}, {"actors/civilian_animal.json", true, 2, false},
+      {"actors/civilian_big.json", true, 3, true},     {"actors/obstacle_car.json", false, 1, false},
+      {"actors/obstacle_booth.json", false, 1, false}, {"actors/obstacle_fence.json", false, 1, false}};
   bool someHeal = false, someDoNot = false, someShowIcon = false;
   for (const Case& c : cases) {
     const platform::Template* tmpl = database.Load<platform::Template>(c.path);
