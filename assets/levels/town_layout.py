@@ -76,7 +76,7 @@ for r, sx, sz in regions:
                                      "neighbours": [o for o, _, _ in regions if o != r],
                                      "size": [HALF, 12, HALF]}]})
 
-children.append({"name": "Spawn Point", "$id": "spawn", "position": [0, 0, 0]})
+children.append({"name": "Spawn Point", "$id": "spawn", "position": [0, 0.2, 0]})
 for i, (x, z) in enumerate([(44, 44), (-44, 44), (44, -44), (-44, -44), (0, 56), (0, -56), (56, 0), (-56, 0)]):
     children.append({"name": "Enemy Spawn %d" % i, "position": [x, 0, z],
                      "components": [{"$type": "LevelEnemySpawnPoint"}]})

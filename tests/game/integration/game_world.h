@@ -11,6 +11,7 @@
 
 #include "framework/core/core.h"
 #include "framework/core/secure_storage.h"
+#include "game/actors/actor_types.h"
 #include "game/dinosaur/dinosaur_types.h"
 #include "game/dinosaur/player.h"
 #include "game/progression/progression_controller.h"
@@ -61,6 +62,7 @@ protected:
   void Launch() {
     registry_ = std::make_unique<platform::AssetRegistry>();
     RegisterTemplateTypes(*registry_);
+    RegisterActorTypes(*registry_);
     RegisterRunTypes(*registry_);
     RegisterDinosaurTypes(*registry_);
     database_ = std::make_unique<platform::AssetDatabase>(*registry_, assets_);

@@ -1,0 +1,105 @@
+// The town under the bot, headless: one whole frame, and the same scene's physics step alone.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "bench/alloc_counter.h"
+#include "framework/core/core.h"
+#include "framework/core/secure_storage.h"
+#include "game/actors/actor_types.h"
+#include "game/actors/base_enemy.h"
+#include "game/dinosaur/dinosaur_types.h"
+#include "game/run/autoplay_bot.h"
+#include "game/run/gameplay_controller.h"
+#include "game/run/level.h"
+#include "game/run/run_types.h"
+#include "platform/assets/assets.h"
+#include "platform/input/input.h"
+#include "platform/physics/physics.h"
+#include "platform/storage/storage.h"
+#include "template/template_types.h"
+
+namespace {
+
+// Boots the game on the shipped assets in a scratch data folder, with the bot playing.
+class Town {
+public:
+  Town() {
+    namespace fs = std::filesystem;
+    data_ = fs::temp_directory_path() / ("chompton-bench-town-" + std::to_string(::getpid()));
+    fs::remove_all(data_);
+    fs::create_directories(data_);
+    platform::Engine& engine = platform::Engine::Instance();
+    engine.Reset();
+    engine.UseManualClock(1.0f / 60.0f);
+    platform::Application::SetHeadless(true);
+    platform::Application::SetPersistentDataPath(data_.string());
+    platform::Random::InitState(1);
+    Korvel::SecureStorage::SetAssetsFolder(CHOMPTON_BENCH_ASSETS);
+    RegisterTemplateTypes(registry_);
+    RegisterActorTypes(registry_);
+    RegisterDinosaurTypes(registry_);
+    RegisterRunTypes(registry_);
+    database_ = std::make_unique<platform::AssetDatabase>(registry_, CHOMPTON_BENCH_ASSETS);
+    database_->Load("core/core.json");
+    platform::Input::Install();
+    database_->InstallSceneLoader();
+    platform::SceneManager::LoadSceneImmediate("main");
+    controller_ = BaseGameController::gameController;
+    bot_ = &AutoplayBot::Install(*controller_);
+    bot_->out = nullptr;
+    // Warm-up: into the run and past the first allocations of pools and paths.
+    for (int i = 0; i < 600 && controller_->CurrentRunState() != RunState::Gameplay; ++i) engine.Frame();
+    engine.RunFrames(300);
+  }
+  ~Town() {
+    platform::Engine& engine = platform::Engine::Instance();
+    engine.SendApplicationQuit();
+    engine.Reset();
+    platform::PreferencesStore::CloseDefault();
+    std::filesystem::remove_all(data_);
+  }
+  // Keeps the run going: a dinosaur that died is brought back by the bot from the menu.
+  int ActiveEnemies() const {
+    auto* run = dynamic_cast<GameplayController*>(controller_->gameplay.Get());
+    Level* level = run != nullptr && run->level ? run->level->CurrentLevel() : nullptr;
+    LevelRegion* region = level != nullptr ? level->ActiveRegion() : nullptr;
+    return region != nullptr ? static_cast<int>(region->enemies.size()) : 0;
+  }
+
+private:
+  std::filesystem::path data_;
+  platform::AssetRegistry registry_;
+  std::unique_ptr<platform::AssetDatabase> database_;
+  GameController* controller_ = nullptr;
+  AutoplayBot* bot_ = nullptr;
+};
+
+void BM_TownFrame(benchmark::State& state) {
+  Town town;
+  platform::Engine& engine = platform::Engine::Instance();
+  const std::uint64_t allocsBefore = bench::AllocationCount();
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    engine.Frame();
+    ++frames;
+  }
+  const std::uint64_t allocs = bench::AllocationCount() - allocsBefore;
+  state.counters["allocs_per_frame"] = frames > 0 ? static_cast<double>(allocs) / static_cast<double>(frames) : 0.0;
+  state.counters["active_enemies"] = town.ActiveEnemies();
+  state.counters["sim_frames_per_second"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TownFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+void BM_TownPhysicsStep(benchmark::State& state) {
+  Town town;
+  for (auto _ : state) platform::Physics::Simulate(platform::Time::FixedDeltaTime());
+  state.counters["active_enemies"] = town.ActiveEnemies();
+}
+BENCHMARK(BM_TownPhysicsStep)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
