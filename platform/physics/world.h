@@ -54,8 +54,8 @@ public:
 
 private:
   World();
+  Vector3 gravity_{0.0f, -9.81f, 0.0f};  // before impl_: the engine side reads it when it is made
   Impl* impl_;
-  Vector3 gravity_{0.0f, -9.81f, 0.0f};
   std::uint32_t staticVersion_ = 1;
 };
 
