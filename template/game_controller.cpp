@@ -1,5 +1,7 @@
 #include "template/game_controller.h"
 
+#include "platform/input/input.h"
+
 #include <stdexcept>
 
 #include "framework/core/base_save_controller.h"
@@ -382,8 +384,14 @@ void InputController::OnInitialize() {
 }
 
 platform::Vector2 InputController::CurrentDirection() const {
-  if (auto* stick = dynamic_cast<IJoystick*>(joystick.Get())) return stick->Direction();
-  return platform::Vector2(0.0f);
+  // The on-screen joystick, or the keyboard / gamepad axes, whichever is pushed further: a
+  // desktop player can start and steer a run without touching the screen.
+  platform::Vector2 stick(0.0f);
+  if (auto* joystickWidget = dynamic_cast<IJoystick*>(joystick.Get())) stick = joystickWidget->Direction();
+  platform::Vector2 keys(platform::Input::GetAxisRaw("Horizontal"), platform::Input::GetAxisRaw("Vertical"));
+  const float keyLength = glm::length(keys);
+  if (keyLength > 1.0f) keys /= keyLength;
+  return glm::length(keys) > glm::length(stick) ? keys : stick;
 }
 
 bool InputController::IsTouching() const { return touchCount && touchCount() > 0; }

@@ -345,12 +345,8 @@ void Player::HandleUpdate() {
 }
 
 Vector2 Player::ReadSteering() const {
-  Vector2 stick(0.0f);
-  if (auto* input = dynamic_cast<InputController*>(InputSystem())) stick = input->CurrentDirection();
-  Vector2 keys(platform::Input::GetAxisRaw("Horizontal"), platform::Input::GetAxisRaw("Vertical"));
-  const float keyLength = glm::length(keys);
-  if (keyLength > 1.0f) keys /= keyLength;
-  return glm::length(keys) > glm::length(stick) ? keys : stick;
+  if (auto* input = dynamic_cast<InputController*>(InputSystem())) return input->CurrentDirection();
+  return Vector2(0.0f);
 }
 
 void Player::HandleMovement() {
