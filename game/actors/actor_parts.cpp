@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "game/actors/consumable.h"
+#include "platform/feedback/feedback.h"
 #include "platform/nav/nav.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
@@ -101,6 +102,30 @@ void ActorBody::Awake() {
   YeetMe* existing = object.GetComponent<YeetMe>();
   YeetMe& yeet = existing != nullptr ? *existing : object.AddComponent<YeetMe>();
   yeet.rb.Reset(&body);
+}
+
+void ActorFeedback::Awake() {
+  auto& player = gameObject().AddComponent<platform::FeedbackPlayer>();
+  if (!sound.empty()) {
+    platform::FeedbackAction action;
+    action.type = platform::FeedbackActionType::Sound;
+    action.label = sound;
+    action.sound = sound;
+    action.volume = volume;
+    action.pitchMin = pitchMin;
+    action.pitchMax = pitchMax;
+    action.loop = loop;
+    player.feedbacks.actions.push_back(action);
+  }
+  if (shake > 0.0f) {
+    platform::FeedbackAction action;
+    action.type = platform::FeedbackActionType::CameraShake;
+    action.label = "shake";
+    action.amplitude = shake;
+    action.duration = shakeDuration;
+    player.feedbacks.actions.push_back(action);
+  }
+  player_.Reset(&player);
 }
 
 void ActorMover::Awake() {

@@ -3,9 +3,11 @@
 // the animation parameters.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/core/core.h"
+#include "platform/feedback/feedback.h"
 
 namespace platform {
 class Animator;
@@ -54,6 +56,29 @@ public:
   float rotationSpeed = 540.0f;     // degrees per second
 
   void Awake() override;
+};
+
+// Which feedback of its actor a feedback part stands for.
+enum class ActorFeedbackSlot : int { Consume = 0, Burning = 1, BurningStop = 2 };
+
+// A feedback of an actor declared as data: a sound of the clip library and, optionally, a camera
+// shake, made into a feedback player on wake. The actor takes it up for its slot.
+class ActorFeedback : public platform::Component {
+public:
+  ActorFeedbackSlot slot = ActorFeedbackSlot::Consume;
+  std::string sound;  // empty: none
+  float volume = 1.0f;
+  float pitchMin = 1.0f;
+  float pitchMax = 1.0f;
+  bool loop = false;
+  float shake = 0.0f;  // camera shake amplitude (world units); 0: none
+  float shakeDuration = 0.2f;
+
+  void Awake() override;
+  platform::FeedbackPlayer* Player() const { return player_.Get(); }
+
+private:
+  platform::Ref<platform::FeedbackPlayer> player_;
 };
 
 // Procedural walk for primitive models: while "isWalking" or "isRunning" is set and the object

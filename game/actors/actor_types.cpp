@@ -32,6 +32,18 @@ void RegisterActorTypes(platform::AssetRegistry& r) {
       .Field("mass", &ActorBody::mass, kPositive)
       .Field("throwable", &ActorBody::throwable)
       .Field("withBody", &ActorBody::withBody);
+  r.Enum<ActorFeedbackSlot>("ActorFeedbackSlot", {{"Consume", ActorFeedbackSlot::Consume},
+                                                  {"Burning", ActorFeedbackSlot::Burning},
+                                                  {"BurningStop", ActorFeedbackSlot::BurningStop}});
+  r.Component<ActorFeedback>("ActorFeedback")
+      .Field("slot", &ActorFeedback::slot)
+      .Field("sound", &ActorFeedback::sound)
+      .Field("volume", &ActorFeedback::volume, FieldRange{0, 1})
+      .Field("pitchMin", &ActorFeedback::pitchMin, FieldRange{0.1, 4})
+      .Field("pitchMax", &ActorFeedback::pitchMax, FieldRange{0.1, 4})
+      .Field("loop", &ActorFeedback::loop)
+      .Field("shake", &ActorFeedback::shake, kNonNegative)
+      .Field("shakeDuration", &ActorFeedback::shakeDuration, kNonNegative);
   r.Component<ActorMover>("ActorMover")
       .Field("endReachedDistance", &ActorMover::endReachedDistance, kNonNegative)
       .Field("rotationSpeed", &ActorMover::rotationSpeed, kNonNegative);

@@ -31,6 +31,12 @@ void BaseEnemy::ResolveParts() {
     if (!yeetCollider) yeetCollider = parts->thrownCollider;
   }
   if (!yeetMe) yeetMe.Reset(GetComponent<YeetMe>());
+  for (ActorFeedback* f : GetComponentsInChildren<ActorFeedback>(true)) {
+    platform::Ref<platform::FeedbackPlayer>* slot = f->slot == ActorFeedbackSlot::Consume   ? &feedbackOnConsume
+                                                    : f->slot == ActorFeedbackSlot::Burning ? &burningFeedback
+                                                                                            : &burningStopFeedback;
+    if (!*slot) slot->Reset(f->Player());
+  }
   if (!boxCollider) {
     for (platform::Collider* c : gameObject().GetComponents<platform::Collider>()) {
       if (!c->isTrigger() && c != yeetCollider.Get()) {

@@ -1,5 +1,6 @@
 #include "game/actors/base_obstacle.h"
 
+#include "game/actors/actor_parts.h"
 #include "game/dinosaur/player.h"
 #include "game/progression/score_pop_up_controller.h"
 #include "game/run/gameplay_controller.h"
@@ -18,6 +19,10 @@ GameplayController* BaseObstacle::Run() const { return dynamic_cast<GameplayCont
 
 void BaseObstacle::ResolveParts() {
   if (!yeetMe) yeetMe.Reset(GetComponent<YeetMe>());
+  for (ActorFeedback* f : GetComponentsInChildren<ActorFeedback>(true)) {
+    if (f->slot == ActorFeedbackSlot::Consume && !feedbackOnConsume) feedbackOnConsume.Reset(f->Player());
+    if (f->slot == ActorFeedbackSlot::Burning && !burningFeedback) burningFeedback.Reset(f->Player());
+  }
   if (!mesh) mesh.Reset(GetComponentInChildren<platform::MeshRenderer>(true));
   if (!baseMat) {
     if (platform::MeshRenderer* r = mesh.Get()) baseMat = r->sharedMaterial();

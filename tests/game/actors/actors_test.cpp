@@ -507,9 +507,13 @@ TEST_F(ActorsTest, TheShippedTemplatesBuildActorsOnTheirLayersWithBodiesAndRigs)
       EXPECT_NE(civilian->animator.Get(), nullptr);
       EXPECT_NE(civilian->visuals.Get(), nullptr);
       EXPECT_NE(civilian->boxCollider.Get(), nullptr);
+      EXPECT_NE(civilian->feedbackOnConsume.Get(), nullptr) << c.path;
+      EXPECT_NE(civilian->burningFeedback.Get(), nullptr) << c.path;
     } else {
       auto* obstacle = object.GetComponent<BaseObstacle>();
       ASSERT_NE(obstacle, nullptr);
+      obstacle->Initialize(*run);
+      EXPECT_NE(obstacle->feedbackOnConsume.Get(), nullptr) << c.path;
       (obstacle->healsOnDestroy ? someHeal : someDoNot) = true;
       someShowIcon = someShowIcon || obstacle->showHealthIcon;
     }
