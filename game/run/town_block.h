@@ -33,7 +33,7 @@ public:
 // dinosaur's look-ahead point. The camera controller's player camera.
 class RunCameraRig : public platform::Component, public IFollowCamera {
 public:
-  platform::Vector3 followOffset{0.0f, 18.0f, -14.0f};
+  platform::Vector3 followOffset{0.0f, 30.0f, -22.0f};
   platform::Vector3 damping{0.3f, 0.3f, 0.3f};  // seconds per axis
   float fieldOfView = 50.0f;                     // degrees
 
