@@ -337,6 +337,23 @@ TEST_F(ActorsTest, AnEdibleCivilianFleesTheMomentTheDinosaurIsCloserThanItsRange
       << at.x << " " << at.y << " " << at.z;
 }
 
+TEST_F(ActorsTest, AFlightPointOffTheGraphEndsTheFlightWhereThePathEndsInsteadOfRunningForEver) {
+  BuildGround();
+  BaseCivilian& civilian = MakeCivilian(Vector3(22.0f, 0.0f, 0.0f), 1, false);
+  Begin();
+  MoveDino(Vector3(14.0f, 0.0f, 0.0f));
+  Step(1);
+  ASSERT_EQ(civilian.State(), State::RunningAway);
+  EXPECT_GT(civilian.Destination().x, 30.0f);  // past the square's edge
+  int frames = 0;
+  while (civilian.State() == State::RunningAway && frames < 300) {
+    Step(1);
+    ++frames;
+  }
+  EXPECT_EQ(civilian.State(), State::Idle);
+  EXPECT_GT(civilian.transform().position().x, 27.0f);
+}
+
 TEST_F(ActorsTest, TheOneTooBigToEatChasesForAtLeastItsDurationThenGivesUp) {
   BuildGround();
   BaseCivilian& big = MakeCivilian(Vector3(0.0f), 3, true);
