@@ -89,7 +89,8 @@ void BM_TownFrame(benchmark::State& state) {
   const std::uint64_t allocs = bench::AllocationCount() - allocsBefore;
   state.counters["allocs_per_frame"] = frames > 0 ? static_cast<double>(allocs) / static_cast<double>(frames) : 0.0;
   state.counters["active_enemies"] = town.ActiveEnemies();
-  state.counters["sim_frames_per_second"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+  state.counters["sim_frames_per_second"] =
+      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TownFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 

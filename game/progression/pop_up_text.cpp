@@ -16,8 +16,9 @@ void PopUpText::Awake() {
   const platform::MeshPtr horizontal = platform::Primitives::Box(Vector3(w, stroke, stroke));
   const platform::MeshPtr vertical = platform::Primitives::Box(Vector3(stroke, h, stroke));
   // Segment centres relative to a digit's centre: a, b, c, d, e, f, g.
-  const Vector3 centres[7] = {{0, h, 0},           {w * 0.5f, h * 0.5f, 0},  {w * 0.5f, -h * 0.5f, 0}, {0, -h, 0},
-                              {-w * 0.5f, -h * 0.5f, 0}, {-w * 0.5f, h * 0.5f, 0}, {0, 0, 0}};
+  const Vector3 centres[7] = {{0, h, 0},  {w * 0.5f, h * 0.5f, 0},   {w * 0.5f, -h * 0.5f, 0},
+                              {0, -h, 0}, {-w * 0.5f, -h * 0.5f, 0}, {-w * 0.5f, h * 0.5f, 0},
+                              {0, 0, 0}};
   segments_.reserve(kMaxDigits * 7);
   for (int d = 0; d < kMaxDigits; ++d) {
     for (int s = 0; s < 7; ++s) {
@@ -45,8 +46,9 @@ void PopUpText::SetText(int value) {
   const float start = -advance * static_cast<float>(digits_.size() - 1) * 0.5f;
   const float h = digitHeight * 0.5f;
   const float w = digitHeight * 0.55f;
-  const Vector3 centres[7] = {{0, h, 0},           {w * 0.5f, h * 0.5f, 0},  {w * 0.5f, -h * 0.5f, 0}, {0, -h, 0},
-                              {-w * 0.5f, -h * 0.5f, 0}, {-w * 0.5f, h * 0.5f, 0}, {0, 0, 0}};
+  const Vector3 centres[7] = {{0, h, 0},  {w * 0.5f, h * 0.5f, 0},   {w * 0.5f, -h * 0.5f, 0},
+                              {0, -h, 0}, {-w * 0.5f, -h * 0.5f, 0}, {-w * 0.5f, h * 0.5f, 0},
+                              {0, 0, 0}};
   for (int d = 0; d < kMaxDigits; ++d) {
     const bool used = d < static_cast<int>(digits_.size());
     // The camera rig looks along +z, so digits run along +x to read left to right.

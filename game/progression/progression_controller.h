@@ -41,17 +41,35 @@ public:
   std::string PersistedFieldName() const override { return "ProgressionController"; }
 
   int MilestonesCompleted() const { return state.milestonesCompleted; }
-  void SetMilestonesCompleted(int value) { state.milestonesCompleted = value; SetDirty(); }
+  void SetMilestonesCompleted(int value) {
+    state.milestonesCompleted = value;
+    SetDirty();
+  }
   int MilestoneProgress() const { return state.milestoneProgress; }
-  void SetMilestoneProgress(int value) { state.milestoneProgress = value; SetDirty(); }
+  void SetMilestoneProgress(int value) {
+    state.milestoneProgress = value;
+    SetDirty();
+  }
   int MaxScore() const { return state.maxScore; }
-  void SetMaxScore(int value) { state.maxScore = value; SetDirty(); }
+  void SetMaxScore(int value) {
+    state.maxScore = value;
+    SetDirty();
+  }
   int LastScore() const { return state.lastScore; }
-  void SetLastScore(int value) { state.lastScore = value; SetDirty(); }
+  void SetLastScore(int value) {
+    state.lastScore = value;
+    SetDirty();
+  }
   int RunsStarted() const override { return state.runsStarted; }
-  void SetRunsStarted(int value) { state.runsStarted = value; SetDirty(); }
+  void SetRunsStarted(int value) {
+    state.runsStarted = value;
+    SetDirty();
+  }
   int CurrentDinoSelected() const { return state.currentDinoSelected; }
-  void SetCurrentDinoSelected(int value) { state.currentDinoSelected = value; SetDirty(); }
+  void SetCurrentDinoSelected(int value) {
+    state.currentDinoSelected = value;
+    SetDirty();
+  }
   const ProgressionControllerSettings& Settings() const;
 
   void OnInitialize() override;

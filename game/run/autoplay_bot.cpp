@@ -97,7 +97,8 @@ void AutoplayBot::FinishRun(GameplayController& run) {
   std::string dino = "";
   if (GameController* c = controller_.Get()) {
     const auto* progression = dynamic_cast<ProgressionController*>(c->progression.Get());
-    if (const DinoSettings* d = c->GetGameSettings().GetDinoSettings(progression ? progression->CurrentDinoSelected() : 0)) {
+    if (const DinoSettings* d =
+            c->GetGameSettings().GetDinoSettings(progression ? progression->CurrentDinoSelected() : 0)) {
       dino = d->name;
     }
   }

@@ -32,8 +32,8 @@ public:
   void StartTracking() override {}
   void SendStartVersion(const std::string&) override {}
   void UpdatePlayTime(float) override {}
-  void RunEnded(int score, int dinoLevel, bool killedByHunger, int durationSeconds, int specialMoveCount,
-                int rushCount, int runsStarted, float totalGameTime) override;
+  void RunEnded(int score, int dinoLevel, bool killedByHunger, int durationSeconds, int specialMoveCount, int rushCount,
+                int runsStarted, float totalGameTime) override;
 
   int runsFinished() const { return runsFinished_; }
   const std::string& lastLine() const { return lastLine_; }

@@ -173,8 +173,8 @@ void GameplayController::IncreaseScore(int amount) {
   objectsDestroyedInRun += 1;
   Player* dino = player.Get();
   if (dino == nullptr || dino->godMode) return;
-  const int gained =
-      static_cast<int>(platform::Mathf::RoundHalfEven(static_cast<double>(static_cast<float>(amount) * dino->CurrentMultiplier())));
+  const int gained = static_cast<int>(
+      platform::Mathf::RoundHalfEven(static_cast<double>(static_cast<float>(amount) * dino->CurrentMultiplier())));
   totalScoreGained += gained;
   SetScore(Score() + gained);
   if (Score() < expNeededToNextLevel) return;

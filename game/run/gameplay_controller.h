@@ -55,7 +55,7 @@ public:
   platform::Ref<Player> player;
   platform::Ref<GameBehaviour> threat;  // ThreatController: neither initialised nor updated here
   platform::Ref<ScorePopUpController> scorePopUps;
-  platform::Ref<GameBehaviour> healthBars;      // UI_HealthBarsManager
+  platform::Ref<GameBehaviour> healthBars;  // UI_HealthBarsManager
   platform::Ref<platform::GameObject> sizeNeeded;
   platform::Ref<platform::Component> sizeIndicator;  // an ISizeIndicator
 

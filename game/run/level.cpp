@@ -46,9 +46,9 @@ void Level::InitializeList(std::vector<Ref<T>>& list, const char* what, const ch
     }
   }
   if (empty > 0) {
-    platform::Debug::LogWarning(platform::Format("{0}{1}{2}. Make sure to press ''{3}'' for this level template.", empty, what,
-                                          gameObject().name(), button),
-                         this);
+    platform::Debug::LogWarning(platform::Format("{0}{1}{2}. Make sure to press ''{3}'' for this level template.",
+                                                 empty, what, gameObject().name(), button),
+                                this);
   }
 }
 

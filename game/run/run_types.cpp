@@ -56,9 +56,9 @@ void RegisterRunTypes(platform::AssetRegistry& r) {
       .Field("levelSocket", &LevelController::levelSocket)
       .Field("currentLevel", &LevelController::currentLevel);
 
-  r.Enum<TownBlockShape>("TownBlockShape", {{"Box", TownBlockShape::Box},
-                                            {"Cylinder", TownBlockShape::Cylinder},
-                                            {"Sphere", TownBlockShape::Sphere}});
+  r.Enum<TownBlockShape>(
+      "TownBlockShape",
+      {{"Box", TownBlockShape::Box}, {"Cylinder", TownBlockShape::Cylinder}, {"Sphere", TownBlockShape::Sphere}});
   r.Component<TownBlock>("TownBlock")
       .Field("shape", &TownBlock::shape)
       .Field("size", &TownBlock::size)

@@ -13,7 +13,7 @@ public:
   TownBlockShape shape = TownBlockShape::Box;
   platform::Vector3 size{1.0f};  // world units: box size; cylinder/sphere use x as diameter, y as height
   platform::Color color{0.8f, 0.8f, 0.8f, 1.0f};
-  bool solid = true;     // blocks the dinosaur and the path graphs
+  bool solid = true;  // blocks the dinosaur and the path graphs
   bool castShadows = true;
 
   void Awake() override;
@@ -35,7 +35,7 @@ class RunCameraRig : public platform::Component, public IFollowCamera {
 public:
   platform::Vector3 followOffset{0.0f, 30.0f, -22.0f};
   platform::Vector3 damping{0.3f, 0.3f, 0.3f};  // seconds per axis
-  float fieldOfView = 50.0f;                     // degrees
+  float fieldOfView = 50.0f;                    // degrees
 
   void Awake() override;
   void Follow(platform::Transform* target) override;

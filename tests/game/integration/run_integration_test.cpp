@@ -24,8 +24,8 @@ TEST_F(RunTest, FirstLaunchWalksTheRunStatesToDefeatAndBackAndCountsTheRun) {
   EXPECT_GT(score, 0);
   Dino().LoseHealth(Dino().CurrentHealth() + 10);
   ASSERT_TRUE(FramesUntil([this] { return controller->CurrentRunState() == RunState::MainMenu; }, 600));
-  const std::vector<RunState> expected = {RunState::MainMenu,    RunState::GameplayStart,     RunState::WaitForInput,
-                                          RunState::Gameplay,    RunState::DefeatEndSequence, RunState::MainMenu};
+  const std::vector<RunState> expected = {RunState::MainMenu, RunState::GameplayStart,     RunState::WaitForInput,
+                                          RunState::Gameplay, RunState::DefeatEndSequence, RunState::MainMenu};
   EXPECT_EQ(states, expected);
   EXPECT_EQ(progression->MaxScore(), score);
   EXPECT_EQ(progression->LastScore(), score);
@@ -116,7 +116,8 @@ TEST_F(RunTest, ScorePopUpsComeBackFirstInFirstOutAndExpireInTheMenuToo) {
   EXPECT_EQ(pops->Spawn(platform::Vector3(0.0f), 1, false), a);
   EXPECT_EQ(pops->Spawn(platform::Vector3(0.0f), 1, false), c);
   // The lifetime runs out in any run state (the controller is updated in every state).
-  const int frames = static_cast<int>(controller->GetArtSettings().popUpSettings.lifetime / platform::Time::FixedDeltaTime()) + 2;
+  const int frames =
+      static_cast<int>(controller->GetArtSettings().popUpSettings.lifetime / platform::Time::FixedDeltaTime()) + 2;
   Frames(frames);
   EXPECT_EQ(pops->ActiveCount(), 0);
 }

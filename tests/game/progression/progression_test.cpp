@@ -1,10 +1,9 @@
 // Milestones, best and last score, and the score pop-ups' look.
-#include "game/progression/progression_controller.h"
-
 #include <gtest/gtest.h>
 
 #include <tuple>
 
+#include "game/progression/progression_controller.h"
 #include "tests/support/engine_fixture.h"
 
 namespace {
@@ -21,8 +20,7 @@ protected:
     controller->gameSettingsAsset.Set(&game, "game.json");
     progression = &platform::GameObject::Create("Progression").AddComponent<ProgressionController>();
     progression->Initialize(*controller);
-    progression->OnProgressionUpdated.Add(
-        [this](int a, int b, int c, int d) { events.emplace_back(a, b, c, d); });
+    progression->OnProgressionUpdated.Add([this](int a, int b, int c, int d) { events.emplace_back(a, b, c, d); });
   }
 
   DinoSettings dinos[3];

@@ -165,7 +165,8 @@ TEST_F(LevelTest, EmptyEnemyEntriesAreCountedInOneWarningNamingTheLevel) {
   levelController->Restart();
   int warnings = 0;
   for (const auto& e : logs) {
-    if (e.text.find("3 empty enemy entries have been found in level Town. Make sure to press ''Get Enemies in Level''") == 0) {
+    if (e.text.find(
+            "3 empty enemy entries have been found in level Town. Make sure to press ''Get Enemies in Level''") == 0) {
       ++warnings;
     }
   }
