@@ -1,7 +1,6 @@
 #include "game/run/autoplay_bot.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 #include "game/actors/base_enemy.h"
@@ -230,11 +229,6 @@ void AutoplayBot::Steer(GameplayController& run, Player& dino) {
         break;
       }
     }
-  }
-  if (std::getenv("CHOMPTON_BOT_TRACE") != nullptr && platform::Time::FrameCount() % 60 == 0) {
-    std::fprintf(stderr, "bot: dino %.1f %.1f goal %.1f %.1f best %p path %d corners %zu enemies %zu\n", here.x, here.z,
-                 goal.x, goal.z, static_cast<void*>(best), static_cast<int>(path_.status), path_.corners.size(),
-                 level ? level->enemies.size() : 0u);
   }
   Vector2 toward = Flat(next) - Flat(here);
   const float length = glm::length(toward);
