@@ -1,6 +1,7 @@
 // One run of the real game, start to defeat, and the run's scoring rules on the live dinosaur.
 #include <gtest/gtest.h>
 
+#include "game/actors/base_enemy.h"
 #include "game/progression/score_pop_up_controller.h"
 #include "tests/game/integration/game_world.h"
 
@@ -76,6 +77,41 @@ TEST_F(RunTest, AFullRushBarCarriesTheSurplusStartsTheRushAndCreditsNothingDurin
   EXPECT_EQ(run->totalScoreGained, total);
   EXPECT_EQ(run->Score(), 30);
   EXPECT_EQ(run->Destruction(), 2);
+}
+
+TEST_F(RunTest, ADinosaurAtItsMaximumSizeKeepsAFullBarAndNeverRushes) {
+  database_->Load<DinoSettings>("settings/dinos/rex.json")->maxSize = 0;
+  ASSERT_NO_FATAL_FAILURE(EnterGameplay());
+  run->SetScore(490);
+  run->IncreaseScore(30);
+  EXPECT_EQ(run->Score(), 520);
+  EXPECT_EQ(run->dinoRushCount, 0);
+  EXPECT_FALSE(Dino().godMode);
+}
+
+TEST_F(RunTest, TheSizeMarkerShowsTheNearerConsumableAndHidesOnlyForTheOneShown) {
+  ASSERT_NO_FATAL_FAILURE(EnterGameplay());
+  Level* level = run->level->CurrentLevel();
+  ASSERT_GE(level->enemies.size(), 2u);
+  BaseEnemy* first = level->enemies[0].Get();
+  BaseEnemy* second = level->enemies[1].Get();
+  const platform::Vector3 dino = Dino().transform().position();
+  platform::GameObject& near = platform::GameObject::Create("Near");
+  near.transform().SetPosition(dino + platform::Vector3(3.0f, 0.0f, 0.0f));
+  platform::GameObject& far = platform::GameObject::Create("Far");
+  far.transform().SetPosition(dino + platform::Vector3(9.0f, 0.0f, 0.0f));
+  platform::GameObject* marker = run->sizeNeeded.Get();
+  ASSERT_NE(marker, nullptr);
+  run->ShowSizeInPosition(first, &near.transform());
+  EXPECT_TRUE(marker->activeSelf());
+  run->ShowSizeInPosition(second, &far.transform());  // farther: ignored
+  EXPECT_EQ(marker->transform().position(), near.transform().position());
+  run->HideSizeInPosition(second);  // not the one shown
+  EXPECT_TRUE(marker->activeSelf());
+  run->HideSizeInPosition(first);
+  EXPECT_FALSE(marker->activeSelf());
+  run->ShowSizeInPosition(nullptr, &near.transform());
+  EXPECT_FALSE(marker->activeSelf());
 }
 
 TEST_F(RunTest, TheNextRunResetsTheCountersAndMakesANewDinosaur) {
