@@ -9,6 +9,7 @@
 #include "game/run/lazy_unloader.h"
 #include "game/run/level.h"
 #include "game/run/level_enemy_spawn_point.h"
+#include "game/run/player_stick.h"
 #include "game/run/town_block.h"
 #include "platform/physics/physics.h"
 
@@ -73,6 +74,7 @@ void RegisterRunTypes(platform::AssetRegistry& r) {
       .Field("followOffset", &RunCameraRig::followOffset)
       .Field("damping", &RunCameraRig::damping)
       .Field("fieldOfView", &RunCameraRig::fieldOfView, FieldRange{1, 179});
+  r.Component<PlayerStick>("PlayerStick").Field("touchStick", &PlayerStick::touchStick);
   r.Component<LazyUnloader>("LazyUnloader").Field("memoryPurgeDelay", &LazyUnloader::memoryPurgeDelay, kNonNegative);
 
   r.Component<ProgressionController>("ProgressionController");
