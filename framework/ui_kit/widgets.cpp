@@ -15,11 +15,14 @@ bool Fillbar::SetFill(float lerp, bool animateRequested) {
   if (animateRequested) {
     if (Mathf::Approximately(lerp, currentGoal)) return false;
     currentGoal = lerp;
-    if (animate) {
-      if (!animationRoutine && gameObject().activeInHierarchy()) {
-        animationRoutine = StartCoroutine(_MoveToGoal());
-      }
-      if (animationRoutine || !gameObject().activeInHierarchy()) return true;
+    // An inactive bar cannot run a routine; it shows the goal at once below instead.
+    if (animate && gameObject().activeInHierarchy()) {
+      if (animationRoutine) return true;  // the running animation heads for the new goal
+      // Already there (a bar stopped mid-way by disabling): a routine would end within its
+      // first step, before its handle is stored, and then look as if it were running forever.
+      if (Mathf::Approximately(currentLerp, currentGoal)) return true;
+      animationRoutine = StartCoroutine(_MoveToGoal());
+      return true;
     }
   }
   currentGoal = currentLerp = lerp;

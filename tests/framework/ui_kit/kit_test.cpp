@@ -139,7 +139,7 @@ TEST_F(KitTest, FillbarSetsOnceAndAnimatesTowardTheLatestGoal) {
   bar.SetFillAndText(7, 10);
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts.back(), "7 / 10");
-  EXPECT_FALSE(bar.SetFill(3u, 3u, 3u) && false);
+  EXPECT_TRUE(bar.SetFill(3u, 3u, 3u));
   EXPECT_FLOAT_EQ(bar.CurrentGoal(), 0.0f) << "min = max gives 0";
 
   Step();  // a frame, so the frame time is known
@@ -158,6 +158,22 @@ TEST_F(KitTest, FillbarSetsOnceAndAnimatesTowardTheLatestGoal) {
   const float stopped = fill.fillAmount();
   Frames(5);
   EXPECT_FLOAT_EQ(fill.fillAmount(), stopped);
+
+  // Back on, a goal where the stopped bar already stands needs no animation, and the next goal
+  // still animates (a finished start must not be mistaken for a running one).
+  go.GetComponent<Fillbar>()->SetEnabled(true);
+  EXPECT_TRUE(bar.SetFill(stopped));
+  EXPECT_FALSE(bar.IsAnimating());
+  EXPECT_TRUE(bar.SetFill(0.9f));
+  Frames(30);
+  EXPECT_FLOAT_EQ(fill.fillAmount(), 0.9f);
+  EXPECT_FALSE(bar.IsAnimating());
+
+  // An inactive bar cannot animate: it shows the goal at once instead of never reaching it.
+  go.SetActive(false);
+  EXPECT_TRUE(bar.SetFill(0.4f));
+  EXPECT_FLOAT_EQ(fill.fillAmount(), 0.4f);
+  EXPECT_FLOAT_EQ(bar.CurrentLerp(), 0.4f);
 }
 
 TEST_F(KitTest, CounterRaisesOnlyOnChanges) {
