@@ -15,7 +15,11 @@ namespace {
 int Check(const std::vector<std::string>& args) {
   std::string folder = "assets";
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--assets" && i + 1 < args.size()) {
+    if (args[i] == "--assets") {
+      if (i + 1 == args.size()) {
+        std::fprintf(stderr, "chompton-tool assets check: --assets needs a folder\n");
+        return 2;
+      }
       folder = args[++i];
     } else {
       std::fprintf(stderr, "chompton-tool assets check: unknown option: %s\n", args[i].c_str());

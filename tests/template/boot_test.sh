@@ -22,6 +22,8 @@ for pair in "\"RunCounter\": \"2\"" "\"CoreVersion\": \"1\"" "\"FirstTimeAppVers
 done
 
 "$tool" assets check --assets "$assets" >/dev/null || { echo "the shipped assets do not check clean"; fail=1; }
+"$tool" assets check --assets >/dev/null 2>&1; code=$?
+[ $code -eq 2 ] || { echo "assets check without a folder after --assets exited $code, expected 2"; fail=1; }
 
 cp -r "$assets" "$work/broken"
 sed -i 's/"startXp": 500/"startXp": "lots"/' "$work/broken/settings/gameplay.json"

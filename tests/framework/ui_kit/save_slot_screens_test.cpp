@@ -71,4 +71,29 @@ TEST_F(SaveSlotScreensTest, ListsTheSlotFilesAndForwardsRowActions) {
   EXPECT_NE(screen.rows[0]->fileNameLabel->text(), doomed);
 }
 
+// The screen hides only when its action went through.
+TEST_F(SaveSlotScreensTest, LoadAndSaveHideTheScreenOnlyWhenTheyWorked) {
+  SaveSlots slots;
+  GameObject& screenGo = Box("SaveSlots", {0, 0}, {1000, 1800});
+  UI_SaveSlots& screen = screenGo.AddComponent<UI_SaveSlots>();
+  screen.saveSlots = &slots;
+  screen.Refresh();
+  ASSERT_EQ(screen.rows.size(), 2u);
+
+  const int vanished = screen.rows[0]->entry.slotID;
+  fs::remove(SaveSlots::StorageLocation() + screen.rows[0]->entry.filename);
+  screen.LoadSlot(vanished);
+  EXPECT_TRUE(screenGo.activeSelf()) << "a failed load leaves the list up";
+
+  screen.LoadSlot(screen.rows[1]->entry.slotID);
+  EXPECT_FALSE(screenGo.activeSelf());
+
+  screenGo.SetActive(true);  // shown again: the vanished file is gone from the list
+  ASSERT_EQ(screen.rows.size(), 1u);
+  screen.SaveNew();
+  EXPECT_FALSE(screenGo.activeSelf());
+  screenGo.SetActive(true);
+  EXPECT_EQ(screen.rows.size(), 2u) << "saving as new adds a slot file";
+}
+
 }  // namespace
