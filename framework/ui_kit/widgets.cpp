@@ -1,5 +1,6 @@
 #include "framework/ui_kit/widgets.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -323,7 +324,9 @@ void DPIDragThreshold::UpdateNow() {
 }
 
 int IntRange::Lerp(float t) const {
-  return static_cast<int>(static_cast<float>(min) + static_cast<float>(max - min) * Mathf::Clamp01(t));
+  const float fmin = static_cast<float>(min);
+  const float fmax = static_cast<float>(max);
+  return std::clamp(Mathf::RoundToInt(fmin - fmin * t + fmax * t), std::min(min, max), std::max(min, max));
 }
 
 float IntRange::InverseLerp(float v) const { return Mathf::InverseLerp(static_cast<float>(min), static_cast<float>(max), v); }

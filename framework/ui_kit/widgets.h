@@ -210,11 +210,12 @@ private:
   float dpiScalar_ = 1.0f;
 };
 
-// An integer range for tunables that scale between two ends.
+// An integer range for tunables that scale between two ends; interpolates like the game's
+// integer ranges.
 struct IntRange {
   int min = 0;
   int max = 0;
-  // Truncates like the float-to-int conversion of the original tunables.
+  // Nearest int (halves to even) of min - min*t + max*t in floats, clamped to the range.
   int Lerp(float t) const;
   float InverseLerp(float v) const;
 };

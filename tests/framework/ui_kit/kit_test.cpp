@@ -234,6 +234,23 @@ TEST_F(KitTest, AspectRatioTriggerAppliesMatchingTweaks) {
   EXPECT_EQ(go.transform().localScale(), Vector3(1.0f));
 }
 
+// The font size is the integer range's interpolation: nearest, halves to even, not truncated.
+TEST_F(KitTest, ScaleToResolutionRoundsTheFontSize) {
+  struct Case {
+    int width;
+    int expected;
+  } cases[] = {{250, 2}, {750, 8}, {370, 4}, {2000, 10}, {0, 0}};  // 2.5, 7.5, 3.7, past the end, the start
+  for (const Case c : cases) {
+    UiScreen::SetSize(c.width, 1000);
+    ScaleToResolution& scale = Box("label" + std::to_string(c.width), {0, 0}, {10, 10}).AddComponent<ScaleToResolution>();
+    scale.fontSizes = {0, 10};
+    scale.screenWidth = {0, 1000};
+    scale.useWidth = 1.0f;
+    scale.Start();
+    EXPECT_EQ(scale.inUse(), c.expected) << c.width;
+  }
+}
+
 TEST_F(KitTest, SpriteLookupsPickTheLargestKeyNotAbove) {
   SpriteLookups lookups;
   lookups.defaultTexture = std::make_shared<Sprite>(Sprite{"default", nullptr, {}});
