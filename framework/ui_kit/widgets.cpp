@@ -342,7 +342,7 @@ void ScaleToResolution::Start() {
 // ---- OpenHyperlinks
 
 void OpenHyperlinks::OnPointerClick(PointerEventData& data) {
-  static constexpr const char* kCategory = "TMP";
+  static constexpr const char* kCategory = "RichText";  // the text renderer's short name
   RichText* t = richText.Get();
   if (t == nullptr) {
     DevLog::Log(this, kCategory, "Missing rich text to open links from");
