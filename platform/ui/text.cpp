@@ -1,6 +1,7 @@
 #include "platform/ui/text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -91,6 +92,9 @@ bool ParseColor(const std::string& value, Color& out) {
   unsigned channels[4] = {255, 255, 255, 255};
   for (std::size_t i = 0; i + 1 < value.size(); i += 2) {
     const std::string hex = value.substr(i + 1, 2);
+    // strtoul alone would take a sign or a blank and wrap "-1" to a huge channel.
+    if (!std::isxdigit(static_cast<unsigned char>(hex[0])) || !std::isxdigit(static_cast<unsigned char>(hex[1])))
+      return false;
     char* end = nullptr;
     const unsigned long v = std::strtoul(hex.c_str(), &end, 16);
     if (end != hex.c_str() + 2) return false;

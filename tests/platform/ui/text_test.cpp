@@ -67,6 +67,14 @@ TEST_F(TextTest, ColourTagsAndUnknownTags) {
   EXPECT_EQ(layout.quads[0].color, Color(1, 1, 1, 1));
   t.supportRichText = false;
   EXPECT_EQ(t.ComputeLayout().lines[0], "a<color=#FF0000>b</color>c<wat>");
+  // A colour that is not six or eight hex digits is no colour tag: no sign, blank or prefix.
+  for (const char* bad : {"<color=#-10000>x", "<color=# 1FFFF>x", "<color=#0x1234>x"}) {
+    t.supportRichText = true;
+    t.SetText(bad);
+    const Text::Layout l = t.ComputeLayout();
+    EXPECT_EQ(l.lines[0], bad) << bad;
+    for (const auto& q : l.quads) EXPECT_EQ(q.color, Color(1, 1, 1, 1)) << bad;
+  }
 }
 
 TEST_F(TextTest, RichTextFindsTheLinkUnderThePointer) {
