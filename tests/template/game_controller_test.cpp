@@ -95,6 +95,7 @@ protected:
     GameObject& root = GameObject::Create("Game");
     gameplay = &GameObject::Create("Gameplay", &root.transform()).AddComponent<FakeGameplay>();
     progression = &GameObject::Create("Progression", &root.transform()).AddComponent<FakeProgression>();
+    progression->runs = runsBefore;
     listed = &GameObject::Create("Listed", &root.transform()).AddComponent<Counter>();
     unlisted = &GameObject::Create("Unlisted", &root.transform()).AddComponent<Counter>();
     unlisted->key = "Unlisted";
@@ -133,6 +134,7 @@ protected:
   Counter* listed = nullptr;
   Counter* unlisted = nullptr;
   std::vector<RunState> states;
+  int runsBefore = 0;  // runs the progression reports as started in earlier launches
 };
 
 TEST_F(GameControllerTest, FirstLaunchCountsStoresVersionsAndStartsTheFirstRun) {
@@ -155,12 +157,75 @@ TEST_F(GameControllerTest, SecondLaunchCountsAgainSendsNoStartVersionAndKeepsThe
   Quit();
   StartCore();
   // A run was started in the first launch.
+  runsBefore = 1;
   Launch(false);
-  progression->runs = 1;
+  EXPECT_EQ(gameplay->levelsStarted, 0) << "the main menu stays up";
+  EXPECT_EQ(controller->CurrentRunState(), RunState::MainMenu);
   EXPECT_EQ(controller->saveGame->GetInt("RunCounter"), 2);
   EXPECT_FALSE(controller->IsFirstRun);
   EXPECT_TRUE(analytics->startVersions.empty());
   EXPECT_EQ(controller->saveGame->GetString("LastAppVersion"), platform::Application::Version());
+}
+
+// Records when each part of the game is initialized.
+std::vector<std::string> g_order;
+
+class Recorder : public GameBehaviour {
+public:
+  void OnInitialize() override { g_order.push_back(label); }
+  std::string label;
+};
+class RecordingUI : public UIController {
+public:
+  void OnInitialize() override {
+    g_order.push_back("UI");
+    UIController::OnInitialize();
+  }
+};
+class RecordingGameplay : public Recorder, public IGameplayController {
+public:
+  void StartNewLevel() override { g_order.push_back("StartNewLevel"); }
+};
+class RecordingProgression : public Recorder, public IProgressionController {
+public:
+  int RunsStarted() const override { return 0; }
+};
+
+TEST_F(GameControllerTest, StartUpRunsInItsFixedOrder) {
+  StartCore();
+  g_order.clear();
+  GameObject& root = GameObject::Create("Game");
+  auto make = [&](const char* label) -> Recorder* {
+    auto& r = GameObject::Create(label, &root.transform()).AddComponent<Recorder>();
+    r.label = label;
+    return &r;
+  };
+  auto& ui = GameObject::Create("UI", &root.transform()).AddComponent<RecordingUI>();
+  ui.hud = make("HUD");
+  ui.endScreen = make("EndScreen");
+  ui.mainMenu = make("MainMenu");
+  auto& play = GameObject::Create("Gameplay", &root.transform()).AddComponent<RecordingGameplay>();
+  play.label = "Gameplay";
+  auto& progress = GameObject::Create("Progression", &root.transform()).AddComponent<RecordingProgression>();
+  progress.label = "Progression";
+  controller = &root.AddComponent<GameController>();
+  controller->uiController = &ui;
+  controller->additionalInitializers = {make("PluginA"), make("PluginB")};
+  controller->input = make("Input");
+  controller->progression = &progress;
+  controller->gameplay = &play;
+  controller->camera = make("Camera");
+  controller->effects = make("Effects");
+  controller->onGameInit.Add([] { g_order.push_back("onGameInit"); });
+  controller->onGameInitEnd.Add([this] {
+    g_order.push_back(controller->IsStarted() && controller->IsFirstRun ? "onGameInitEnd, started, counted"
+                                                                         : "onGameInitEnd");
+  });
+  controller->OnRunStateChanged.Add([](RunState s) { g_order.push_back("state " + std::to_string(static_cast<int>(s))); });
+  Frames(1);
+  EXPECT_EQ(g_order, (std::vector<std::string>{"onGameInit", "UI", "HUD", "EndScreen", "MainMenu", "PluginA", "PluginB",
+                                               "Input", "Progression", "Gameplay", "Camera", "Effects",
+                                               "onGameInitEnd, started, counted", "state 0", "StartNewLevel"}));
 }
 
 TEST_F(GameControllerTest, ChangingToTheCurrentRunStateRaisesNothing) {
