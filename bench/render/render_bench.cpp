@@ -3,8 +3,10 @@
 // instance data); the GL case adds the real driver (run under xvfb-run on CI machines).
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 
+#include "bench/alloc_counter.h"
 #include "platform/core/core.h"
 #include "platform/render/render.h"
 
@@ -51,7 +53,9 @@ void BuildTown(int objects, int kinds) {
   }
 }
 
-void Report(benchmark::State& state) {
+void Report(benchmark::State& state, std::uint64_t allocsBefore) {
+  state.counters["allocs/frame"] =
+      static_cast<double>(bench::AllocationCount() - allocsBefore) / static_cast<double>(state.iterations());
   const RenderStats& s = Graphics::lastFrameStats();
   state.counters["drawCalls"] = s.drawCalls;
   state.counters["instances"] = s.instances;
@@ -63,8 +67,9 @@ void BM_SubmitFrame_NullBackend(benchmark::State& state) {
   BuildTown(5000, 20);
   Graphics::Install();
   Graphics::RenderFrame();
+  const std::uint64_t allocsBefore = bench::AllocationCount();
   for (auto _ : state) Graphics::RenderFrame();
-  Report(state);
+  Report(state, allocsBefore);
   Graphics::Uninstall();
   Engine::Instance().Reset();
 }
@@ -83,8 +88,9 @@ void BM_SubmitFrame_GlBackend(benchmark::State& state) {
   BuildTown(5000, 20);
   Graphics::Install();
   Graphics::RenderFrame();
+  const std::uint64_t allocsBefore = bench::AllocationCount();
   for (auto _ : state) Graphics::RenderFrame();
-  Report(state);
+  Report(state, allocsBefore);
   Graphics::Uninstall();
   Engine::Instance().Reset();
   Window::Close();

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <glm/gtc/type_ptr.hpp>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/core/log.h"
@@ -144,11 +146,17 @@ struct TargetGpu {
   int width = 0, height = 0;
 };
 
+// Looked up by string_view so finding a long uniform name builds no std::string every draw.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+
 struct Program {
   GLuint id = 0;
-  std::unordered_map<std::string, GLint> uniforms;
+  std::unordered_map<std::string, GLint, NameHash, std::equal_to<>> uniforms;
   GLint U(const char* name) {
-    auto it = uniforms.find(name);
+    auto it = uniforms.find(std::string_view(name));
     if (it != uniforms.end()) return it->second;
     const GLint loc = glGetUniformLocation(id, name);
     uniforms.emplace(name, loc);

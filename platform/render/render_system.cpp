@@ -69,49 +69,64 @@ struct Frustum {
   }
 };
 
-// Batches of one pass, grouped by what must stay the same inside one instanced draw.
+// Batches of one pass, grouped by what must stay the same inside one instanced draw. The key
+// index and the per-batch lists outlive the frame, so a warm frame allocates nothing; slots
+// unused this frame are skipped, and the index is dropped only when it grows far past what a
+// frame uses (meshes made and destroyed in play).
 class BatchBuilder {
 public:
   void Begin() {
-    index_.clear();
-    for (std::size_t i = 0; i < used_; ++i) lists_[i].clear();
-    used_ = 0;
-    batches_.clear();
+    for (std::size_t slot : order_) lists_[slot].clear();
+    if (index_.size() > 1024 && index_.size() > order_.size() * 4) {
+      index_.clear();
+      lists_.clear();
+      batches_.clear();
+      stamps_.clear();
+    }
+    order_.clear();
+    ++frame_;
   }
   void Add(const MeshBatch& shape, const InstanceData& data) {
     const BatchKey key{shape.mesh, shape.texture, shape.subMesh,
                        (shape.vertexColors ? 1u : 0u) | (shape.lit ? 2u : 0u) | (shape.transparent ? 4u : 0u) |
                            (shape.receiveShadows ? 8u : 0u)};
-    auto [it, inserted] = index_.try_emplace(key, static_cast<int>(used_));
+    auto [it, inserted] = index_.try_emplace(key, lists_.size());
+    const std::size_t slot = it->second;
     if (inserted) {
-      if (used_ == lists_.size()) lists_.emplace_back();
+      lists_.emplace_back();
       batches_.push_back(shape);
-      ++used_;
+      stamps_.push_back(0);
     }
-    lists_[static_cast<std::size_t>(it->second)].push_back(data);
+    if (stamps_[slot] != frame_) {
+      // First use this frame: the key's mesh may be a new one at a dead one's address.
+      stamps_[slot] = frame_;
+      batches_[slot] = shape;
+      order_.push_back(slot);
+    }
+    lists_[slot].push_back(data);
   }
   // Appends the instances to the frame buffer and returns the batches pointing into it,
-  // opaque ones first.
+  // opaque ones first, each pass in the order its first object was added.
   void Finish(std::vector<InstanceData>& frame, std::vector<MeshBatch>& out) {
-    const std::size_t start = out.size();
     for (int pass = 0; pass < 2; ++pass) {
-      for (std::size_t i = 0; i < used_; ++i) {
-        MeshBatch b = batches_[i];
+      for (std::size_t slot : order_) {
+        MeshBatch b = batches_[slot];
         if (b.transparent != (pass == 1)) continue;
         b.firstInstance = static_cast<int>(frame.size());
-        b.instanceCount = static_cast<int>(lists_[i].size());
-        frame.insert(frame.end(), lists_[i].begin(), lists_[i].end());
+        b.instanceCount = static_cast<int>(lists_[slot].size());
+        frame.insert(frame.end(), lists_[slot].begin(), lists_[slot].end());
         out.push_back(b);
       }
     }
-    (void)start;
   }
 
 private:
-  std::unordered_map<BatchKey, int, BatchKeyHash> index_;
+  std::unordered_map<BatchKey, std::size_t, BatchKeyHash> index_;
   std::vector<std::vector<InstanceData>> lists_;
   std::vector<MeshBatch> batches_;
-  std::size_t used_ = 0;
+  std::vector<std::uint64_t> stamps_;  // frame in which each slot was last used
+  std::vector<std::size_t> order_;     // slots used this frame, in first-use order
+  std::uint64_t frame_ = 0;
 };
 
 struct CameraWork {
@@ -421,7 +436,8 @@ void Graphics::RenderFrame(bool advance) {
   for (Camera* c : Camera::allCameras()) {
     if (c->isActiveAndEnabled()) s.cameras.push_back(c);
   }
-  std::stable_sort(s.cameras.begin(), s.cameras.end(), [](const Camera* a, const Camera* b) {
+  // The instance id makes the order total, so a plain sort (which needs no scratch buffer) is stable enough.
+  std::sort(s.cameras.begin(), s.cameras.end(), [](const Camera* a, const Camera* b) {
     const bool ta = a->targetTexture != nullptr, tb = b->targetTexture != nullptr;
     if (ta != tb) return ta;
     if (a->depth != b->depth) return a->depth < b->depth;
