@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -99,6 +102,27 @@ TEST_F(PhysicsTest, GravityDefaultAndUseGravityOff) {
   Frames(50);
   EXPECT_NEAR(falling.GetComponent<Rigidbody>()->velocity().y, -9.81f, 0.05f);
   EXPECT_FLOAT_EQ(floating.transform().position().y, 0.0f);
+}
+
+// The world is made once per process, so only a fresh process shows what a game gets when it
+// never resets the physics settings: the re-executed child makes the world inside the check.
+TEST(PhysicsWorldDeathTest, FirstWorldOfAProcessFallsWithDefaultGravityWithoutASettingsReset) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Engine& engine = Engine::Instance();
+        engine.Reset();
+        engine.UseManualClock(0.02f);
+        GameObject& ball = GameObject::Create("Ball");
+        ball.AddComponent<SphereCollider>();
+        auto& body = ball.AddComponent<Rigidbody>();
+        Physics::Simulate(0.5f);
+        const Vector3 v = body.velocity();
+        std::fprintf(stderr, "velocity after 0.5 s: %g %g %g\n", v.x, v.y, v.z);
+        const bool ok = std::abs(v.x) < 1e-4f && std::abs(v.z) < 1e-4f && std::abs(v.y + 9.81f * 0.5f) < 0.01f;
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "velocity after 0.5 s");
 }
 
 struct SequenceCase {
