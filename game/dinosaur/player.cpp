@@ -280,6 +280,7 @@ void Player::OnInitialize() {
 
 void Player::Restart() {
   const CharacterSettings& s = settings();
+  killedByHunger = false;
   if (RunCameraRig* rig = CameraRig(Camera())) rig->SetFollowOffset(startingOffset);
   currentSize = Dino().size;
   SetScale(s.GetVisualsSize(0, false));
@@ -434,6 +435,7 @@ void Player::ReceiveSilentDamage(int amount, bool hungerDamage) {
   if (IPlayerHud* hud = Hud()) hud->ShowBorderEffect(RemainingHealth());
   // Only the hit that ends the run reports it; later hits in the same frame change nothing.
   if (currentHealth > 0 || !wasAlive) return;
+  killedByHunger = hungerDamage;
   auto* run = dynamic_cast<GameplayController*>(Gameplay());
   if (auto* events = dynamic_cast<IPlayerAnalytics*>(GameAnalytics()); events != nullptr && run != nullptr) {
     auto* progression = dynamic_cast<ProgressionController*>(gameController->progression.Get());

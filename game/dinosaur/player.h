@@ -243,6 +243,8 @@ public:
   Timer hungerTimer;
   bool invincible = false;
   bool godMode = false;
+  // How the last run ended: true when a hunger tick took the last health. Reset at restart.
+  bool killedByHunger = false;
   bool growing = false;
   Timer invincibilityTimer;
 

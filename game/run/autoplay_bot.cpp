@@ -50,7 +50,6 @@ AutoplayBot& AutoplayBot::Install(GameController& controller) {
 void AutoplayBot::OnDestroy() {
   if (GameController* c = controller_.Get()) {
     c->OnRunStateChanged.Remove(this);
-    if (c->analytics == this) c->analytics = nullptr;
   }
 }
 
@@ -70,7 +69,6 @@ void AutoplayBot::OnRunStateChanged(RunState state) {
   if (state == RunState::GameplayStart) {
     states_.clear();
     inRun_ = true;
-    killedByHunger_ = false;
   }
   if (inRun_) states_.push_back(state);
   if (state == RunState::MainMenu && inRun_) {
@@ -79,10 +77,6 @@ void AutoplayBot::OnRunStateChanged(RunState state) {
       if (auto* run = dynamic_cast<GameplayController*>(c->gameplay.Get())) FinishRun(*run);
     }
   }
-}
-
-void AutoplayBot::RunEnded(int, int, bool killedByHunger, int, int, int, int, float) {
-  killedByHunger_ = killedByHunger;
 }
 
 void AutoplayBot::FinishRun(GameplayController& run) {
@@ -105,7 +99,8 @@ void AutoplayBot::FinishRun(GameplayController& run) {
       "{{\"run\":{0},\"dino\":{1},\"score\":{2},\"destroyed\":{3},\"durationSeconds\":{4},\"killedByHunger\":{5},"
       "\"states\":{6}}}",
       runsFinished_, JsonString(dino), run.totalScoreGained, run.Destruction(),
-      platform::Format("{0:F2}", run.RunDuration()), killedByHunger_ ? "true" : "false", states);
+      platform::Format("{0:F2}", run.RunDuration()), run.player && run.player->killedByHunger ? "true" : "false",
+      states);
   if (out != nullptr) {
     std::fprintf(out, "%s\n", lastLine_.c_str());
     std::fflush(out);
@@ -121,7 +116,6 @@ void AutoplayBot::Update() {
   GameController* c = controller_.Get();
   if (c == nullptr) return;
   if (!attached_ && c->IsStarted()) Attach();
-  if (c->analytics == nullptr) c->analytics = this;
   auto* run = dynamic_cast<GameplayController*>(c->gameplay.Get());
   const float dt = platform::Time::DeltaTime();
   switch (c->CurrentRunState()) {

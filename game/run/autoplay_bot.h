@@ -13,7 +13,7 @@
 #include "platform/nav/nav.h"
 #include "template/game_controller.h"
 
-class AutoplayBot : public platform::Component, public IJoystick, public IGameAnalytics, public IPlayerAnalytics {
+class AutoplayBot : public platform::Component, public IJoystick {
 public:
   float menuDelay = 0.5f;        // seconds in the main menu before the next run starts
   float repathInterval = 0.25f;  // seconds
@@ -26,14 +26,6 @@ public:
   platform::Vector2 Direction() const override { return direction_; }
   void Update() override;
   void OnDestroy() override;
-
-  // The run-ended report stands in for the analytics service when there is none, so the bot
-  // learns how the dinosaur died.
-  void StartTracking() override {}
-  void SendStartVersion(const std::string&) override {}
-  void UpdatePlayTime(float) override {}
-  void RunEnded(int score, int dinoLevel, bool killedByHunger, int durationSeconds, int specialMoveCount, int rushCount,
-                int runsStarted, float totalGameTime) override;
 
   int runsFinished() const { return runsFinished_; }
   const std::string& lastLine() const { return lastLine_; }
@@ -53,7 +45,6 @@ private:
   float repathIn_ = 0.0f;
   std::vector<RunState> states_;
   bool inRun_ = false;
-  bool killedByHunger_ = false;
   int runsFinished_ = 0;
   std::string lastLine_;
   platform::NavPath path_;
