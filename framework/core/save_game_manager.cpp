@@ -100,11 +100,23 @@ std::string SaveGameManager::ExportSaveData() {
   return platform::PreferencesStore::Default().GetString(secure.PreferenceKey());
 }
 
-void SaveGameManager::ImportSaveData(const std::string& data) {
+bool SaveGameManager::ImportSaveData(const std::string& data) {
+  // Written blindly, an unreadable blob would replace the newest good save and the game would
+  // go on from the older backup.
+  const AesCbc* cipher = secure.Cipher();
+  AESEncryption keys;  // before the storage's first Initialize there is no cipher yet
+  if (secure.encrypted && cipher == nullptr && secure.AreKeysSet() && keys.LoadData(secure.key1, secure.key2)) {
+    cipher = &*keys.encryption;
+  }
+  if (!SecureStorage::DeserializeData(data, secure.compressed, cipher)) {
+    DevLog::LogError(LOG_CATEGORY, "ImportSaveData refused: the data is not a save this storage can read");
+    return false;
+  }
   platform::PreferencesStore& store = platform::PreferencesStore::Default();
   store.SetString(secure.PreferenceKey(), data);
-  store.Save();
+  if (!store.Save()) return false;
   CreateOrLoadSaveData(false);
+  return true;
 }
 
 void SaveGameManager::HandleAutoSave() {

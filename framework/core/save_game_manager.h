@@ -34,8 +34,9 @@ public:
   void ClearSave();
   // Saves, then returns the raw preferences entry of the current slot (the encoded blob).
   std::string ExportSaveData();
-  // Writes a raw blob as the current slot's entry and loads it.
-  void ImportSaveData(const std::string& data);
+  // Writes a raw blob as the current slot's entry and loads it. A blob this storage cannot
+  // read is refused (logged, false) and the current save stays as it was.
+  bool ImportSaveData(const std::string& data);
   void HandleAutoSave();
   void RestartAutoSaveTimer();
   int GetCoreVersion();

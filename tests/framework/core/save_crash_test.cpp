@@ -55,15 +55,21 @@ TEST(SaveCrash, SurvivesSigkillAtAnyMoment) {
     EXPECT_TRUE(prefs.MovedAsidePath().empty()) << "round " << round;
     SecureStorage storage;
     ASSERT_TRUE(storage.LoadKeysFromSettings());
-    storage.Initialize();
+    storage.keystore = std::make_unique<Korvel::AESEncryption>();
+    ASSERT_TRUE(storage.keystore->LoadData(storage.key1, storage.key2));
+    // Read the entry the index names before Initialize: loading falls back to the backup and
+    // moves the index, which would hide a current entry that does not decode.
     const std::string blob = prefs.GetString(storage.PreferenceKey());
     if (!blob.empty()) {
       const auto dictionary = SecureStorage::DeserializeData(blob, storage.compressed, storage.Cipher());
       ASSERT_TRUE(dictionary.has_value()) << "round " << round << ": current slot does not decode";
+      ASSERT_NE(dictionary->Find("counter"), nullptr) << "round " << round;
       const long counter = std::stol(*dictionary->Find("counter"));
       EXPECT_GE(counter, lastCounter) << "round " << round << ": a committed save was lost";
       lastCounter = counter;
     }
+    storage.Initialize();
+    EXPECT_TRUE(storage.IsInitialized()) << "round " << round;
     PreferencesStore::CloseDefault();
   }
   platform::Application::SetPersistentDataPath(previous);

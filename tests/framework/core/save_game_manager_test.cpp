@@ -152,9 +152,17 @@ TEST_F(SaveGameManagerTest, ExportThenImportOnAnotherDeviceGivesTheSameData) {
   auto& there = AddCreated<ProgressService>();
   core->Initialize();
   EXPECT_EQ(there.Live()->level, 0);
-  core->save.ImportSaveData(blob);
+  EXPECT_TRUE(core->save.ImportSaveData(blob));
   ASSERT_NE(there.Live(), nullptr);
   EXPECT_EQ(there.Live()->level, 42);
+
+  // What this storage cannot read never replaces the save.
+  const std::string truncated = blob.substr(0, blob.size() / 2);
+  for (const std::string& bad : {std::string("not a save"), truncated, std::string()}) {
+    EXPECT_FALSE(core->save.ImportSaveData(bad)) << bad;
+    EXPECT_EQ(Prefs().GetString(core->save.PreferenceKey()), blob);
+    EXPECT_EQ(there.Live()->level, 42);
+  }
 }
 
 TEST_F(SaveGameManagerTest, FirstStartStampsCoreVersionAndNeverLooksForTheOlderLayoutAgain) {
