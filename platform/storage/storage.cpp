@@ -25,6 +25,19 @@ struct Statement {
   ~Statement() { sqlite3_finalize(stmt); }
 };
 
+// A failure at open that says the file itself is damaged, as opposed to one that says it
+// cannot be reached right now (locked by another process, unreadable folder). Only the first
+// kind moves the file aside: moving a sound store that is merely busy would lose the save.
+struct DamagedStore : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void ThrowFor(sqlite3* handle, const std::string& message) {
+  const int code = handle != nullptr ? (sqlite3_errcode(handle) & 0xff) : SQLITE_NOMEM;
+  if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) throw DamagedStore(message);
+  throw std::runtime_error(message);
+}
+
 }  // namespace
 
 struct PreferencesStore::Db {
@@ -44,12 +57,12 @@ struct PreferencesStore::Db {
     if (sqlite3_exec(handle, sql, nullptr, nullptr, &error) != SQLITE_OK) {
       std::string message = error != nullptr ? error : sqlite3_errmsg(handle);
       sqlite3_free(error);
-      throw std::runtime_error(message);
+      ThrowFor(handle, message);
     }
   }
   void Prepare(Statement& s, const char* sql) const {
     if (sqlite3_prepare_v3(handle, sql, -1, SQLITE_PREPARE_PERSISTENT, &s.stmt, nullptr) != SQLITE_OK) {
-      throw std::runtime_error(sqlite3_errmsg(handle));
+      ThrowFor(handle, sqlite3_errmsg(handle));
     }
   }
 };
@@ -90,7 +103,7 @@ PreferencesStore::~PreferencesStore() {
 std::unique_ptr<PreferencesStore::Db> PreferencesStore::OpenChecked(const std::string& path) {
   auto db = std::make_unique<PreferencesStore::Db>();
   if (sqlite3_open_v2(path.c_str(), &db->handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-    throw std::runtime_error(db->handle != nullptr ? sqlite3_errmsg(db->handle) : "out of memory");
+    ThrowFor(db->handle, db->handle != nullptr ? sqlite3_errmsg(db->handle) : "out of memory");
   }
   sqlite3_extended_result_codes(db->handle, 1);
   sqlite3_busy_timeout(db->handle, 5000);
@@ -108,7 +121,7 @@ std::unique_ptr<PreferencesStore::Db> PreferencesStore::OpenChecked(const std::s
     } else {
       verdict = sqlite3_errmsg(db->handle);
     }
-    if (verdict != "ok") throw std::runtime_error("integrity check failed: " + verdict);
+    if (verdict != "ok") throw DamagedStore("integrity check failed: " + verdict);
   }
   db->Prepare(db->get, "SELECT value FROM prefs WHERE key = ?1");
   db->Prepare(db->set, "INSERT INTO prefs (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
@@ -122,7 +135,7 @@ void PreferencesStore::Open() {
   try {
     db_ = OpenChecked(path_);
     return;
-  } catch (const std::runtime_error& first) {
+  } catch (const DamagedStore& first) {
     db_.reset();
     std::error_code ec;
     if (!fs::exists(path_, ec)) throw std::runtime_error("cannot create the preferences store " + path_ + ": " + first.what());
@@ -130,6 +143,8 @@ void PreferencesStore::Open() {
     Logger::Log(LogType::Error, kLogTag,
                 "The preferences store " + path_ + " could not be read (" + first.what() + "); it was moved to " +
                     movedAside_ + " and a fresh store was started");
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error("cannot open the preferences store " + path_ + ": " + e.what());
   }
   db_ = OpenChecked(path_);
 }

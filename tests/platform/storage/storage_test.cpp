@@ -108,6 +108,16 @@ TEST_F(StorageTest, CorruptDatabaseIsMovedAsideKeptAndReportedOnce) {
   EXPECT_TRUE(again.MovedAsidePath().empty());
 }
 
+TEST_F(StorageTest, AStoreThatCannotBeOpenedIsLeftInPlace) {
+  // Not damage but something in the way (here a folder; in the field a store another process
+  // holds locked): moving it aside would lose a sound save, so opening fails instead.
+  fs::create_directories(folder + "/prefs.sqlite3");
+  EXPECT_THROW(PreferencesStore store(folder), std::runtime_error);
+  EXPECT_TRUE(fs::is_directory(folder + "/prefs.sqlite3"));
+  EXPECT_FALSE(fs::exists(folder + "/prefs.sqlite3.corrupt-1"));
+  EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(StorageTest, DamagedPagesInsideARealDatabaseAreCaught) {
   {
     PreferencesStore store(folder);
