@@ -2,6 +2,8 @@
 
 #include "platform/input/input.h"
 
+#include <algorithm>
+
 using namespace platform;
 
 void TarputModule::Initialize(BaseGameController* controller) { gameController = controller; }
@@ -144,16 +146,24 @@ bool TarputModule::SendSubmitEventToSelectedObject() {
 bool TarputModule::ProcessTouchEvents() {
   BaseInput& in = input();
   const int count = in.touchCount();
+  const bool blocked = IsInteractionBlocked();
+  std::vector<int> fingersOnScreen;
   for (int i = 0; i < count; ++i) {
     const UiTouch touch = in.GetTouch(i);
     if (touch.type == UiTouch::Type::Indirect) continue;
+    fingersOnScreen.push_back(touch.fingerId);
     PointerEventData* data = nullptr;
     const bool created = GetPointerData(touch.fingerId, data, true);
     data->Reset();
     bool pressed = false, released = false;
-    if (!IsInteractionBlocked()) {
+    const bool lifted = touch.phase == UiTouch::Phase::Ended || touch.phase == UiTouch::Phase::Canceled;
+    if (!blocked) {
       pressed = created || touch.phase == UiTouch::Phase::Began;
-      released = touch.phase == UiTouch::Phase::Ended || touch.phase == UiTouch::Phase::Canceled;
+      released = lifted;
+    } else if (lifted &&
+               std::find(liftedWhileBlocked_.begin(), liftedWhileBlocked_.end(), touch.fingerId) ==
+                   liftedWhileBlocked_.end()) {
+      liftedWhileBlocked_.push_back(touch.fingerId);
     }
     if (created) data->position = touch.position;
     data->delta = pressed ? Vector2(0.0f) : touch.position - data->position;
@@ -174,7 +184,24 @@ bool TarputModule::ProcessTouchEvents() {
       ProcessDrag(*data);
     }
   }
+  if (!blocked && !liftedWhileBlocked_.empty()) ReleaseFingersLiftedWhileBlocked(fingersOnScreen);
   return count > 0;
+}
+
+void TarputModule::ReleaseFingersLiftedWhileBlocked(const std::vector<int>& fingersOnScreen) {
+  const std::vector<int> lifted = std::move(liftedWhileBlocked_);
+  liftedWhileBlocked_.clear();
+  for (const int finger : lifted) {
+    // A finger that came back this frame was handled as a touch of its own.
+    if (std::find(fingersOnScreen.begin(), fingersOnScreen.end(), finger) != fingersOnScreen.end()) continue;
+    PointerEventData* data = nullptr;
+    GetPointerData(finger, data, false);
+    if (data == nullptr) continue;
+    // The release itself fell in the block: end the hold, but click nothing.
+    data->eligibleForClick = false;
+    ProcessPress(*data, false, true, true);
+    RemovePointerData(*data);
+  }
 }
 
 PointerInputModule::MouseState& TarputModule::GetMousePointerEventData(int id) {
@@ -182,6 +209,18 @@ PointerInputModule::MouseState& TarputModule::GetMousePointerEventData(int id) {
   // Hover and movement go on while blocked; only the buttons are held still.
   if (IsInteractionBlocked()) {
     for (ButtonState& b : state.buttons) b.buttonState = PointerEventData::FramePressState::NotChanged;
+    return state;
+  }
+  // A button let go during a block is never reported as released again: let go of it now,
+  // clicking nothing, or its widget would stay pressed (or dragged) until the next press.
+  for (int i = 0; i < 3; ++i) {
+    ButtonState& b = state.buttons[i];
+    PointerEventData* data = b.buttonData;
+    if (b.buttonState != PointerEventData::FramePressState::NotChanged || data == nullptr) continue;
+    if ((data->pointerPress || data->dragging) && !input().GetMouseButton(i)) {
+      data->eligibleForClick = false;
+      b.buttonState = PointerEventData::FramePressState::Released;
+    }
   }
   return state;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/ui/ui.h"
 #include "template/game_controller.h"
@@ -55,6 +56,8 @@ private:
   bool SendSubmitEventToSelectedObject();
   platform::Vector2 GetRawMoveVector() const;
   bool ProcessTouchEvents();
+  // Lets go of fingers whose release fell in a block and that are no longer on the screen.
+  void ReleaseFingersLiftedWhileBlocked(const std::vector<int>& fingersOnScreen);
   void ProcessMouseEvent(int id);
 
   platform::Ref<BaseGameController> gameController;
@@ -64,4 +67,5 @@ private:
   platform::Vector2 m_LastMousePosition{0.0f};
   platform::Vector2 m_MousePosition{0.0f};
   platform::Ref<platform::GameObject> m_CurrentFocusedObject;
+  std::vector<int> liftedWhileBlocked_;  // finger ids
 };

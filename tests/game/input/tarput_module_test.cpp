@@ -114,6 +114,25 @@ TEST_F(TarputTest, MouseButtonsAreHeldStillWhileBlockedButHoverGoesOn) {
   EXPECT_EQ(r.clicks, 0);
 }
 
+TEST_F(TarputTest, AMouseButtonLetGoDuringABlockIsReleasedWhenTheBlockEnds) {
+  Recorder& r = Box("target", {0, 0}, {400, 400}).AddComponent<Recorder>();
+  input->hasTouch = false;
+  input->MouseDown(0, {500, 1000});
+  Step();
+  ASSERT_EQ(r.down, 1);
+  module->blocked = true;
+  input->MouseUp(0, {500, 1000});
+  Step();
+  Step();
+  EXPECT_EQ(r.up, 0);
+  module->blocked = false;
+  Step();
+  EXPECT_EQ(r.up, 1);
+  EXPECT_EQ(r.clicks, 0) << "a release that fell in the block clicks nothing";
+  Step();
+  EXPECT_EQ(r.up, 1) << "released once";
+}
+
 TEST_F(TarputTest, WithoutFocusOnADesktopADragEndsAndNothingIsSent) {
   Recorder& r = Box("target", {0, 0}, {400, 400}).AddComponent<Recorder>();
   input->Touch(1, {500, 1000}, UiTouch::Phase::Began);
@@ -189,6 +208,42 @@ TEST_F(TarputTest, JoystickGetsItsTouchesThroughTheModule) {
   input->Touch(1, {440, 500}, UiTouch::Phase::Moved);
   Step();
   EXPECT_NEAR(stick.Direction().x, -0.6f, 1e-3f);
+}
+
+// A finger lifted during a block is gone when the block ends; the module must still let go of
+// it then, or the stick keeps steering (and a button stays pressed) until the next touch.
+TEST_F(TarputTest, AFingerLiftedDuringABlockIsLetGoWhenTheBlockEnds) {
+  GameObject& area = Box("area", {0, 0}, {1000, 2000});
+  area.GetComponent<RectTransform>()->Stretch();
+  area.AddComponent<Image>().SetColor(Colors::Clear);
+  FloatingJoystick& stick = area.AddComponent<FloatingJoystick>();
+  GameObject& ring = Box("ring", {0, 0}, {200, 200}, &area.transform());
+  stick.background = *ring.GetComponent<RectTransform>();
+  Recorder& button = Box("button", {0, 600}, {200, 200}).AddComponent<Recorder>();  // at (500, 1600)
+
+  input->Touch(1, {500, 500}, UiTouch::Phase::Began);
+  input->Touch(2, {500, 1600}, UiTouch::Phase::Began);
+  Step();
+  input->Touch(1, {500, 560}, UiTouch::Phase::Moved);
+  Step();
+  ASSERT_NEAR(stick.Direction().y, 0.6f, 1e-3f);
+  ASSERT_EQ(button.down, 1);
+
+  module->blocked = true;
+  input->Touch(1, {500, 560}, UiTouch::Phase::Ended);
+  input->Touch(2, {500, 1600}, UiTouch::Phase::Ended);
+  Step();  // suppressed: both are still held as far as the widgets know
+  EXPECT_NEAR(stick.Direction().y, 0.6f, 1e-3f);
+  EXPECT_EQ(button.up, 0);
+  Step();  // the fingers are no longer reported at all
+
+  module->blocked = false;
+  Step();
+  EXPECT_EQ(stick.Direction(), Vector2(0.0f));
+  EXPECT_EQ(button.up, 1);
+  EXPECT_EQ(button.clicks, 0) << "a release that fell in the block clicks nothing";
+  EXPECT_EQ(module->GetLastPointerEventData(1), nullptr);
+  EXPECT_EQ(module->GetLastPointerEventData(2), nullptr);
 }
 
 }  // namespace
