@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "framework/core/base_save_controller.h"
 #include "framework/core/core_asset.h"
@@ -226,6 +227,47 @@ TEST_F(GameControllerTest, StartUpRunsInItsFixedOrder) {
   EXPECT_EQ(g_order, (std::vector<std::string>{"onGameInit", "UI", "HUD", "EndScreen", "MainMenu", "PluginA", "PluginB",
                                                "Input", "Progression", "Gameplay", "Camera", "Effects",
                                                "onGameInitEnd, started, counted", "state 0", "StartNewLevel"}));
+}
+
+// A plain store, so each version key can be set or taken away.
+class MemoryStore : public Korvel::BaseSaveController {
+public:
+  void Initialize() override {}
+  bool Save(bool) override { return true; }
+  int GetInt(std::string_view key, int defaultValue) override {
+    return HasKey(key) ? std::stoi(values[std::string(key)]) : defaultValue;
+  }
+  std::string GetString(std::string_view key, std::string_view defaultValue) override {
+    return HasKey(key) ? values[std::string(key)] : std::string(defaultValue);
+  }
+  bool HasKey(std::string_view key) override { return values.count(std::string(key)) > 0; }
+  void SetInt(std::string_view key, int value) override { values[std::string(key)] = std::to_string(value); }
+  void SetString(std::string_view key, std::string_view value) override { values[std::string(key)] = value; }
+  std::map<std::string, std::string> values;
+};
+
+TEST_F(GameControllerTest, VersionKeysOfTheSave) {
+  MemoryStore store;
+  auto& gc = GameObject::Create("Game").AddComponent<GameController>();
+  gc.saveGame = &store;
+  const std::string current = platform::Application::Version();
+  EXPECT_TRUE(gc.HasLatestSaveGame()) << "no first version: a new save";
+  EXPECT_EQ(store.values["FirstTimeAppVersion"], current);
+  EXPECT_FALSE(store.HasKey("LastAppVersion"));
+  EXPECT_FALSE(gc.HasLatestSaveGame()) << "a first version but no last one";
+  EXPECT_EQ(store.values["LastAppVersion"], current);
+  EXPECT_TRUE(gc.HasLatestSaveGame());
+  store.values["LastAppVersion"] = "0.0.1";
+  EXPECT_FALSE(gc.HasLatestSaveGame());
+  EXPECT_EQ(store.values["LastAppVersion"], "0.0.1") << "an older last version is only reported";
+  gc.SaveVersionInfo();
+  EXPECT_EQ(store.values["LastAppVersion"], current);
+  store.values["FirstTimeAppVersion"] = "0.0.1";
+  EXPECT_EQ(gc.FirstVersion(), "0.0.1");
+  store.values.erase("FirstTimeAppVersion");
+  EXPECT_EQ(gc.FirstVersion(), current);
+  EXPECT_EQ(store.values["FirstTimeAppVersion"], current);
+  gc.saveGame = nullptr;
 }
 
 TEST_F(GameControllerTest, ChangingToTheCurrentRunStateRaisesNothing) {
