@@ -652,8 +652,11 @@ AssetDatabase::Entry* AssetDatabase::Parse(const std::string& path, bool quietIf
   Entry& e = *entry;
   entries_[path] = std::move(entry);
 
-  std::ifstream in(fs::path(root_) / path, std::ios::binary);
-  if (!in) {
+  // A folder opens as a stream too; only a file can hold an asset.
+  std::error_code ec;
+  std::ifstream in;
+  if (fs::is_regular_file(fs::path(root_) / path, ec)) in.open(fs::path(root_) / path, std::ios::binary);
+  if (!in.is_open()) {
     e.missing = true;
     if (!quietIfMissing) errors_.push_back(AssetError{path, "", "no such file in the assets folder"});
     return &e;

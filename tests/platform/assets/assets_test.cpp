@@ -194,6 +194,7 @@ TEST_F(AssetsTest, BrokenAssetFilesGiveExactMessages) {
        R"(f.json: /tint: expected a colour: an array of 3 or 4 numbers, found an array)"},
       {R"({"$type": "TuningSettings", "next": "nowhere.json"})",
        R"(f.json: /next: "nowhere.json" names no file in the assets folder)"},
+      {R"({"$type": "TuningSettings", "next": "sub"})", R"(f.json: /next: "sub" names no file in the assets folder)"},
       {R"({"$type": "TuningSettings", "next": "../secret.json"})",
        R"(f.json: /next: "../secret.json" is not a path inside the assets folder)"},
       {R"({"$type": "TuningSettings", "next": "tmpl.json"})",
@@ -226,6 +227,7 @@ TEST_F(AssetsTest, BrokenAssetFilesGiveExactMessages) {
     fs::remove_all(root_);
     Write("tmpl.json", R"({"$type": "Template", "root": {"components": [{"$type": "Mover"}]}})");
     Write("plain.json", R"({"$type": "Template", "root": {"name": "Plain"}})");
+    fs::create_directories(root_ / "sub");
     Write("f.json", c.text);
     AssetDatabase db(registry_, root_.string());
     db.Load("f.json");
