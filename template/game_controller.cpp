@@ -11,6 +11,7 @@
 #include "framework/core/save_data_handler.h"
 #include "framework/core/save_game_manager.h"
 #include "framework/core/secure_storage.h"
+#include "framework/ui_kit/ui_kit.h"
 #include "template/app_version.h"
 
 using Korvel::Core;
@@ -206,8 +207,6 @@ void BaseGameController::OnApplicationPause(bool pause) {
 
 // ---- game controller -----------------------------------------------------------------------------
 
-std::function<void()> GameController::fadeOutSplash;
-
 GameController::GameController() : _saveGame(std::make_unique<SaveGame>(*this)) {}
 
 GameController::~GameController() = default;
@@ -264,7 +263,7 @@ void GameController::Restart(bool resetState) {
     if (child != nullptr) child->Initialize(*this);
   }
   gameState->isStarted = true;
-  if (fadeOutSplash) fadeOutSplash();
+  Korvel::SplashScreenFade::FadeOutScreen();
   StartGame();
   if (IsFirstRun) {
     // The first version is stored even while no analytics service is there to hear of it.

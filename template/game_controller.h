@@ -227,9 +227,6 @@ public:
   // Runs the conversion for saves written by older versions (none exists for any version).
   void HandleOldSaveGameConversions(const std::string& previous);
 
-  // Fades the splash screen out at the end of start-up; the interface kit sets it.
-  static std::function<void()> fadeOutSplash;
-
   platform::Ref<GameBehaviour> camera;           // CameraController
   platform::Ref<GameBehaviour> effects;          // EffectController
   platform::Ref<platform::Component> saveSlots;  // optional ISaveSlots

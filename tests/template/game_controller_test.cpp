@@ -9,6 +9,7 @@
 
 #include "framework/core/base_save_controller.h"
 #include "framework/core/core_asset.h"
+#include "framework/ui_kit/widgets.h"
 #include "platform/core/application.h"
 #include "template/persisted_game_behaviour.h"
 #include "tests/support/engine_fixture.h"
@@ -268,6 +269,19 @@ TEST_F(GameControllerTest, VersionKeysOfTheSave) {
   EXPECT_EQ(gc.FirstVersion(), current);
   EXPECT_EQ(store.values["FirstTimeAppVersion"], current);
   gc.saveGame = nullptr;
+}
+
+TEST_F(GameControllerTest, StartingTheGameFadesTheSplashOut) {
+  GameObject& splash = GameObject::Create("Splash");
+  auto& fade = splash.AddComponent<Korvel::SplashScreenFade>();
+  fade.destroyWhenDone = false;
+  Launch(false);  // the core is not up yet: the game has not started
+  Frames(60);
+  EXPECT_FALSE(fade.didFadeOut());
+  StartCore();
+  Frames(60);  // the fade takes a second
+  EXPECT_TRUE(fade.didFadeOut());
+  EXPECT_FALSE(splash.activeSelf());
 }
 
 TEST_F(GameControllerTest, ChangingToTheCurrentRunStateRaisesNothing) {
