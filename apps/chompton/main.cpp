@@ -20,6 +20,7 @@
 #include "game/run/autoplay_bot.h"
 #include "game/actors/actor_types.h"
 #include "game/dinosaur/dinosaur_types.h"
+#include "game/input/interface_types.h"
 #include "game/run/run_types.h"
 #include "template/template_types.h"
 
@@ -102,6 +103,7 @@ int main(int argc, char** argv) {
   RegisterActorTypes(registry);
   RegisterDinosaurTypes(registry);
   RegisterRunTypes(registry);
+  RegisterInterfaceTypes(registry);
   platform::AssetDatabase database(registry, assets);
   if (!database.CheckAll().empty()) {
     for (const auto& error : database.errors()) std::fprintf(stderr, "chompton: %s\n", error.ToString().c_str());

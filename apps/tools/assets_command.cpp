@@ -7,6 +7,7 @@
 #include "platform/assets/assets.h"
 #include "game/actors/actor_types.h"
 #include "game/dinosaur/dinosaur_types.h"
+#include "game/input/interface_types.h"
 #include "game/run/run_types.h"
 #include "template/template_types.h"
 
@@ -31,6 +32,7 @@ int Check(const std::vector<std::string>& args) {
   RegisterActorTypes(registry);
   RegisterDinosaurTypes(registry);
   RegisterRunTypes(registry);
+  RegisterInterfaceTypes(registry);
   platform::AssetDatabase database(registry, folder);
   const auto& errors = database.CheckAll();
   for (const auto& error : errors) std::fprintf(stderr, "%s\n", error.ToString().c_str());

@@ -11,6 +11,7 @@
 #include "game/actors/actor_types.h"
 #include "game/actors/base_enemy.h"
 #include "game/dinosaur/dinosaur_types.h"
+#include "game/input/interface_types.h"
 #include "game/run/autoplay_bot.h"
 #include "game/run/gameplay_controller.h"
 #include "game/run/level.h"
@@ -42,6 +43,7 @@ public:
     RegisterActorTypes(registry_);
     RegisterDinosaurTypes(registry_);
     RegisterRunTypes(registry_);
+    RegisterInterfaceTypes(registry_);
     database_ = std::make_unique<platform::AssetDatabase>(registry_, CHOMPTON_BENCH_ASSETS);
     database_->Load("core/core.json");
     platform::Input::Install();

@@ -14,6 +14,7 @@
 #include "game/actors/actor_types.h"
 #include "game/dinosaur/dinosaur_types.h"
 #include "game/dinosaur/player.h"
+#include "game/input/interface_types.h"
 #include "game/progression/progression_controller.h"
 #include "game/run/gameplay_controller.h"
 #include "game/run/level.h"
@@ -65,6 +66,7 @@ protected:
     RegisterActorTypes(*registry_);
     RegisterRunTypes(*registry_);
     RegisterDinosaurTypes(*registry_);
+    RegisterInterfaceTypes(*registry_);
     database_ = std::make_unique<platform::AssetDatabase>(*registry_, assets_);
     for (const auto& e : database_->CheckAll()) ADD_FAILURE() << e.ToString();
     auto* coreAsset = database_->Load<CoreSettingsAsset>("core/core.json");
@@ -76,7 +78,9 @@ protected:
     controller = BaseGameController::gameController;
     ASSERT_NE(controller, nullptr);
     stick = &platform::GameObject::Create("Stick").AddComponent<HeldStick>();
-    if (UIController* ui = controller->uiController.Get()) ui->joystick.Reset(stick);
+    if (holdsTestStick) {
+      if (UIController* ui = controller->uiController.Get()) ui->joystick.Reset(stick);
+    }
     controller->OnRunStateChanged.Add([this](RunState s) { states.push_back(s); });
     Frames(1);
     run = dynamic_cast<GameplayController*>(controller->gameplay.Get());
@@ -124,6 +128,8 @@ protected:
   GameplayController* run = nullptr;
   ProgressionController* progression = nullptr;
   HeldStick* stick = nullptr;
+  // False keeps the scene's own joystick chain (the on-screen stick, keyboard and gamepad).
+  bool holdsTestStick = true;
   std::vector<RunState> states;
 };
 
