@@ -376,8 +376,6 @@ void CameraController::Follow(platform::Transform* cameraPoint) {
   if (auto* follow = dynamic_cast<IFollowCamera*>(playerCamera.Get())) follow->Follow(cameraPoint);
 }
 
-std::function<int()> InputController::touchCount;
-
 void InputController::OnInitialize() {
   if (UIController* ui = UI()) joystick = ui->joystick;
 }
@@ -393,4 +391,4 @@ platform::Vector2 InputController::CurrentDirection() const {
   return glm::length(keys) > glm::length(stick) ? keys : stick;
 }
 
-bool InputController::IsTouching() const { return touchCount && touchCount() > 0; }
+bool InputController::IsTouching() const { return platform::Input::touchCount() > 0; }

@@ -333,8 +333,6 @@ public:
   void OnInitialize() override;
   platform::Vector2 CurrentDirection() const;
   bool IsTouching() const;
-  // The input room reports the number of touches on the screen.
-  static std::function<int()> touchCount;
 
   platform::Ref<platform::Component> joystick;
   bool firstInput = false;   // nothing reads it

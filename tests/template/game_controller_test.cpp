@@ -11,6 +11,7 @@
 #include "framework/core/core_asset.h"
 #include "framework/ui_kit/widgets.h"
 #include "platform/core/application.h"
+#include "platform/input/input.h"
 #include "template/persisted_game_behaviour.h"
 #include "tests/support/engine_fixture.h"
 
@@ -282,6 +283,21 @@ TEST_F(GameControllerTest, StartingTheGameFadesTheSplashOut) {
   Frames(60);  // the fade takes a second
   EXPECT_TRUE(fade.didFadeOut());
   EXPECT_FALSE(splash.activeSelf());
+}
+
+TEST_F(GameControllerTest, InputControllerSeesTouchesOnTheScreen) {
+  platform::Input::Install();
+  auto& input = GameObject::Create("Input").AddComponent<InputController>();
+  Frames(1);
+  EXPECT_FALSE(input.IsTouching());
+  const int finger = platform::Input::Script().BeginTouch({100.0f, 200.0f});
+  Frames(1);
+  EXPECT_TRUE(input.IsTouching());
+  platform::Input::Script().EndTouch(finger);
+  Frames(2);
+  EXPECT_FALSE(input.IsTouching());
+  platform::Input::Uninstall();
+  platform::Input::Reset();
 }
 
 TEST_F(GameControllerTest, ChangingToTheCurrentRunStateRaisesNothing) {
