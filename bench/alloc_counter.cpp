@@ -1,25 +1,84 @@
 #include "bench/alloc_counter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/core/log.h"
 
 namespace {
 std::atomic<std::uint64_t> g_allocations{0};
+std::atomic<bool> g_traceArmed{false};
+// Capturing and tallying a stack allocates too; those inner allocations must not be traced.
+thread_local bool t_inTrace = false;
+
+std::mutex& TraceMutex() {
+  static std::mutex mutex;
+  return mutex;
 }
+std::map<std::string, std::uint64_t>& TraceTally() {
+  static auto* tally = new std::map<std::string, std::uint64_t>();
+  return *tally;
+}
+
+void Count() {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (!g_traceArmed.load(std::memory_order_relaxed) || t_inTrace) return;
+  t_inTrace = true;
+  // Skips this function and operator new itself.
+  std::string stack = platform::Logger::CaptureStackTrace(platform::StackTraceLogType::ScriptOnly, 2);
+  {
+    std::lock_guard<std::mutex> lock(TraceMutex());
+    ++TraceTally()[std::move(stack)];
+  }
+  t_inTrace = false;
+}
+}  // namespace
 
 namespace bench {
 std::uint64_t AllocationCount() { return g_allocations.load(std::memory_order_relaxed); }
+
+void ArmAllocationTrace(bool armed) { g_traceArmed.store(armed, std::memory_order_relaxed); }
+
+void PrintAllocationTrace(std::FILE* out, int top, int depth) {
+  std::vector<std::pair<std::string, std::uint64_t>> rows;
+  {
+    std::lock_guard<std::mutex> lock(TraceMutex());
+    rows.assign(TraceTally().begin(), TraceTally().end());
+    TraceTally().clear();
+  }
+  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::uint64_t total = 0;
+  for (const auto& row : rows) total += row.second;
+  std::fprintf(out, "allocations traced: %llu from %zu stacks\n", static_cast<unsigned long long>(total), rows.size());
+  for (int i = 0; i < top && i < static_cast<int>(rows.size()); ++i) {
+    std::fprintf(out, "#%d: %llu allocations\n", i + 1, static_cast<unsigned long long>(rows[i].second));
+    const std::string& stack = rows[i].first;
+    std::size_t start = 0;
+    for (int line = 0; line < depth && start < stack.size(); ++line) {
+      std::size_t end = stack.find('\n', start);
+      if (end == std::string::npos) end = stack.size();
+      std::fprintf(out, "%.*s\n", static_cast<int>(end - start), stack.data() + start);
+      start = end + 1;
+    }
+  }
+}
 }  // namespace bench
 
 void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  Count();
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return operator new(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  Count();
   return std::malloc(size == 0 ? 1 : size);
 }
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }

@@ -1,6 +1,7 @@
 // The town under the bot, headless: one whole frame, and the same scene's physics step alone.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,10 +17,15 @@
 #include "game/run/gameplay_controller.h"
 #include "game/run/level.h"
 #include "game/run/run_types.h"
+#include "game/screens/screen_types.h"
 #include "platform/assets/assets.h"
+#include "platform/audio/audio.h"
+#include "platform/feedback/feedback.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
+#include "platform/render/render.h"
 #include "platform/storage/storage.h"
+#include "platform/ui/ui.h"
 #include "template/template_types.h"
 
 namespace {
@@ -44,9 +50,18 @@ public:
     RegisterDinosaurTypes(registry_);
     RegisterRunTypes(registry_);
     RegisterInterfaceTypes(registry_);
+    RegisterScreenTypes(registry_);
     database_ = std::make_unique<platform::AssetDatabase>(registry_, CHOMPTON_BENCH_ASSETS);
     database_->Load("core/core.json");
+    // The same runtime the headless game runs on: null renderer with the interface and feedback
+    // bridges, the silent mixer with the built-in sounds, so a frame costs what it costs there.
+    platform::Application::SetTargetFrameRate(60);
+    platform::Graphics::Install();
+    platform::InstallUiRenderBridge();
+    platform::Feedback::InstallRenderEffects();
     platform::Input::Install();
+    platform::Audio::Initialize();
+    platform::Audio::SynthesiseBuiltInClips();
     database_->InstallSceneLoader();
     platform::SceneManager::LoadSceneImmediate("main");
     controller_ = BaseGameController::gameController;
@@ -61,8 +76,10 @@ public:
     engine.SendApplicationQuit();
     engine.Reset();
     platform::PreferencesStore::CloseDefault();
+    platform::Audio::Shutdown();
     std::filesystem::remove_all(data_);
   }
+  RunState State() const { return controller_->CurrentRunState(); }
   // Keeps the run going: a dinosaur that died is brought back by the bot from the menu.
   int ActiveEnemies() const {
     auto* run = dynamic_cast<GameplayController*>(controller_->gameplay.Get());
@@ -79,20 +96,44 @@ private:
   AutoplayBot* bot_ = nullptr;
 };
 
+// Frames that stay in Gameplay from start to end, where no run started or ended: the main
+// paths that must not allocate. Run starts remake the dinosaur by design and are counted only
+// in the whole-window figure.
 void BM_TownFrame(benchmark::State& state) {
   Town town;
   platform::Engine& engine = platform::Engine::Instance();
   const std::uint64_t allocsBefore = bench::AllocationCount();
   std::int64_t frames = 0;
+  std::int64_t gameplayFrames = 0;
+  std::uint64_t gameplayAllocs = 0;
   for (auto _ : state) {
+    const RunState before = town.State();
+    const std::uint64_t frameStart = bench::AllocationCount();
     engine.Frame();
     ++frames;
+    if (before == RunState::Gameplay && town.State() == RunState::Gameplay) {
+      ++gameplayFrames;
+      gameplayAllocs += bench::AllocationCount() - frameStart;
+    }
   }
   const std::uint64_t allocs = bench::AllocationCount() - allocsBefore;
   state.counters["allocs_per_frame"] = frames > 0 ? static_cast<double>(allocs) / static_cast<double>(frames) : 0.0;
+  state.counters["allocs_per_gameplay_frame"] =
+      gameplayFrames > 0 ? static_cast<double>(gameplayAllocs) / static_cast<double>(gameplayFrames) : 0.0;
   state.counters["active_enemies"] = town.ActiveEnemies();
   state.counters["sim_frames_per_second"] =
       benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+  // CHOMPTON_BENCH_ALLOC_TRACE=N: after timing, plays N more frames with the allocation trace
+  // armed and prints the stacks that allocated most.
+  static bool traced = false;
+  const char* traceFrames = std::getenv("CHOMPTON_BENCH_ALLOC_TRACE");
+  if (traceFrames != nullptr && !traced) {
+    traced = true;
+    bench::ArmAllocationTrace(true);
+    for (int i = 0, n = std::atoi(traceFrames); i < n; ++i) engine.Frame();
+    bench::ArmAllocationTrace(false);
+    bench::PrintAllocationTrace(stdout, 200, 14);
+  }
 }
 BENCHMARK(BM_TownFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 

@@ -1,10 +1,78 @@
 #include "platform/core/routine.h"
 
+#include <new>
+#include <utility>
+
 #include "platform/core/component.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 
 namespace platform {
+
+namespace {
+// Frames are rounded up to a size class; larger ones go straight to the heap. Each thread keeps
+// its own lists (routines live on the main thread, but nothing here relies on it), and a list
+// holds at most kMaxSpareFrames so a burst of routines does not pin memory for ever.
+constexpr std::size_t kFrameGranule = 64;
+constexpr std::size_t kFrameClasses = 32;  // up to 2 KiB
+constexpr std::size_t kMaxSpareFrames = 64;
+
+struct FrameFreeLists {
+  struct Node {
+    Node* next;
+  };
+  Node* heads[kFrameClasses] = {};
+  std::size_t counts[kFrameClasses] = {};
+  ~FrameFreeLists() {
+    for (Node*& head : heads) {
+      while (head != nullptr) ::operator delete(std::exchange(head, head->next));
+    }
+  }
+};
+
+FrameFreeLists& FrameLists() {
+  thread_local FrameFreeLists lists;
+  return lists;
+}
+
+// Address sanitizer builds keep every frame on the heap, so a frame used after its routine
+// ended is still reported.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPoolFrames = false;
+#else
+constexpr bool kPoolFrames = true;
+#endif
+
+std::size_t FrameClass(std::size_t size) { return (size + kFrameGranule - 1) / kFrameGranule - 1; }
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+  const std::size_t cls = FrameClass(size);
+  if (!kPoolFrames || cls >= kFrameClasses) return ::operator new(size);
+  FrameFreeLists& lists = FrameLists();
+  if (FrameFreeLists::Node* node = lists.heads[cls]) {
+    lists.heads[cls] = node->next;
+    --lists.counts[cls];
+    return node;
+  }
+  return ::operator new((cls + 1) * kFrameGranule);
+}
+
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+  if (frame == nullptr) return;
+  const std::size_t cls = FrameClass(size);
+  if (!kPoolFrames || cls >= kFrameClasses) {
+    ::operator delete(frame);
+    return;
+  }
+  FrameFreeLists& lists = FrameLists();
+  if (lists.counts[cls] >= kMaxSpareFrames) {
+    ::operator delete(frame);
+    return;
+  }
+  lists.heads[cls] = new (frame) FrameFreeLists::Node{lists.heads[cls]};
+  ++lists.counts[cls];
+}
 
 std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(Handle self) noexcept {
   promise_type& promise = self.promise();
@@ -73,7 +141,7 @@ Routine::promise_type::WaitAwaiter Routine::promise_type::await_transform(WaitWh
 
 Coroutine RoutineScheduler::Start(Component& owner, Routine routine) {
   if (!routine.valid() || routine.done()) return {};
-  auto state = std::make_unique<RoutineState>();
+  std::unique_ptr<RoutineState> state = NewState();
   state->id = nextId_++;
   state->owner = &owner;
   state->root = std::move(routine);
@@ -169,8 +237,31 @@ void RoutineScheduler::Tick() {
   if (--ticking_ == 0 && dirty_) Compact();
 }
 
+std::unique_ptr<RoutineState> RoutineScheduler::NewState() {
+  if (spare_.empty()) return std::make_unique<RoutineState>();
+  std::unique_ptr<RoutineState> state = std::move(spare_.back());
+  spare_.pop_back();
+  return state;
+}
+
 void RoutineScheduler::Compact() {
-  std::erase_if(states_, [](const std::unique_ptr<RoutineState>& s) { return s->owner == nullptr && !s->running; });
+  // Finished states are wiped and kept (up to a bound) for the next start instead of freed.
+  constexpr std::size_t kMaxSpareStates = 64;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < states_.size(); ++i) {
+    std::unique_ptr<RoutineState>& s = states_[i];
+    if (s->owner == nullptr && !s->running) {
+      if (spare_.size() < kMaxSpareStates) {
+        *s = RoutineState{};
+        spare_.push_back(std::move(s));
+      }
+      s.reset();
+      continue;
+    }
+    if (kept != i) states_[kept] = std::move(s);
+    ++kept;
+  }
+  states_.resize(kept);
   dirty_ = false;
 }
 

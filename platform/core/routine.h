@@ -5,6 +5,7 @@
 #pragma once
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -68,6 +69,11 @@ public:
     FinalAwaiter final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { error = std::current_exception(); }
+
+    // Frames come from per-size free lists: a routine started per bite or per hit would
+    // otherwise cost a heap allocation each time.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* frame, std::size_t size) noexcept;
 
     struct WaitAwaiter {
       promise_type* promise;
@@ -144,7 +150,9 @@ private:
   void Resume(RoutineState& state);
   void Finish(RoutineState& state);
   void Compact();
+  std::unique_ptr<RoutineState> NewState();
   std::vector<std::unique_ptr<RoutineState>> states_;
+  std::vector<std::unique_ptr<RoutineState>> spare_;  // finished states kept for the next start
   std::uint64_t nextId_ = 1;
   int ticking_ = 0;
   bool dirty_ = false;

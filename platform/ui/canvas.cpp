@@ -94,6 +94,11 @@ std::vector<Graphic*> Canvas::GraphicsInOrder() const {
   return out;
 }
 
+void Canvas::GraphicsInOrder(std::vector<Graphic*>& out) const {
+  out.clear();
+  CollectGraphics(transform(), out);
+}
+
 void Canvas::BuildBatches(std::vector<UiDrawBatch>& out) {
   std::vector<Graphic::SubMesh> meshes;
   for (Graphic* g : GraphicsInOrder()) {

@@ -66,6 +66,8 @@ public:
   void BuildBatches(std::vector<UiDrawBatch>& out);
   // Graphics under the canvas in drawing order (later ones are drawn on top).
   std::vector<Graphic*> GraphicsInOrder() const;
+  // The same into a list the caller keeps, so a per-frame caller reuses its storage.
+  void GraphicsInOrder(std::vector<Graphic*>& out) const;
 
   static const std::vector<Canvas*>& ActiveCanvases();
   static void ForceUpdateCanvases();

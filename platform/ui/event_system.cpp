@@ -80,7 +80,9 @@ void GraphicRaycaster::Raycast(const PointerEventData& data, std::vector<Raycast
   Canvas* canvas = GetComponent<Canvas>();
   if (canvas == nullptr) return;
   canvas->UpdateLayout();
-  const std::vector<Graphic*> graphics = canvas->GraphicsInOrder();
+  // Taken out while in use: a nested raycast (none today) would get a list of its own.
+  std::vector<Graphic*> graphics = std::move(graphics_);
+  canvas->GraphicsInOrder(graphics);
   // Drawing order is hierarchy order, so the last graphic hit is the topmost.
   for (int i = static_cast<int>(graphics.size()) - 1; i >= 0; --i) {
     Graphic* g = graphics[static_cast<std::size_t>(i)];
@@ -100,6 +102,7 @@ void GraphicRaycaster::Raycast(const PointerEventData& data, std::vector<Raycast
     r.index = static_cast<int>(results.size());
     results.push_back(r);
   }
+  graphics_ = std::move(graphics);
 }
 
 EventSystem* EventSystem::current() { return Systems().empty() ? nullptr : Systems().back(); }
@@ -129,11 +132,15 @@ void EventSystem::SetSelectedGameObject(GameObject* selected, BaseEventData* dat
 
 void EventSystem::RaycastAll(const PointerEventData& data, std::vector<RaycastResult>& results) {
   results.clear();
-  std::vector<BaseRaycaster*> casters = BaseRaycaster::All();
+  // A copy, since a raycaster may be enabled or disabled while the others cast; kept across
+  // calls (and taken out while in use) so that a warm raycast allocates nothing.
+  std::vector<BaseRaycaster*> casters = std::move(casters_);
+  casters.assign(BaseRaycaster::All().begin(), BaseRaycaster::All().end());
   for (BaseRaycaster* caster : casters) {
     if (caster->isActiveAndEnabled()) caster->Raycast(data, results);
   }
-  std::stable_sort(results.begin(), results.end(), [](const RaycastResult& a, const RaycastResult& b) {
+  casters_ = std::move(casters);
+  const auto better = [](const RaycastResult& a, const RaycastResult& b) {
     if (a.module != b.module && a.module != nullptr && b.module != nullptr &&
         a.module->sortOrderPriority() != b.module->sortOrderPriority()) {
       return a.module->sortOrderPriority() > b.module->sortOrderPriority();
@@ -142,7 +149,15 @@ void EventSystem::RaycastAll(const PointerEventData& data, std::vector<RaycastRe
     if (a.depth != b.depth && a.module == b.module) return a.depth > b.depth;
     if (a.distance != b.distance) return a.distance < b.distance;
     return a.index < b.index;
-  });
+  };
+  // A stable insertion sort: a pointer hits a handful of graphics, and a library stable sort
+  // takes a scratch buffer from the heap on every call.
+  for (std::size_t i = 1; i < results.size(); ++i) {
+    RaycastResult moving = results[i];
+    std::size_t j = i;
+    for (; j > 0 && better(moving, results[j - 1]); --j) results[j] = results[j - 1];
+    results[j] = moving;
+  }
 }
 
 bool EventSystem::IsPointerOverGameObject(int pointerId) const {
@@ -161,7 +176,9 @@ void EventSystem::ChangeEventModule(BaseInputModule* module) {
 
 void EventSystem::Update() {
   if (current() != this) return;
-  std::vector<BaseInputModule*> modules = gameObject().GetComponents<BaseInputModule>();
+  std::vector<BaseInputModule*> modules = std::move(modules_);
+  modules.clear();
+  gameObject().GetComponents(modules);
   for (BaseInputModule* m : modules) {
     if (m->isActiveAndEnabled()) m->UpdateModule();
   }
@@ -187,6 +204,7 @@ void EventSystem::Update() {
   }
   // A module that just took over processes at once, so the press that woke it is not lost.
   (void)changed;
+  modules_ = std::move(modules);
   if (BaseInputModule* m = currentModule_.Get(); m != nullptr && m->isActiveAndEnabled()) m->Process();
 }
 

@@ -292,6 +292,9 @@ public:
   bool ignoreReversedGraphics = true;
   void Raycast(const PointerEventData& data, std::vector<RaycastResult>& results) override;
   int sortOrderPriority() const override;
+
+private:
+  std::vector<Graphic*> graphics_;  // kept across pointer reads so a raycast allocates nothing
 };
 
 class EventSystem final : public Component {
@@ -320,6 +323,9 @@ private:
   Ref<GameObject> selected_;
   Ref<BaseInputModule> currentModule_;
   bool selecting_ = false;
+  // Kept across frames so polling the modules and raycasting allocate nothing once warm.
+  std::vector<BaseInputModule*> modules_;
+  std::vector<BaseRaycaster*> casters_;
 };
 
 class BaseInputModule : public Component {
