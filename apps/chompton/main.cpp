@@ -22,6 +22,7 @@
 #include "game/dinosaur/dinosaur_types.h"
 #include "game/input/interface_types.h"
 #include "game/run/run_types.h"
+#include "game/screens/screen_types.h"
 #include "template/template_types.h"
 
 namespace {
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
   RegisterDinosaurTypes(registry);
   RegisterRunTypes(registry);
   RegisterInterfaceTypes(registry);
+  RegisterScreenTypes(registry);
   platform::AssetDatabase database(registry, assets);
   if (!database.CheckAll().empty()) {
     for (const auto& error : database.errors()) std::fprintf(stderr, "chompton: %s\n", error.ToString().c_str());

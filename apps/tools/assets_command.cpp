@@ -9,6 +9,7 @@
 #include "game/dinosaur/dinosaur_types.h"
 #include "game/input/interface_types.h"
 #include "game/run/run_types.h"
+#include "game/screens/screen_types.h"
 #include "template/template_types.h"
 
 namespace {
@@ -33,6 +34,7 @@ int Check(const std::vector<std::string>& args) {
   RegisterDinosaurTypes(registry);
   RegisterRunTypes(registry);
   RegisterInterfaceTypes(registry);
+  RegisterScreenTypes(registry);
   platform::AssetDatabase database(registry, folder);
   const auto& errors = database.CheckAll();
   for (const auto& error : errors) std::fprintf(stderr, "%s\n", error.ToString().c_str());

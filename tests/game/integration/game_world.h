@@ -19,6 +19,7 @@
 #include "game/run/gameplay_controller.h"
 #include "game/run/level.h"
 #include "game/run/run_types.h"
+#include "game/screens/screen_types.h"
 #include "platform/assets/assets.h"
 #include "platform/input/input.h"
 #include "platform/storage/storage.h"
@@ -67,6 +68,7 @@ protected:
     RegisterRunTypes(*registry_);
     RegisterDinosaurTypes(*registry_);
     RegisterInterfaceTypes(*registry_);
+    RegisterScreenTypes(*registry_);
     database_ = std::make_unique<platform::AssetDatabase>(*registry_, assets_);
     for (const auto& e : database_->CheckAll()) ADD_FAILURE() << e.ToString();
     auto* coreAsset = database_->Load<CoreSettingsAsset>("core/core.json");
