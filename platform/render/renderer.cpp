@@ -93,7 +93,12 @@ void Renderer::OnDisable() {
 const std::vector<Renderer*>& Renderer::ActiveRenderers() { return RendererList(); }
 
 const Mesh* MeshRenderer::drawMesh() const {
-  const MeshFilter* filter = GetComponent<MeshFilter>();
+  MeshFilter* filter = filter_.Get();
+  if (filter == nullptr) {
+    // A filter added later (or a replaced one) is found on the next draw.
+    filter = GetComponent<MeshFilter>();
+    filter_.Reset(filter);
+  }
   return filter != nullptr ? filter->sharedMesh().get() : nullptr;
 }
 

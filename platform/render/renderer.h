@@ -78,6 +78,10 @@ private:
 class MeshRenderer final : public Renderer {
 public:
   const Mesh* drawMesh() const override;
+
+private:
+  // The sibling filter, looked up once: the draw path asks for it several times a frame.
+  mutable Ref<MeshFilter> filter_;
 };
 
 // The renderer of animated models. Animation moves the bone transforms; the mesh is drawn
