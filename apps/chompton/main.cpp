@@ -9,20 +9,16 @@
 #include "apps/chompton/options.h"
 #include "framework/core/core_asset.h"
 #include "framework/core/core_behaviour.h"
+#include "game/game_types.h"
+#include "game/run/autoplay_bot.h"
 #include "platform/assets/assets.h"
 #include "platform/audio/audio.h"
 #include "platform/core/core.h"
 #include "platform/feedback/feedback.h"
 #include "platform/input/input.h"
 #include "platform/render/render.h"
-#include "platform/ui/ui.h"
 #include "platform/storage/storage.h"
-#include "game/run/autoplay_bot.h"
-#include "game/actors/actor_types.h"
-#include "game/dinosaur/dinosaur_types.h"
-#include "game/input/interface_types.h"
-#include "game/run/run_types.h"
-#include "game/screens/screen_types.h"
+#include "platform/ui/ui.h"
 #include "template/template_types.h"
 
 namespace {
@@ -100,12 +96,7 @@ int main(int argc, char** argv) {
   // Every asset file is read and checked before anything starts: the game never runs
   // half-configured. The database owns the assets for the life of the process.
   platform::AssetRegistry registry;
-  RegisterTemplateTypes(registry);
-  RegisterActorTypes(registry);
-  RegisterDinosaurTypes(registry);
-  RegisterRunTypes(registry);
-  RegisterInterfaceTypes(registry);
-  RegisterScreenTypes(registry);
+  RegisterGameTypes(registry);
   platform::AssetDatabase database(registry, assets);
   if (!database.CheckAll().empty()) {
     for (const auto& error : database.errors()) std::fprintf(stderr, "chompton: %s\n", error.ToString().c_str());
@@ -131,7 +122,8 @@ int main(int argc, char** argv) {
   // Feedback lists burst particles, shake the camera and flash materials through the renderer.
   platform::Feedback::InstallRenderEffects();
   if (!options.headless) {
-    if (!platform::Window::Open()) std::fprintf(stderr, "chompton: no window could be opened; running without a picture\n");
+    if (!platform::Window::Open())
+      std::fprintf(stderr, "chompton: no window could be opened; running without a picture\n");
     platform::Input::SetWindowEventSink([](const void* event) { platform::Window::ProcessEvent(event); });
   }
   if (!options.screenshot.empty() && !platform::Window::IsOpen()) {

@@ -4,13 +4,8 @@
 #include <vector>
 
 #include "apps/tools/tool_command.h"
+#include "game/game_types.h"
 #include "platform/assets/assets.h"
-#include "game/actors/actor_types.h"
-#include "game/dinosaur/dinosaur_types.h"
-#include "game/input/interface_types.h"
-#include "game/run/run_types.h"
-#include "game/screens/screen_types.h"
-#include "template/template_types.h"
 
 namespace {
 
@@ -29,12 +24,7 @@ int Check(const std::vector<std::string>& args) {
     }
   }
   platform::AssetRegistry registry;
-  RegisterTemplateTypes(registry);
-  RegisterActorTypes(registry);
-  RegisterDinosaurTypes(registry);
-  RegisterRunTypes(registry);
-  RegisterInterfaceTypes(registry);
-  RegisterScreenTypes(registry);
+  RegisterGameTypes(registry);
   platform::AssetDatabase database(registry, folder);
   const auto& errors = database.CheckAll();
   for (const auto& error : errors) std::fprintf(stderr, "%s\n", error.ToString().c_str());

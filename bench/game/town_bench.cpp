@@ -9,15 +9,11 @@
 #include "bench/alloc_counter.h"
 #include "framework/core/core.h"
 #include "framework/core/secure_storage.h"
-#include "game/actors/actor_types.h"
 #include "game/actors/base_enemy.h"
-#include "game/dinosaur/dinosaur_types.h"
-#include "game/input/interface_types.h"
+#include "game/game_types.h"
 #include "game/run/autoplay_bot.h"
 #include "game/run/gameplay_controller.h"
 #include "game/run/level.h"
-#include "game/run/run_types.h"
-#include "game/screens/screen_types.h"
 #include "platform/assets/assets.h"
 #include "platform/audio/audio.h"
 #include "platform/feedback/feedback.h"
@@ -26,7 +22,6 @@
 #include "platform/render/render.h"
 #include "platform/storage/storage.h"
 #include "platform/ui/ui.h"
-#include "template/template_types.h"
 
 namespace {
 
@@ -45,12 +40,7 @@ public:
     platform::Application::SetPersistentDataPath(data_.string());
     platform::Random::InitState(1);
     Korvel::SecureStorage::SetAssetsFolder(CHOMPTON_BENCH_ASSETS);
-    RegisterTemplateTypes(registry_);
-    RegisterActorTypes(registry_);
-    RegisterDinosaurTypes(registry_);
-    RegisterRunTypes(registry_);
-    RegisterInterfaceTypes(registry_);
-    RegisterScreenTypes(registry_);
+    RegisterGameTypes(registry_);
     database_ = std::make_unique<platform::AssetDatabase>(registry_, CHOMPTON_BENCH_ASSETS);
     database_->Load("core/core.json");
     // The same runtime the headless game runs on: null renderer with the interface and feedback

@@ -11,15 +11,11 @@
 
 #include "framework/core/core.h"
 #include "framework/core/secure_storage.h"
-#include "game/actors/actor_types.h"
-#include "game/dinosaur/dinosaur_types.h"
 #include "game/dinosaur/player.h"
-#include "game/input/interface_types.h"
+#include "game/game_types.h"
 #include "game/progression/progression_controller.h"
 #include "game/run/gameplay_controller.h"
 #include "game/run/level.h"
-#include "game/run/run_types.h"
-#include "game/screens/screen_types.h"
 #include "platform/assets/assets.h"
 #include "platform/input/input.h"
 #include "platform/storage/storage.h"
@@ -63,12 +59,7 @@ protected:
 
   void Launch() {
     registry_ = std::make_unique<platform::AssetRegistry>();
-    RegisterTemplateTypes(*registry_);
-    RegisterActorTypes(*registry_);
-    RegisterRunTypes(*registry_);
-    RegisterDinosaurTypes(*registry_);
-    RegisterInterfaceTypes(*registry_);
-    RegisterScreenTypes(*registry_);
+    RegisterGameTypes(*registry_);
     database_ = std::make_unique<platform::AssetDatabase>(*registry_, assets_);
     for (const auto& e : database_->CheckAll()) ADD_FAILURE() << e.ToString();
     auto* coreAsset = database_->Load<CoreSettingsAsset>("core/core.json");
