@@ -39,10 +39,7 @@ RunCameraRig* PlayerCamera(GameBehaviour* camera) {
 }  // namespace
 
 int GameplayController::ExpForLevel(int growthLevel) const {
-  const GameplaySettings& s = settings();
-  int exp = s.startXp;
-  for (int i = 0; i < growthLevel; ++i) exp = static_cast<int>(static_cast<float>(exp) * s.expIncrease);
-  return exp;
+  return settings().CalculateExp(growthLevel);
 }
 
 void GameplayController::SetScore(int value) {
