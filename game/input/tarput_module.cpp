@@ -147,11 +147,11 @@ bool TarputModule::ProcessTouchEvents() {
   BaseInput& in = input();
   const int count = in.touchCount();
   const bool blocked = IsInteractionBlocked();
-  std::vector<int> fingersOnScreen;
+  fingersOnScreen_.clear();
   for (int i = 0; i < count; ++i) {
     const UiTouch touch = in.GetTouch(i);
     if (touch.type == UiTouch::Type::Indirect) continue;
-    fingersOnScreen.push_back(touch.fingerId);
+    fingersOnScreen_.push_back(touch.fingerId);
     PointerEventData* data = nullptr;
     const bool created = GetPointerData(touch.fingerId, data, true);
     data->Reset();
@@ -184,7 +184,7 @@ bool TarputModule::ProcessTouchEvents() {
       ProcessDrag(*data);
     }
   }
-  if (!blocked && !liftedWhileBlocked_.empty()) ReleaseFingersLiftedWhileBlocked(fingersOnScreen);
+  if (!blocked && !liftedWhileBlocked_.empty()) ReleaseFingersLiftedWhileBlocked(fingersOnScreen_);
   return count > 0;
 }
 

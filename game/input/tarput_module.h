@@ -68,4 +68,5 @@ private:
   platform::Vector2 m_MousePosition{0.0f};
   platform::Ref<platform::GameObject> m_CurrentFocusedObject;
   std::vector<int> liftedWhileBlocked_;  // finger ids
+  std::vector<int> fingersOnScreen_;     // finger ids of this frame; kept so a touch frame allocates nothing
 };
