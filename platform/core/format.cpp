@@ -164,11 +164,11 @@ std::string Shortest(T value, const NumberCulture& culture) {
   return text;
 }
 
-int ParsePrecision(std::string_view spec, int fallback) {
-  if (spec.size() <= 1) return fallback;
+int ParsePrecision(std::string_view pattern, int fallback) {
+  if (pattern.size() <= 1) return fallback;
   int value = 0;
-  for (std::size_t i = 1; i < spec.size(); ++i) {
-    const char c = spec[i];
+  for (std::size_t i = 1; i < pattern.size(); ++i) {
+    const char c = pattern[i];
     if (c < '0' || c > '9') return -1;
     value = value * 10 + (c - '0');
     if (value > 99) return -1;
@@ -176,11 +176,11 @@ int ParsePrecision(std::string_view spec, int fallback) {
   return value;
 }
 
-bool IsStandardSpec(std::string_view spec) {
-  if (spec.empty()) return false;
-  const char c = static_cast<char>(spec[0] & ~0x20);
+bool IsStandardFormat(std::string_view pattern) {
+  if (pattern.empty()) return false;
+  const char c = static_cast<char>(pattern[0] & ~0x20);
   if (c < 'A' || c > 'Z') return false;
-  return ParsePrecision(spec, 0) >= 0;
+  return ParsePrecision(pattern, 0) >= 0;
 }
 
 // Custom patterns: "0", "0.0", "#,0.##", "00%", literal text around the digits.
@@ -261,28 +261,28 @@ std::string Custom(Digits d, bool negative, std::string_view pattern, const Numb
   return out;
 }
 
-std::string FormatDigits(const Digits& d, bool negative, bool isInteger, double original, std::string_view spec,
+std::string FormatDigits(const Digits& d, bool negative, bool isInteger, double original, std::string_view pattern,
                          const NumberCulture& culture) {
-  if (IsStandardSpec(spec)) {
-    const char kind = spec[0];
+  if (IsStandardFormat(pattern)) {
+    const char kind = pattern[0];
     const char upper = static_cast<char>(kind & ~0x20);
     switch (upper) {
       case 'F':
-        return Fixed(d, negative, ParsePrecision(spec, 2), false, culture);
+        return Fixed(d, negative, ParsePrecision(pattern, 2), false, culture);
       case 'N':
-        return Fixed(d, negative, ParsePrecision(spec, 2), true, culture);
+        return Fixed(d, negative, ParsePrecision(pattern, 2), true, culture);
       case 'P': {
         Digits scaled = d;
         if (!scaled.digits.empty()) scaled.exponent += 2;
-        return Fixed(scaled, negative, ParsePrecision(spec, 2), true, culture) + " %";
+        return Fixed(scaled, negative, ParsePrecision(pattern, 2), true, culture) + " %";
       }
       case 'E':
-        return Scientific(d, negative, ParsePrecision(spec, 6), kind == 'e' ? 'e' : 'E', culture);
+        return Scientific(d, negative, ParsePrecision(pattern, 6), kind == 'e' ? 'e' : 'E', culture);
       case 'D':
         if (isInteger) {
           std::string digits = IntegerPart(d);
           if (digits.empty()) digits = "0";
-          const int width = ParsePrecision(spec, 0);
+          const int width = ParsePrecision(pattern, 0);
           while (static_cast<int>(digits.size()) < width) digits.insert(digits.begin(), '0');
           return (negative && !d.digits.empty() ? "-" : "") + digits;
         }
@@ -293,18 +293,18 @@ std::string FormatDigits(const Digits& d, bool negative, bool isInteger, double 
           std::snprintf(buffer, sizeof buffer, kind == 'x' ? "%llx" : "%llX",
                         static_cast<unsigned long long>(static_cast<std::int64_t>(original)));
           std::string digits = buffer;
-          const int width = ParsePrecision(spec, 0);
+          const int width = ParsePrecision(pattern, 0);
           while (static_cast<int>(digits.size()) < width) digits.insert(digits.begin(), '0');
           return digits;
         }
         throw FormatError("Format specifier was invalid.");
       case 'G':
       case 'R':
-        if (spec.size() == 1 || upper == 'R') {
+        if (pattern.size() == 1 || upper == 'R') {
           if (isInteger) return Fixed(d, negative, 0, false, culture);
           return Shortest(original, culture);
         } else {
-          const int precision = std::max(1, ParsePrecision(spec, 0));
+          const int precision = std::max(1, ParsePrecision(pattern, 0));
           Digits rounded = d;
           if (!rounded.digits.empty()) {
             const int decimals = precision - rounded.exponent;
@@ -322,7 +322,7 @@ std::string FormatDigits(const Digits& d, bool negative, bool isInteger, double 
         break;
     }
   }
-  return Custom(d, negative, spec, culture);
+  return Custom(d, negative, pattern, culture);
 }
 
 void Pad(std::string& out, std::string&& text, int alignment) {
@@ -340,25 +340,25 @@ const NumberCulture& NumberCulture::Invariant() {
   return invariant;
 }
 
-std::string FormatNumber(double value, std::string_view spec, const NumberCulture& culture) {
+std::string FormatNumber(double value, std::string_view pattern, const NumberCulture& culture) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-  if (spec.empty()) return Shortest(value, culture);
-  return FormatDigits(ToDigits(std::fabs(value), 15), std::signbit(value) && value != 0.0, false, value, spec,
+  if (pattern.empty()) return Shortest(value, culture);
+  return FormatDigits(ToDigits(std::fabs(value), 15), std::signbit(value) && value != 0.0, false, value, pattern,
                       culture);
 }
 
-std::string FormatNumber(std::int64_t value, std::string_view spec, const NumberCulture& culture) {
+std::string FormatNumber(std::int64_t value, std::string_view pattern, const NumberCulture& culture) {
   const std::uint64_t magnitude =
       value < 0 ? static_cast<std::uint64_t>(-(value + 1)) + 1 : static_cast<std::uint64_t>(value);
-  if (spec.empty()) return std::to_string(value);
-  return FormatDigits(IntegerDigits(magnitude), value < 0, true, static_cast<double>(value), spec, culture);
+  if (pattern.empty()) return std::to_string(value);
+  return FormatDigits(IntegerDigits(magnitude), value < 0, true, static_cast<double>(value), pattern, culture);
 }
 
 std::string ToString(float value) { return Shortest(value, NumberCulture::Invariant()); }
 std::string ToString(double value) { return Shortest(value, NumberCulture::Invariant()); }
 
-void FormatArg::AppendTo(std::string& out, std::string_view spec, const NumberCulture& culture) const {
+void FormatArg::AppendTo(std::string& out, std::string_view pattern, const NumberCulture& culture) const {
   switch (kind_) {
     case Kind::Null:
       return;
@@ -369,26 +369,26 @@ void FormatArg::AppendTo(std::string& out, std::string_view spec, const NumberCu
       out += s_;
       return;
     case Kind::Signed:
-      out += FormatNumber(i_, spec, culture);
+      out += FormatNumber(i_, pattern, culture);
       return;
     case Kind::Unsigned:
-      if (spec.empty()) {
+      if (pattern.empty()) {
         out += std::to_string(u_);
       } else {
-        out += FormatDigits(IntegerDigits(u_), false, true, static_cast<double>(u_), spec, culture);
+        out += FormatDigits(IntegerDigits(u_), false, true, static_cast<double>(u_), pattern, culture);
       }
       return;
     case Kind::Float:
-      if (spec.empty() || std::isnan(f_) || std::isinf(f_)) {
+      if (pattern.empty() || std::isnan(f_) || std::isinf(f_)) {
         out += Shortest(f_, culture);
       } else {
         // Single precision shows 7 significant digits before any rounding, as the runtime does.
         out += FormatDigits(ToDigits(std::fabs(static_cast<double>(f_)), 7), std::signbit(f_) && f_ != 0.0f, false,
-                            f_, spec, culture);
+                            f_, pattern, culture);
       }
       return;
     case Kind::Double:
-      out += FormatNumber(d_, spec, culture);
+      out += FormatNumber(d_, pattern, culture);
       return;
   }
 }
@@ -418,7 +418,7 @@ std::string FormatArgs(std::string_view format, std::span<const FormatArg> args,
       i += 2;
       continue;
     }
-    // {index[,alignment][:spec]}
+    // {index[,alignment][:pattern]}
     ++i;
     std::size_t index = 0;
     bool anyDigit = false;
@@ -450,23 +450,23 @@ std::string FormatArgs(std::string_view format, std::span<const FormatArg> args,
       if (negativeAlign) alignment = -alignment;
       while (i < n && format[i] == ' ') ++i;
     }
-    std::string_view spec;
+    std::string_view pattern;
     if (i < n && format[i] == ':') {
-      const std::size_t specStart = ++i;
+      const std::size_t patternStart = ++i;
       while (i < n && format[i] != '}') {
         if (format[i] == '{') throw FormatError(kBadFormat);
         ++i;
       }
-      spec = format.substr(specStart, i - specStart);
+      pattern = format.substr(patternStart, i - patternStart);
     }
     if (i >= n || format[i] != '}') throw FormatError(kBadFormat);
     ++i;
     if (index >= args.size()) throw FormatError(kBadIndex);
     if (alignment == 0) {
-      args[index].AppendTo(out, spec, culture);
+      args[index].AppendTo(out, pattern, culture);
     } else {
       std::string text;
-      args[index].AppendTo(text, spec, culture);
+      args[index].AppendTo(text, pattern, culture);
       Pad(out, std::move(text), alignment);
     }
   }

@@ -49,7 +49,7 @@ public:
   FormatArg(const std::string& text) : kind_(Kind::Text), s_(text) {}
 
   // Writes the argument with an optional format specifier (the part after ':').
-  void AppendTo(std::string& out, std::string_view spec, const NumberCulture& culture) const;
+  void AppendTo(std::string& out, std::string_view pattern, const NumberCulture& culture) const;
 
 private:
   Kind kind_;
@@ -85,9 +85,9 @@ std::string FormatIn(const NumberCulture& culture, std::string_view format, cons
   return FormatArgs(format, std::span<const FormatArg>(list, sizeof...(A)), culture);
 }
 
-// One value with a numeric format ("F0", "N0", "0.0", ...), as value.ToString(spec).
-std::string FormatNumber(double value, std::string_view spec, const NumberCulture& culture = NumberCulture::Invariant());
-std::string FormatNumber(std::int64_t value, std::string_view spec,
+// One value with a numeric format ("F0", "N0", "0.0", ...), as value.ToString(pattern).
+std::string FormatNumber(double value, std::string_view pattern, const NumberCulture& culture = NumberCulture::Invariant());
+std::string FormatNumber(std::int64_t value, std::string_view pattern,
                          const NumberCulture& culture = NumberCulture::Invariant());
 std::string ToString(float value);   // shortest text that reads back as the same float
 std::string ToString(double value);  // shortest text that reads back as the same double
