@@ -182,14 +182,10 @@ void EventSystem::Update() {
   for (BaseInputModule* m : modules) {
     if (m->isActiveAndEnabled()) m->UpdateModule();
   }
-  bool changed = false;
   for (BaseInputModule* m : modules) {
     if (!m->isActiveAndEnabled()) continue;
     if (m->IsModuleSupported() && m->ShouldActivateModule()) {
-      if (currentModule_.Get() != m) {
-        ChangeEventModule(m);
-        changed = true;
-      }
+      if (currentModule_.Get() != m) ChangeEventModule(m);
       break;
     }
   }
@@ -197,13 +193,11 @@ void EventSystem::Update() {
     for (BaseInputModule* m : modules) {
       if (m->isActiveAndEnabled() && m->IsModuleSupported()) {
         ChangeEventModule(m);
-        changed = true;
         break;
       }
     }
   }
   // A module that just took over processes at once, so the press that woke it is not lost.
-  (void)changed;
   modules_ = std::move(modules);
   if (BaseInputModule* m = currentModule_.Get(); m != nullptr && m->isActiveAndEnabled()) m->Process();
 }
