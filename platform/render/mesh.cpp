@@ -225,9 +225,7 @@ MeshPtr Revolve(const std::vector<Ring>& rings, int segments, const char* name) 
       const auto i1 = i0 + 1;
       const auto i2 = static_cast<std::uint32_t>((r + 1) * cols + s);
       const auto i3 = i2 + 1;
-      const Vector3 mid = (b.v[i0] + b.v[i1] + b.v[i2] + b.v[i3]) * 0.25f;
       const Vector3 out = b.n[i0] + b.n[i1] + b.n[i2] + b.n[i3];
-      (void)mid;
       if (b.v[i0] != b.v[i1]) b.Tri(i0, i1, i2, out);
       if (b.v[i2] != b.v[i3]) b.Tri(i1, i3, i2, out);
     }
@@ -238,15 +236,12 @@ MeshPtr Revolve(const std::vector<Ring>& rings, int segments, const char* name) 
 void Cap(Builder& b, float radius, float y, bool top, int segments) {
   const Vector3 normal(0, top ? 1.0f : -1.0f, 0);
   const std::uint32_t centre = b.Add(Vector3(0, y, 0), normal, Vector2(0.5f));
-  std::uint32_t first = 0;
   for (int s = 0; s <= segments; ++s) {
     const float a = 2.0f * Mathf::PI * static_cast<float>(s) / static_cast<float>(segments);
     const std::uint32_t i = b.Add(Vector3(std::sin(a) * radius, y, std::cos(a) * radius), normal,
                                   Vector2(0.5f + 0.5f * std::sin(a), 0.5f + 0.5f * std::cos(a)));
-    if (s == 0) first = i;
     if (s > 0) b.Tri(centre, i - 1, i, normal);
   }
-  (void)first;
 }
 
 }  // namespace
