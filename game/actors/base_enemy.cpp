@@ -105,13 +105,11 @@ bool BaseEnemy::CanCompute() {
   const ArtSettings& art = GetArtSettings();
   const Vector3 p = player->transform().position();
   const Vector3 e = transform().position();
-  const float dx = std::abs(e.x - p.x);
-  const float dz = std::abs(e.z - p.z);
   if (platform::Transform* v = visuals.Get()) {
-    const bool render = dx <= art.renderDistanceHorizontal && dz <= art.renderDistanceVertical;
+    const bool render = art.CanRender(e, p);
     if (render != v->gameObject().activeSelf()) v->gameObject().SetActive(render);
   }
-  return dx <= art.computeDistanceHorizontal && dz <= art.computeDistanceVertical;
+  return art.CanCompute(e, p);
 }
 
 void BaseEnemy::HandleUpdate() {

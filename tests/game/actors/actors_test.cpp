@@ -244,6 +244,28 @@ TEST_F(ActorsTest, AZeroScoreEnemyStillCountsAKillButAddsNoScoreAndNoPopUp) {
   EXPECT_EQ(popUps->ActiveCount(), 0);
 }
 
+TEST_F(ActorsTest, AnEnemysModelShowsOnlyInsideTheRenderBoxWhateverItsHeight) {
+  // The dinosaur stands at (100, 0, 100); the new-asset render box is 100 to each side.
+  struct Case {
+    Vector3 at;
+    bool shown;
+  } cases[] = {
+      {{200.0f, 40.0f, 100.0f}, true},   // on the x bound, high up
+      {{200.5f, 0.0f, 100.0f}, false},   // a hair beyond it
+      {{100.0f, -30.0f, 0.0f}, true},    // on the z bound, low down
+      {{100.0f, 0.0f, -0.5f}, false},
+      {{150.0f, 0.0f, 150.0f}, true},
+  };
+  BaseEnemy& enemy = MakeEnemy(Vector3(100.0f, 0.0f, 100.0f));
+  GameObject& model = enemy.transform().GetChild(0).gameObject();
+  enemy.visuals.Reset(&model.transform());
+  for (const Case& c : cases) {
+    enemy.transform().SetPosition(c.at);
+    enemy.HandleUpdate();
+    EXPECT_EQ(model.activeSelf(), c.shown) << c.at.x << ", " << c.at.y << ", " << c.at.z;
+  }
+}
+
 TEST_F(ActorsTest, BurningAnEnemyAgainExtendsTheFireWithoutAnotherIgnitionHit) {
   BaseEnemy& enemy = MakeEnemy(Vector3(0.0f));
   enemy.health = 100.0f;
