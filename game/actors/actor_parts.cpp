@@ -14,9 +14,12 @@ using platform::Vector3;
 
 namespace {
 
-// Forty people of one kind share their meshes and materials.
+// Forty people of one kind share their meshes and materials. On low memory the caches drop the
+// entries no actor uses any more.
 platform::MeshPtr SharedMesh(ActorShape shape, Vector3 size) {
   static std::map<std::tuple<int, float, float, float>, platform::MeshPtr> cache;
+  static const int unloader = platform::Resources::AddUnloader([] { return platform::Resources::EraseUnused(cache); });
+  (void)unloader;
   auto key = std::make_tuple(static_cast<int>(shape), size.x, size.y, size.z);
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
@@ -41,6 +44,8 @@ platform::MeshPtr SharedMesh(ActorShape shape, Vector3 size) {
 
 platform::MaterialPtr SharedMaterial(platform::Color color) {
   static std::map<std::tuple<float, float, float, float>, platform::MaterialPtr> cache;
+  static const int unloader = platform::Resources::AddUnloader([] { return platform::Resources::EraseUnused(cache); });
+  (void)unloader;
   auto key = std::make_tuple(color.r, color.g, color.b, color.a);
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;

@@ -36,7 +36,8 @@ void LazyUnloader::StartPurging() {
 }
 
 platform::Routine LazyUnloader::_UnloadAssets() {
-  if (unloadUnusedAssets) unloadUnusedAssets();
+  // Every owner of cached assets drops what nothing else holds (platform::Resources).
+  lastFreed = platform::Resources::UnloadUnusedAssets();
   // The unload finishes within the frame; the routine yields once so callers see it running.
   co_await platform::NextFrame{};
   _purging = platform::Coroutine();

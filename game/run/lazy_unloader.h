@@ -12,16 +12,14 @@ class LazyUnloader : public platform::Component {
 public:
   float memoryPurgeDelay = 5.0f;  // seconds [>= 0]
 
-  // Asks the runtime's owners of cached assets to drop what nothing uses; the app installs it.
-  static inline std::function<void()> unloadUnusedAssets;
-
   void OnEnable() override;
   void OnDisable() override;
   void OnLowMemory() override;
   void ResetPurgeTimer();
   void StartPurging();
   bool Purging() const { return static_cast<bool>(_purging); }
-  int purgeCount = 0;  // purges started, for tools and tests
+  int purgeCount = 0;       // purges started, for tools and tests
+  std::size_t lastFreed = 0;  // cached assets the last purge freed
 
 private:
   platform::Routine _UnloadAssets();

@@ -15,6 +15,7 @@
 #include "platform/core/math.h"
 #include "platform/core/object.h"
 #include "platform/core/random.h"
+#include "platform/core/resources.h"
 #include "platform/core/routine.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
