@@ -7,6 +7,7 @@
 #include "game/actors/consumable.h"
 #include "game/dinosaur/dinosaur_types.h"
 #include "platform/physics/physics.h"
+#include "tests/game/dinosaur/dino_test_parts.h"
 #include "tests/support/engine_fixture.h"
 
 namespace {
@@ -50,20 +51,8 @@ public:
   std::int64_t deathFrame = -1, consumedFrame = -1;
 };
 
-class FakeJoystick : public platform::Component, public IJoystick {
-public:
-  Vector2 Direction() const override { return direction; }
-  Vector2 direction{0.0f};
-};
-
-// Stands in for the gameplay controller's frame chain.
-class Driver : public platform::Component {
-public:
-  void Update() override {
-    if (player) player->HandleUpdate();
-  }
-  platform::Ref<Player> player;
-};
+using dino_test::Driver;
+using dino_test::FakeJoystick;
 
 class PlayerTest : public testing_support::EngineTest {
 protected:

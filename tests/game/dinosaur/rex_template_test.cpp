@@ -11,6 +11,7 @@
 #include "game/effects/primitive_rig.h"
 #include "platform/physics/physics.h"
 #include "template/template_types.h"
+#include "tests/game/dinosaur/dino_test_parts.h"
 #include "tests/support/engine_fixture.h"
 
 namespace {
@@ -19,19 +20,8 @@ using platform::GameObject;
 using platform::Vector2;
 using platform::Vector3;
 
-class Stick : public platform::Component, public IJoystick {
-public:
-  Vector2 Direction() const override { return direction; }
-  Vector2 direction{0.0f};
-};
-
-class Driver : public platform::Component {
-public:
-  void Update() override {
-    if (player) player->HandleUpdate();
-  }
-  platform::Ref<Player> player;
-};
+using Stick = dino_test::FakeJoystick;
+using dino_test::Driver;
 
 class RexTemplateTest : public testing_support::EngineTest {
 protected:
@@ -84,7 +74,8 @@ TEST_F(RexTemplateTest, TemplateMakesAPhysicalSteerableDinosaur) {
   auto& parent = run.AddComponent<EffectController>();
   parent.Initialize(controller);
 
-  GameObject& made = platform::Instantiate(*rex->playerTemplate.Get(), Vector3(0.0f), platform::Quat::Identity, nullptr);
+  GameObject& made =
+      platform::Instantiate(*rex->playerTemplate.Get(), Vector3(0.0f), platform::Quat::Identity, nullptr);
   Player* player = made.GetComponent<Player>();
   ASSERT_NE(player, nullptr);
   made.AddComponent<Driver>().player.Reset(player);
