@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "framework/ui_kit/ui_kit.h"
@@ -13,8 +15,11 @@ protected:
   void SetUp() override {
     UiTest::SetUp();
     previous_ = Application::PersistentDataPath();
-    dir_ = fs::temp_directory_path() / ("chompton-slots-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                        "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    // Each test runs in its own process, possibly at the same moment and at the same heap
+    // address: the process id keeps their folders apart.
+    dir_ = fs::temp_directory_path() /
+           ("chompton-slots-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
     Application::SetPersistentDataPath(dir_.string());
     for (const char* name : {"a_0.1.0.dat", "b_0.1.0.dat"}) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,7 +15,8 @@ class LogTest : public ::testing::Test {
 protected:
   void SetUp() override {
     folder_ = std::filesystem::temp_directory_path() /
-              ("chompton-log-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("chompton-log-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder_);
     id_ = Logger::AddListener([this](const LogEntry& e) { entries.push_back(e); });
     Logger::SetStderrEnabled(false);
