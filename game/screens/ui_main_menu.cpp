@@ -53,6 +53,12 @@ void UIMainMenu::OnRunStateChanged(RunState newState) {
   }
   gameObject().SetActive(true);
   UpdateInfo(GetGameSettings().GetDinoSettings(currentSelection));
+  // PLAY takes the selection, so Enter or a gamepad's A start the next run as a tap does.
+  if (platform::Button* button = startButton.Get()) {
+    if (platform::EventSystem* events = platform::EventSystem::current()) {
+      events->SetSelectedGameObject(&button->gameObject());
+    }
+  }
 
   const ProgressionController* progression = Progression();
   const int maxScore = progression != nullptr ? progression->MaxScore() : 0;

@@ -153,6 +153,17 @@ TEST_F(MainMenuTest, ATapOffTheButtonOrWhileInteractionIsBlockedStartsNothing) {
   EXPECT_EQ(progression->RunsStarted(), runsBefore + 1);
 }
 
+TEST_F(MainMenuTest, SubmitOnTheMenuStartsTheNextRunLikeATap) {
+  ASSERT_NO_FATAL_FAILURE(PlayToDefeat(20));
+  ASSERT_TRUE(MenuShown());
+  const int runsBefore = progression->RunsStarted();
+  touches->buttonsPressedThisFrame["Submit"] = true;  // Enter, or a gamepad's A
+  Step();
+  EXPECT_EQ(progression->RunsStarted(), runsBefore + 1);
+  EXPECT_EQ(controller->CurrentRunState(), RunState::GameplayStart);
+  EXPECT_FALSE(MenuShown());
+}
+
 TEST_F(MainMenuTest, ASecondLaunchOpensOnTheMenuWithTheStoredScores) {
   ASSERT_NO_FATAL_FAILURE(PlayToDefeat(40));
   const int score = run->totalScoreGained;
