@@ -29,7 +29,8 @@ void BM_FrameDispatch(benchmark::State& state) {
     ++frames;
   }
   const std::uint64_t allocations = bench::AllocationCount() - before;
-  state.counters["allocs_per_frame"] = frames > 0 ? static_cast<double>(allocations) / static_cast<double>(frames) : 0.0;
+  state.counters["allocs_per_frame"] =
+      frames > 0 ? static_cast<double>(allocations) / static_cast<double>(frames) : 0.0;
   state.counters["ns_per_component"] = benchmark::Counter(static_cast<double>(frames) * count,
                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   engine.Reset();

@@ -1,7 +1,5 @@
 #include "template/game_controller.h"
 
-#include "platform/input/input.h"
-
 #include <stdexcept>
 
 #include "framework/core/base_save_controller.h"
@@ -12,6 +10,7 @@
 #include "framework/core/save_game_manager.h"
 #include "framework/core/secure_storage.h"
 #include "framework/ui_kit/ui_kit.h"
+#include "platform/input/input.h"
 #include "template/app_version.h"
 
 using Korvel::Core;

@@ -192,7 +192,8 @@ int Torture(const Options& o) {
   if (!Prepare(o, storage)) return 1;
   storage.Initialize();
   // A payload of realistic size so every save rewrites several database pages.
-  for (int i = 0; i < 64; ++i) storage.SetString("filler" + std::to_string(i), std::string(200, static_cast<char>('a' + i % 26)));
+  for (int i = 0; i < 64; ++i)
+    storage.SetString("filler" + std::to_string(i), std::string(200, static_cast<char>('a' + i % 26)));
   // The counter goes on from the stored one, so a run after a kill shows whether any
   // committed save was lost.
   const long start = storage.GetInt("counter", -1) + 1L;

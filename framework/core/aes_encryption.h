@@ -12,8 +12,8 @@
 namespace Korvel {
 
 using platform::AesCbc;
-using platform::ByteView;
 using platform::Bytes;
+using platform::ByteView;
 
 class AESEncryption {
 public:

@@ -1,10 +1,9 @@
 #include "framework/core/core_asset.h"
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
-
-#include <nlohmann/json.hpp>
 
 #include "framework/core/core_save_upgrade.h"
 
@@ -121,8 +120,10 @@ public:
       settings.ntpServer = Text(value["ntpServer"], pointer + "/ntpServer");
       if (settings.ntpServer.empty()) Fail(pointer + "/ntpServer", "expected a host name, found an empty text");
     }
-    if (value.contains("ntpPort")) settings.ntpPort = static_cast<int>(Integer(value["ntpPort"], pointer + "/ntpPort", 1, 65535));
-    if (value.contains("maxRetry")) settings.maxRetry = static_cast<int>(Integer(value["maxRetry"], pointer + "/maxRetry", 1, 100));
+    if (value.contains("ntpPort"))
+      settings.ntpPort = static_cast<int>(Integer(value["ntpPort"], pointer + "/ntpPort", 1, 65535));
+    if (value.contains("maxRetry"))
+      settings.maxRetry = static_cast<int>(Integer(value["maxRetry"], pointer + "/maxRetry", 1, 100));
     if (value.contains("intervalTicks")) {
       settings.intervalTicks =
           Integer(value["intervalTicks"], pointer + "/intervalTicks", 0, std::numeric_limits<std::int64_t>::max());
@@ -145,7 +146,8 @@ public:
       Expect(entry.is_object(), entry, at, "an object with a \"type\"");
       if (!entry.contains("type")) Fail(at + "/type", std::string("missing: the ") + what + " type to make");
       AssetEntry asset{Text(entry["type"], at + "/type"), entry.dump(), file_, at};
-      if (!Registry::Contains(asset.type)) Fail(at + "/type", std::string("unknown ") + what + " \"" + asset.type + "\"");
+      if (!Registry::Contains(asset.type))
+        Fail(at + "/type", std::string("unknown ") + what + " \"" + asset.type + "\"");
       auto object = Registry::Create(asset);
       if (!object) Fail(at + "/type", std::string("the ") + what + " \"" + asset.type + "\" made nothing");
       made.push_back(std::move(object));
@@ -185,8 +187,8 @@ std::unique_ptr<Core> ParseCoreAsset(const std::string& text, const std::string&
         reader.Entries<CoreListenerRegistry>(root["onInitialize"], "/onInitialize", "start-up listener");
   }
   if (root.contains("restartTimeoutMinutes")) {
-    core->restartTimeoutMinutes = static_cast<int>(
-        reader.Integer(root["restartTimeoutMinutes"], "/restartTimeoutMinutes", INT32_MIN, INT32_MAX));
+    core->restartTimeoutMinutes =
+        static_cast<int>(reader.Integer(root["restartTimeoutMinutes"], "/restartTimeoutMinutes", INT32_MIN, INT32_MAX));
   }
   if (root.contains("editorStackTraceVerbosity")) {
     core->editorStackTraceVerbosity = reader.Verbosity(root["editorStackTraceVerbosity"], "/editorStackTraceVerbosity");

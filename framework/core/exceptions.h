@@ -33,7 +33,9 @@ public:
 class AssetError : public std::runtime_error {
 public:
   AssetError(const std::string& file, const std::string& key, const std::string& problem)
-      : std::runtime_error(file + ": " + (key.empty() ? std::string() : key + ": ") + problem), file_(file), key_(key) {}
+      : std::runtime_error(file + ": " + (key.empty() ? std::string() : key + ": ") + problem),
+        file_(file),
+        key_(key) {}
   const std::string& file() const { return file_; }
   const std::string& key() const { return key_; }
 

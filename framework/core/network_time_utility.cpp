@@ -128,10 +128,11 @@ std::optional<std::int64_t> NetworkTimeUtility::GetNetworkTime(const std::string
   return Query(ntpServer, port, timeout).ticks;
 }
 
-std::future<std::optional<std::int64_t>> NetworkTimeUtility::GetNetworkTimeAsync(const std::string& ntpServer,
-                                                                                  int port, float timeout) {
+std::future<std::optional<std::int64_t>> NetworkTimeUtility::GetNetworkTimeAsync(const std::string& ntpServer, int port,
+                                                                                 float timeout) {
   if (ntpServer.empty()) throw std::invalid_argument("Value cannot be null. (Parameter 'ntpServer')");
-  return platform::TaskPool::Shared().Run([ntpServer, port, timeout] { return GetNetworkTime(ntpServer, port, timeout); });
+  return platform::TaskPool::Shared().Run(
+      [ntpServer, port, timeout] { return GetNetworkTime(ntpServer, port, timeout); });
 }
 
 }  // namespace KV::Time

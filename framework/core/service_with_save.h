@@ -97,9 +97,7 @@ protected:
     }
     return nullptr;
   }
-  static bool IsBlank(const std::string& text) {
-    return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos;
-  }
+  static bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos; }
 
   std::unique_ptr<TSaveData> state;
 

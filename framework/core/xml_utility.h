@@ -52,7 +52,9 @@ template <typename T, typename A>
 struct IsVector<std::vector<T, A>> : std::true_type {};
 
 template <typename T>
-concept FieldRecord = requires { T::XmlTypeName; };
+concept FieldRecord = requires {
+  T::XmlTypeName;
+};
 template <typename T>
 concept CustomElement = requires(const T& c, T& m, XmlElement& out, const XmlElement& in) {
   c.WriteXml(out);
@@ -66,30 +68,49 @@ concept CustomElement = requires(const T& c, T& m, XmlElement& out, const XmlEle
 // "long", a record's XmlTypeName, a dictionary's generated name.
 template <typename T>
 std::string XmlTypeNameOf() {
-  if constexpr (std::is_same_v<T, std::string>) return "string";
-  else if constexpr (std::is_same_v<T, bool>) return "boolean";
-  else if constexpr (std::is_same_v<T, float>) return "float";
-  else if constexpr (std::is_same_v<T, double>) return "double";
-  else if constexpr (std::is_same_v<T, std::int64_t>) return "long";
-  else if constexpr (std::is_same_v<T, std::uint8_t>) return "unsignedByte";
-  else if constexpr (std::is_same_v<T, std::uint32_t>) return "unsignedInt";
-  else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) return "int";
-  else if constexpr (xml_detail::CustomElement<T>) return T::XmlTypeName();
-  else if constexpr (xml_detail::FieldRecord<T>) return T::XmlTypeName;
-  else if constexpr (xml_detail::IsVector<T>::value) return "ArrayOf" + XmlTypeNameOf<typename T::value_type>();
-  else static_assert(sizeof(T) == 0, "type has no XML form");
+  if constexpr (std::is_same_v<T, std::string>)
+    return "string";
+  else if constexpr (std::is_same_v<T, bool>)
+    return "boolean";
+  else if constexpr (std::is_same_v<T, float>)
+    return "float";
+  else if constexpr (std::is_same_v<T, double>)
+    return "double";
+  else if constexpr (std::is_same_v<T, std::int64_t>)
+    return "long";
+  else if constexpr (std::is_same_v<T, std::uint8_t>)
+    return "unsignedByte";
+  else if constexpr (std::is_same_v<T, std::uint32_t>)
+    return "unsignedInt";
+  else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>)
+    return "int";
+  else if constexpr (xml_detail::CustomElement<T>)
+    return T::XmlTypeName();
+  else if constexpr (xml_detail::FieldRecord<T>)
+    return T::XmlTypeName;
+  else if constexpr (xml_detail::IsVector<T>::value)
+    return "ArrayOf" + XmlTypeNameOf<typename T::value_type>();
+  else
+    static_assert(sizeof(T) == 0, "type has no XML form");
 }
 
 // The name a type takes inside a generated name ("SerializableDictionaryOfStringString").
 template <typename T>
 std::string XmlGenericArgumentName() {
-  if constexpr (std::is_same_v<T, std::string>) return "String";
-  else if constexpr (std::is_same_v<T, bool>) return "Boolean";
-  else if constexpr (std::is_same_v<T, float>) return "Single";
-  else if constexpr (std::is_same_v<T, double>) return "Double";
-  else if constexpr (std::is_same_v<T, std::int64_t>) return "Int64";
-  else if constexpr (std::is_integral_v<T>) return "Int32";
-  else return XmlTypeNameOf<T>();
+  if constexpr (std::is_same_v<T, std::string>)
+    return "String";
+  else if constexpr (std::is_same_v<T, bool>)
+    return "Boolean";
+  else if constexpr (std::is_same_v<T, float>)
+    return "Single";
+  else if constexpr (std::is_same_v<T, double>)
+    return "Double";
+  else if constexpr (std::is_same_v<T, std::int64_t>)
+    return "Int64";
+  else if constexpr (std::is_integral_v<T>)
+    return "Int32";
+  else
+    return XmlTypeNameOf<T>();
 }
 
 namespace xml_detail {
@@ -109,8 +130,10 @@ std::string NumberText(Number value) {
 template <typename Number>
 Number ParseNumber(const XmlElement& element) {
   std::string_view text = element.text;
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
+    text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
+    text.remove_suffix(1);
   Number value{};
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
   if (result.ec != std::errc() || result.ptr != text.data() + text.size()) {
@@ -179,9 +202,12 @@ void ReadValue(const XmlElement& element, T& value) {
   if constexpr (std::is_same_v<T, std::string>) {
     value = element.text;
   } else if constexpr (std::is_same_v<T, bool>) {
-    if (element.text == "true" || element.text == "1") value = true;
-    else if (element.text == "false" || element.text == "0") value = false;
-    else throw XmlFormatError("element <" + element.name + "> holds \"" + element.text + "\", not a boolean");
+    if (element.text == "true" || element.text == "1")
+      value = true;
+    else if (element.text == "false" || element.text == "0")
+      value = false;
+    else
+      throw XmlFormatError("element <" + element.name + "> holds \"" + element.text + "\", not a boolean");
   } else if constexpr (std::is_enum_v<T>) {
     value = static_cast<T>(ParseNumber<std::underlying_type_t<T>>(element));
   } else if constexpr (std::is_arithmetic_v<T>) {

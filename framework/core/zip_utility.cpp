@@ -15,8 +15,10 @@ void ZipUtility::ZipStream(Bytes* stream, int /*bufferSize*/) {
 void ZipUtility::UnzipBytes(Bytes& output, ByteView bytes) { output = platform::Gzip::Inflate(bytes); }
 
 void ZipUtility::HandleDecompression(bool compressed, ByteView bytes, Bytes& output) {
-  if (compressed) UnzipBytes(output, bytes);
-  else output.assign(bytes.begin(), bytes.end());
+  if (compressed)
+    UnzipBytes(output, bytes);
+  else
+    output.assign(bytes.begin(), bytes.end());
 }
 
 }  // namespace Korvel

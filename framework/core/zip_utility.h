@@ -6,8 +6,8 @@
 
 namespace Korvel {
 
-using platform::ByteView;
 using platform::Bytes;
+using platform::ByteView;
 
 class ZipUtility {
 public:

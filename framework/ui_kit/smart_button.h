@@ -40,8 +40,8 @@ protected:
 
 class SmartButtonHoldable : public SmartButton {
 public:
-  float triggerInterval = 0.2f;         // seconds before the first repeat
-  float intervalDecrease = 0.05f;       // seconds taken off per repeat
+  float triggerInterval = 0.2f;          // seconds before the first repeat
+  float intervalDecrease = 0.05f;        // seconds taken off per repeat
   float triggerMinimumInterval = 0.02f;  // fastest repeat
   float lastTrigger = 0.0f;
   float currentInterval = 0.2f;

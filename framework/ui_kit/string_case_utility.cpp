@@ -72,8 +72,8 @@ bool IsWordSeparator(char32_t c) {
 }
 
 bool IsWhiteSpace(char32_t c) {
-  return c == U' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-         c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+  return c == U' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 std::u32string MapAll(std::u32string s, char32_t (*f)(char32_t)) {
@@ -97,14 +97,22 @@ std::string StringCaseUtility::ToUpper(const std::string& s) {
 
 std::string StringCaseUtility::ConvertCase(const std::string& s, StringCases stringCase) {
   switch (stringCase) {
-    case StringCases::lower: return ToLower(s);
-    case StringCases::UPPER: return ToUpper(s);
-    case StringCases::Capitalized: return ToCapitalizeCase(s);
-    case StringCases::Title: return ToTitleCase(s);
-    case StringCases::aLtErNaTiNg: return ToAlternateCase(s, false);
-    case StringCases::InVeRsE: return ToAlternateCase(s, true);
-    case StringCases::Sentences: return ToSentenceCase(s);
-    case StringCases::FirstToUpper: return FirstCharToUpper(s);
+    case StringCases::lower:
+      return ToLower(s);
+    case StringCases::UPPER:
+      return ToUpper(s);
+    case StringCases::Capitalized:
+      return ToCapitalizeCase(s);
+    case StringCases::Title:
+      return ToTitleCase(s);
+    case StringCases::aLtErNaTiNg:
+      return ToAlternateCase(s, false);
+    case StringCases::InVeRsE:
+      return ToAlternateCase(s, true);
+    case StringCases::Sentences:
+      return ToSentenceCase(s);
+    case StringCases::FirstToUpper:
+      return FirstCharToUpper(s);
   }
   return s;
 }

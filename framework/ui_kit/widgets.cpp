@@ -100,7 +100,7 @@ float UITimer::LerpValue() const { return Mathf::InverseLerp(0.0f, max_, current
 
 // ---- Screen shape
 
-const std::array<AspectRatioDefinition, 7> ScreenInfo::allAR = {AR_2x3, AR_3x4, AR_4x5, AR_9x16,
+const std::array<AspectRatioDefinition, 7> ScreenInfo::allAR = {AR_2x3,    AR_3x4,  AR_4x5,   AR_9x16,
                                                                 AR_9x18_5, AR_9x19, AR_9x19_5};
 
 AspectRatioType ScreenInfo::AspectRatioFor(float width, float height, const std::vector<AspectRatioDefinition>& table) {
@@ -137,12 +137,24 @@ void AspectRatioTrigger::Apply() {
       Vector3 position = t->anchoredPosition3D();
       Vector3 scale = t->transform().localScale();
       switch (tweak.type) {
-        case AspectRatioFixType::Width: size.x = tweak.width; break;
-        case AspectRatioFixType::Height: size.y = tweak.height; break;
-        case AspectRatioFixType::SizeDelta: size = tweak.deltaSize; break;
-        case AspectRatioFixType::PositionAbsolute: position = tweak.position; break;
-        case AspectRatioFixType::Scale: scale = tweak.scale; break;
-        case AspectRatioFixType::Event: tweak.tweakEvent->Invoke(); break;
+        case AspectRatioFixType::Width:
+          size.x = tweak.width;
+          break;
+        case AspectRatioFixType::Height:
+          size.y = tweak.height;
+          break;
+        case AspectRatioFixType::SizeDelta:
+          size = tweak.deltaSize;
+          break;
+        case AspectRatioFixType::PositionAbsolute:
+          position = tweak.position;
+          break;
+        case AspectRatioFixType::Scale:
+          scale = tweak.scale;
+          break;
+        case AspectRatioFixType::Event:
+          tweak.tweakEvent->Invoke();
+          break;
       }
       t->SetSizeDelta(size);
       t->SetAnchoredPosition3D(position);
@@ -233,7 +245,8 @@ Routine SplashScreenFade::_Fade() {
 
 void SizeCopyOnChange::Awake() {
   rct = GetComponent<RectTransform>();
-  if (RectTransform* r = rct.Get()) listener_ = r->onDimensionsChanged().Add([this] { OnRectTransformDimensionsChange(); });
+  if (RectTransform* r = rct.Get())
+    listener_ = r->onDimensionsChanged().Add([this] { OnRectTransformDimensionsChange(); });
 }
 
 void SizeCopyOnChange::OnDestroy() {
@@ -319,7 +332,8 @@ void NameAsLabel::Update() {
 void DPIDragThreshold::UpdateNow() {
   dpiScalar_ = UiScreen::dpi() / 160.0f;
   if (EventSystem* es = eventSystem.Get()) {
-    es->pixelDragThreshold = std::max(baseDragThreshold, static_cast<int>(dpiScalar_ * static_cast<float>(baseDragThreshold)));
+    es->pixelDragThreshold =
+        std::max(baseDragThreshold, static_cast<int>(dpiScalar_ * static_cast<float>(baseDragThreshold)));
   }
 }
 
@@ -329,7 +343,9 @@ int IntRange::Lerp(float t) const {
   return std::clamp(Mathf::RoundToInt(fmin - fmin * t + fmax * t), std::min(min, max), std::max(min, max));
 }
 
-float IntRange::InverseLerp(float v) const { return Mathf::InverseLerp(static_cast<float>(min), static_cast<float>(max), v); }
+float IntRange::InverseLerp(float v) const {
+  return Mathf::InverseLerp(static_cast<float>(min), static_cast<float>(max), v);
+}
 
 void ScaleToResolution::Start() {
   const float w = screenWidth.InverseLerp(static_cast<float>(UiScreen::width()));
@@ -405,9 +421,11 @@ void FPSCounter::Update() {
   Text* t = TargetText.Get();
   if (t == nullptr) return;
   std::string s = ForceIntResult ? std::to_string(static_cast<int>(fps)) : Format("{0:F1}", fps);
-  if (MaxTextLength > 0 && s.size() > static_cast<std::size_t>(MaxTextLength)) s.resize(static_cast<std::size_t>(MaxTextLength));
+  if (MaxTextLength > 0 && s.size() > static_cast<std::size_t>(MaxTextLength))
+    s.resize(static_cast<std::size_t>(MaxTextLength));
   t->SetText(s);
-  if (UseColors) t->SetColor(fps < static_cast<float>(BadBelow) ? Bad : fps < static_cast<float>(OkayBelow) ? Okay : Good);
+  if (UseColors)
+    t->SetColor(fps < static_cast<float>(BadBelow) ? Bad : fps < static_cast<float>(OkayBelow) ? Okay : Good);
 }
 
 }  // namespace Performance

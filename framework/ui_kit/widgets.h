@@ -24,7 +24,9 @@ public:
   bool SetFill(unsigned current, unsigned min, unsigned max, bool animate = true);
   bool SetFill(unsigned current, unsigned max, bool animate = true) { return SetFill(current, 0u, max, animate); }
   void SetFillAndText(unsigned current, unsigned min, unsigned max, bool animate = true);
-  void SetFillAndText(unsigned current, unsigned max, bool animate = true) { SetFillAndText(current, 0u, max, animate); }
+  void SetFillAndText(unsigned current, unsigned max, bool animate = true) {
+    SetFillAndText(current, 0u, max, animate);
+  }
   void SetFormat(std::string format) { format_ = std::move(format); }
   float CurrentGoal() const { return currentGoal; }
   float CurrentLerp() const { return currentLerp; }
@@ -69,8 +71,16 @@ private:
   float current_ = 0.0f;
 };
 
-enum class AspectRatioType { None = 0, Port_2x3 = 1, Port_3x4 = 3, Port_4x5 = 5, Port_9x16 = 7, Port_9x19 = 8,
-                             Port_9x19_5 = 9, Port_9x18_5 = 11 };
+enum class AspectRatioType {
+  None = 0,
+  Port_2x3 = 1,
+  Port_3x4 = 3,
+  Port_4x5 = 5,
+  Port_9x16 = 7,
+  Port_9x19 = 8,
+  Port_9x19_5 = 9,
+  Port_9x18_5 = 11
+};
 
 struct AspectRatioDefinition {
   float AR = 0.0f;  // width / height
@@ -91,8 +101,7 @@ public:
   static bool HasNotch() { return false; }
   static void CheckForEditorNotch() {}
   static AspectRatioType AspectRatio();
-  static AspectRatioType AspectRatioFor(float width, float height,
-                                        const std::vector<AspectRatioDefinition>& table);
+  static AspectRatioType AspectRatioFor(float width, float height, const std::vector<AspectRatioDefinition>& table);
 };
 
 enum class AspectRatioFixType { Width = 0, Height = 1, SizeDelta = 2, PositionAbsolute = 3, Scale = 4, Event = 5 };

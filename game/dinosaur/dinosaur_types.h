@@ -11,10 +11,10 @@
 // from the player to all of them.
 class DinoBody : public platform::Component {
 public:
-  float radius = 0.8f;   // world units
-  float height = 2.6f;   // world units, caps included
+  float radius = 0.8f;  // world units
+  float height = 2.6f;  // world units, caps included
   platform::Vector3 center{0.0f, 1.3f, 0.0f};
-  float mass = 80.0f;    // kg
+  float mass = 80.0f;       // kg
   float dashRadius = 2.0f;  // sphere of the dash sweep, world units
   // Scenery and actors inside this sphere show their models; those outside hide them. It
   // should reach past the edges of the camera's view.

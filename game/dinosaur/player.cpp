@@ -47,7 +47,8 @@ float GetWalkSpeed(const DinoSettings& dino, const CharacterSettings& character,
 }
 
 float GetAnimatorSpeed(const DinoSettings& dino, const CharacterSettings& character, float timeWithoutBumps) {
-  return 1.0f + character.animatorSpeedChangeOnMaxSpeed * std::min(1.0f, timeWithoutBumps / dino.timeToReachPeakMovement);
+  return 1.0f +
+         character.animatorSpeedChangeOnMaxSpeed * std::min(1.0f, timeWithoutBumps / dino.timeToReachPeakMovement);
 }
 
 int GetCharacterHealth(const DinoSettings& dino, int milestonesCompleted) {
@@ -55,8 +56,9 @@ int GetCharacterHealth(const DinoSettings& dino, int milestonesCompleted) {
 }
 
 int GetPowerUpSlots(const DinoSettings& dino, int milestonesCompleted) {
-  return std::min(dino.maxPowerUps,
-                  dino.startingPowerUpSlots + static_cast<int>(dino.slotsGainedPerLevel * static_cast<float>(milestonesCompleted)));
+  return std::min(
+      dino.maxPowerUps,
+      dino.startingPowerUpSlots + static_cast<int>(dino.slotsGainedPerLevel * static_cast<float>(milestonesCompleted)));
 }
 
 float GetInitialDamage(const DinoSettings& dino, const CharacterSettings& character, int level, bool godModeActive) {
@@ -81,22 +83,32 @@ namespace {
 
 float GetSpecialMoveDuration(const CharacterSettings& c, SpecialMove move) {
   switch (move) {
-    case SpecialMove::INVALID: return kNoMove;
-    case SpecialMove::Dash: return c.dashDuration;
-    case SpecialMove::Flamethrower: return c.flameDuration;
-    case SpecialMove::Earthquake: return c.earthDuration;
-    case SpecialMove::PackTactics: return c.packLifeTime;
+    case SpecialMove::INVALID:
+      return kNoMove;
+    case SpecialMove::Dash:
+      return c.dashDuration;
+    case SpecialMove::Flamethrower:
+      return c.flameDuration;
+    case SpecialMove::Earthquake:
+      return c.earthDuration;
+    case SpecialMove::PackTactics:
+      return c.packLifeTime;
   }
   BadMove();
 }
 
 float GetSpecialMoveCooldown(const CharacterSettings& c, SpecialMove move) {
   switch (move) {
-    case SpecialMove::INVALID: return kNoMove;
-    case SpecialMove::Dash: return c.dashCooldown;
-    case SpecialMove::Flamethrower: return c.flameCooldown;
-    case SpecialMove::Earthquake: return c.earthCooldown;
-    case SpecialMove::PackTactics: return c.packCooldown;
+    case SpecialMove::INVALID:
+      return kNoMove;
+    case SpecialMove::Dash:
+      return c.dashCooldown;
+    case SpecialMove::Flamethrower:
+      return c.flameCooldown;
+    case SpecialMove::Earthquake:
+      return c.earthCooldown;
+    case SpecialMove::PackTactics:
+      return c.packCooldown;
   }
   BadMove();
 }
@@ -106,8 +118,10 @@ float GetSpecialMoveInterval(const CharacterSettings& c, SpecialMove move) {
     case SpecialMove::INVALID:
     case SpecialMove::Dash:
     case SpecialMove::Flamethrower:
-    case SpecialMove::PackTactics: return kNoMove;
-    case SpecialMove::Earthquake: return c.earthInterval;
+    case SpecialMove::PackTactics:
+      return kNoMove;
+    case SpecialMove::Earthquake:
+      return c.earthInterval;
   }
   BadMove();
 }
@@ -129,11 +143,14 @@ private:
 
 std::unique_ptr<SpecialMoveAction> SpecialMoveAction::For(SpecialMove move) {
   switch (move) {
-    case SpecialMove::INVALID: return nullptr;
-    case SpecialMove::Dash: return std::make_unique<DashMove>();
+    case SpecialMove::INVALID:
+      return nullptr;
+    case SpecialMove::Dash:
+      return std::make_unique<DashMove>();
     case SpecialMove::Flamethrower:
     case SpecialMove::Earthquake:
-    case SpecialMove::PackTactics: return std::make_unique<PendingMove>(move);
+    case SpecialMove::PackTactics:
+      return std::make_unique<PendingMove>(move);
   }
   BadMove();
 }
@@ -229,8 +246,8 @@ int Player::GrowthLevel() const {
 }
 
 int Player::MilestonesCompleted() const {
-  auto* progression = gameController != nullptr ? dynamic_cast<ProgressionController*>(gameController->progression.Get())
-                                                 : nullptr;
+  auto* progression =
+      gameController != nullptr ? dynamic_cast<ProgressionController*>(gameController->progression.Get()) : nullptr;
   return progression != nullptr ? progression->MilestonesCompleted() : 0;
 }
 
@@ -290,7 +307,8 @@ void Player::Restart() {
     if (level != nullptr && level->spawnPoint) {
       transform().SetPosition(level->spawnPoint->position());
     } else {
-      Korvel::DevLog::LogWarning(this, "Player", "The level has no spawn point; the dinosaur starts where it was made.");
+      Korvel::DevLog::LogWarning(this, "Player",
+                                 "The level has no spawn point; the dinosaur starts where it was made.");
     }
   }
   InitializeHealth();
@@ -911,7 +929,8 @@ void Player::CreateNewPowerUp(PowerUpType type) {
   if (!powerUpFactory) return;
   const std::size_t index = activePowerUps.size();
   Transform* socket = index < powerUpLocations.size() ? powerUpLocations[index].Get() : nullptr;
-  if (std::unique_ptr<IHeldPowerUp> made = powerUpFactory(*this, type, socket)) activePowerUps.push_back(std::move(made));
+  if (std::unique_ptr<IHeldPowerUp> made = powerUpFactory(*this, type, socket))
+    activePowerUps.push_back(std::move(made));
 }
 
 void Player::ReplacePowerUpWithType(PowerUpType type) {

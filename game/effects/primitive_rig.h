@@ -36,13 +36,13 @@ public:
 
   float walkStepsPerSecond = 1.5f;
   float runStepsPerSecond = 3.0f;
-  float legSwing = 30.0f;       // degrees
+  float legSwing = 30.0f;  // degrees
   float chompsPerSecond = 4.0f;
-  float jawOpen = 35.0f;        // degrees
-  float headBob = 10.0f;        // degrees
-  float tailSway = 15.0f;       // degrees
-  float deathTipTime = 0.6f;    // seconds to fall on the side
-  float runAttackTime = 0.3f;   // seconds of the lunge after a run attack
+  float jawOpen = 35.0f;       // degrees
+  float headBob = 10.0f;       // degrees
+  float tailSway = 15.0f;      // degrees
+  float deathTipTime = 0.6f;   // seconds to fall on the side
+  float runAttackTime = 0.3f;  // seconds of the lunge after a run attack
 
   // Current pose values, readable by tests and the bot's debug view.
   float Phase() const { return phase_; }

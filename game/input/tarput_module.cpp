@@ -1,8 +1,8 @@
 #include "game/input/tarput_module.h"
 
-#include "platform/input/input.h"
-
 #include <algorithm>
+
+#include "platform/input/input.h"
 
 using namespace platform;
 
@@ -85,7 +85,8 @@ bool TarputModule::SendUpdateEventToSelectedObject() {
   GameObject* selected = eventSystem()->currentSelectedGameObject();
   if (selected == nullptr) return false;
   BaseEventData& data = GetBaseEventData();
-  ExecuteEvents::Execute<IUpdateSelectedHandler>(selected, [&](IUpdateSelectedHandler& h) { h.OnUpdateSelected(data); });
+  ExecuteEvents::Execute<IUpdateSelectedHandler>(selected,
+                                                 [&](IUpdateSelectedHandler& h) { h.OnUpdateSelected(data); });
   return data.used();
 }
 
@@ -160,9 +161,8 @@ bool TarputModule::ProcessTouchEvents() {
     if (!blocked) {
       pressed = created || touch.phase == UiTouch::Phase::Began;
       released = lifted;
-    } else if (lifted &&
-               std::find(liftedWhileBlocked_.begin(), liftedWhileBlocked_.end(), touch.fingerId) ==
-                   liftedWhileBlocked_.end()) {
+    } else if (lifted && std::find(liftedWhileBlocked_.begin(), liftedWhileBlocked_.end(), touch.fingerId) ==
+                             liftedWhileBlocked_.end()) {
       liftedWhileBlocked_.push_back(touch.fingerId);
     }
     if (created) data->position = touch.position;
@@ -240,7 +240,8 @@ void TarputModule::ProcessMouseEvent(int id) {
   ProcessDrag(*middle.buttonData);
   PointerEventData& data = *left.buttonData;
   if (!Mathf::Approximately(glm::dot(data.scrollDelta, data.scrollDelta), 0.0f)) {
-    GameObject* scrollHandler = ExecuteEvents::GetEventHandler<IScrollHandler>(data.pointerCurrentRaycast.gameObject.Get());
+    GameObject* scrollHandler =
+        ExecuteEvents::GetEventHandler<IScrollHandler>(data.pointerCurrentRaycast.gameObject.Get());
     ExecuteEvents::ExecuteHierarchy<IScrollHandler>(scrollHandler, [&](IScrollHandler& h) { h.OnScroll(data); });
   }
 }

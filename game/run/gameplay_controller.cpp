@@ -38,9 +38,7 @@ RunCameraRig* PlayerCamera(GameBehaviour* camera) {
 }
 }  // namespace
 
-int GameplayController::ExpForLevel(int growthLevel) const {
-  return settings().CalculateExp(growthLevel);
-}
+int GameplayController::ExpForLevel(int growthLevel) const { return settings().CalculateExp(growthLevel); }
 
 void GameplayController::SetScore(int value) {
   currentExp = value;

@@ -18,7 +18,7 @@ public:
   void ResetPurgeTimer();
   void StartPurging();
   bool Purging() const { return static_cast<bool>(_purging); }
-  int purgeCount = 0;       // purges started, for tools and tests
+  int purgeCount = 0;         // purges started, for tools and tests
   std::size_t lastFreed = 0;  // cached assets the last purge freed
 
 private:

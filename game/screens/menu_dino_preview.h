@@ -11,7 +11,7 @@ class DinoSettings;
 
 class MenuDinoPreview : public platform::Component {
 public:
-  platform::Ref<platform::Transform> socket;  // parent of the model; this object when unset
+  platform::Ref<platform::Transform> socket;         // parent of the model; this object when unset
   platform::Vector3 dinoRotation{0.0f, 0.0f, 0.0f};  // degrees, local rotation given to the model
   float dinoScale = 1.0f;                            // uniform local scale given to the model [> 0]
   float swayAngle = 25.0f;                           // degrees either side of dinoRotation [>= 0]

@@ -11,7 +11,6 @@ using platform::ValueReader;
 
 namespace {
 
-
 // Generic widgets may already be registered by the interface room; a type is bound only once.
 template <typename T>
 bool Unbound(const platform::AssetRegistry& r) {
@@ -71,9 +70,8 @@ void RegisterWidgets(platform::AssetRegistry& r) {
                   ReadValue(reader, value);
                   b.SetInteractable(value);
                 })
-        .Custom("delayInteraction", [](const ValueReader& reader, Korvel::SmartButton& b) {
-          ReadValue(reader, b.core.delayInteraction);
-        });
+        .Custom("delayInteraction",
+                [](const ValueReader& reader, Korvel::SmartButton& b) { ReadValue(reader, b.core.delayInteraction); });
   }
   if (Unbound<FollowCamera>(r)) {
     r.Component<FollowCamera>("FollowCamera")

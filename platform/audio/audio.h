@@ -47,13 +47,13 @@ enum class Waveform { Sine, Square, Saw, Triangle, Noise };
 // shaped by an attack ramp and an exponential decay, through an optional low-pass filter.
 struct SynthLayer {
   Waveform wave = Waveform::Sine;
-  float startHz = 440.0f;   // [Hz, > 0] pitch at the layer's start (ignored by Noise)
-  float endHz = 440.0f;     // [Hz, > 0] pitch at the layer's end
-  float offset = 0.0f;      // [s, >= 0] start within the clip
-  float length = -1.0f;     // [s] < 0: to the end of the clip
-  float attack = 0.005f;    // [s, >= 0] linear rise to full level
-  float decay = 0.0f;       // [s, >= 0] level falls by 1/e every `decay` seconds; 0 holds
-  float gain = 1.0f;        // [0..] linear level
+  float startHz = 440.0f;       // [Hz, > 0] pitch at the layer's start (ignored by Noise)
+  float endHz = 440.0f;         // [Hz, > 0] pitch at the layer's end
+  float offset = 0.0f;          // [s, >= 0] start within the clip
+  float length = -1.0f;         // [s] < 0: to the end of the clip
+  float attack = 0.005f;        // [s, >= 0] linear rise to full level
+  float decay = 0.0f;           // [s, >= 0] level falls by 1/e every `decay` seconds; 0 holds
+  float gain = 1.0f;            // [0..] linear level
   float lowPassStartHz = 0.0f;  // [Hz] one-pole low-pass cut-off at the start; 0: unfiltered
   float lowPassEndHz = 0.0f;    // [Hz] cut-off at the end; 0: same as the start
   float vibratoHz = 0.0f;       // [Hz, >= 0] pitch wobble rate
@@ -62,10 +62,10 @@ struct SynthLayer {
 
 struct SoundRecipe {
   std::string name;
-  float duration = 0.5f;     // [s, > 0]
-  float peak = 0.9f;         // [0..1] the loudest sample after mixing
-  std::uint32_t seed = 1;    // noise is repeatable: the same recipe gives the same samples
-  bool seamlessLoop = false; // no fade at the ends, for loops
+  float duration = 0.5f;      // [s, > 0]
+  float peak = 0.9f;          // [0..1] the loudest sample after mixing
+  std::uint32_t seed = 1;     // noise is repeatable: the same recipe gives the same samples
+  bool seamlessLoop = false;  // no fade at the ends, for loops
   std::vector<SynthLayer> layers;
 };
 
@@ -109,9 +109,9 @@ public:
   static void SetPaused(bool paused);  // also follows the application's pause notification
   static bool paused();
 
-  static void AddClip(ClipPtr clip);  // replaces a clip of the same name
+  static void AddClip(ClipPtr clip);              // replaces a clip of the same name
   static ClipPtr GetClip(std::string_view name);  // empty for an unknown name
-  static void SynthesiseBuiltInClips();  // renders BuiltInSoundRecipes() into the library
+  static void SynthesiseBuiltInClips();           // renders BuiltInSoundRecipes() into the library
   static void ClearClips();
 
   // Fire and forget: plays a library clip (0 and a warning for an unknown name).
@@ -141,7 +141,7 @@ public:
   float volume() const { return volume_; }
   void SetVolume(float volume);  // clamped to 0..1; applies to sounds already playing
   float pitch() const { return pitch_; }
-  void SetPitch(float pitch);    // clamped to 0.1..4
+  void SetPitch(float pitch);  // clamped to 0.1..4
   // Sets `clip` from the library; false (and a warning) for an unknown name.
   bool SetClip(std::string_view name);
 

@@ -27,11 +27,16 @@ struct Noise {
 float Wave(Waveform wave, double phase, Noise& noise) {
   const double p = phase - std::floor(phase);
   switch (wave) {
-    case Waveform::Sine: return static_cast<float>(std::sin(kTau * p));
-    case Waveform::Square: return p < 0.5 ? 1.0f : -1.0f;
-    case Waveform::Saw: return static_cast<float>(2.0 * p - 1.0);
-    case Waveform::Triangle: return static_cast<float>(p < 0.5 ? 4.0 * p - 1.0 : 3.0 - 4.0 * p);
-    case Waveform::Noise: return noise.Next();
+    case Waveform::Sine:
+      return static_cast<float>(std::sin(kTau * p));
+    case Waveform::Square:
+      return p < 0.5 ? 1.0f : -1.0f;
+    case Waveform::Saw:
+      return static_cast<float>(2.0 * p - 1.0);
+    case Waveform::Triangle:
+      return static_cast<float>(p < 0.5 ? 4.0 * p - 1.0 : 3.0 - 4.0 * p);
+    case Waveform::Noise:
+      return noise.Next();
   }
   return 0.0f;
 }
@@ -43,7 +48,8 @@ void RenderLayer(const SynthLayer& layer, float duration, std::uint32_t seed, st
   if (layer.decay > 0.0f) length = std::min<double>(length, layer.attack + layer.decay * 10.0);
   if (length <= 0.0) return;
   const std::size_t first = static_cast<std::size_t>(start * kRate);
-  const std::size_t count = std::min(out.size() - std::min(out.size(), first), static_cast<std::size_t>(length * kRate));
+  const std::size_t count =
+      std::min(out.size() - std::min(out.size(), first), static_cast<std::size_t>(length * kRate));
   Noise noise{seed * 2654435761u + 0x9E3779B9u};
   if (noise.state == 0) noise.state = 1;
   // Exponential sweeps and decays are geometric series: one multiply per sample instead of a
@@ -168,9 +174,11 @@ std::vector<SoundRecipe> MakeRecipes() {
   }
   add("powerup", 0.55f, 13,
       {L(W::Triangle, 400, 1200, 0.005f, 0.25f, 1.0f), L(W::Square, 800, 2400, 0.005f, 0.12f, 0.15f)});
-  add("ready", 0.4f, 14, {L(W::Sine, 880, 880, 0.002f, 0.12f, 1.0f), L(W::Sine, 1320, 1320, 0.002f, 0.15f, 0.8f, 0.08f)});
+  add("ready", 0.4f, 14,
+      {L(W::Sine, 880, 880, 0.002f, 0.12f, 1.0f), L(W::Sine, 1320, 1320, 0.002f, 0.15f, 0.8f, 0.08f)});
   add("grow", 0.9f, 15, {Filtered(L(W::Saw, 180, 620, 0.05f, 0.5f, 1.0f), 2500, 2500)});
-  add("rush", 1.0f, 16, {Filtered(L(W::Saw, 110, 440, 0.05f, 0.6f, 1.0f), 3000, 3000), NoiseBurst(0.2f, 0.4f, 0.4f, 800, 6000)});
+  add("rush", 1.0f, 16,
+      {Filtered(L(W::Saw, 110, 440, 0.05f, 0.6f, 1.0f), 3000, 3000), NoiseBurst(0.2f, 0.4f, 0.4f, 800, 6000)});
   add("rush_end", 0.7f, 17, {Filtered(L(W::Saw, 440, 110, 0.02f, 0.35f, 1.0f), 2500, 600)});
   // Something wooden or concrete breaking.
   add("smash", 0.6f, 18,

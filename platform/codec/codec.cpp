@@ -40,7 +40,8 @@ bool IsAlphabet(char c) {
 
 Bytes Decode(std::string_view text) {
   if (text.empty()) return {};
-  if (text.size() % 4 != 0) throw CodecError("Base64 text length " + std::to_string(text.size()) + " is not a multiple of 4");
+  if (text.size() % 4 != 0)
+    throw CodecError("Base64 text length " + std::to_string(text.size()) + " is not a multiple of 4");
   std::size_t padding = 0;
   if (text.back() == '=') padding = text[text.size() - 2] == '=' ? 2 : 1;
   // EVP_DecodeBlock skips surrounding whitespace and knows nothing of padding, so the text
@@ -88,10 +89,14 @@ namespace {
 
 const EVP_CIPHER* CipherFor(std::size_t keySize) {
   switch (keySize) {
-    case 16: return EVP_aes_128_cbc();
-    case 24: return EVP_aes_192_cbc();
-    case 32: return EVP_aes_256_cbc();
-    default: return nullptr;
+    case 16:
+      return EVP_aes_128_cbc();
+    case 24:
+      return EVP_aes_192_cbc();
+    case 32:
+      return EVP_aes_256_cbc();
+    default:
+      return nullptr;
   }
 }
 
@@ -156,10 +161,14 @@ constexpr std::size_t kChunk = 4096;
 std::string ZlibMessage(const z_stream& z, int code) {
   if (z.msg != nullptr) return z.msg;
   switch (code) {
-    case Z_DATA_ERROR: return "invalid compressed data";
-    case Z_MEM_ERROR: return "out of memory";
-    case Z_BUF_ERROR: return "truncated compressed data";
-    default: return "zlib error " + std::to_string(code);
+    case Z_DATA_ERROR:
+      return "invalid compressed data";
+    case Z_MEM_ERROR:
+      return "out of memory";
+    case Z_BUF_ERROR:
+      return "truncated compressed data";
+    default:
+      return "zlib error " + std::to_string(code);
   }
 }
 }  // namespace
@@ -282,10 +291,15 @@ XmlElement Convert(const pugi::xml_node& node, int depth) {
   XmlElement element(node.name());
   for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
     switch (child.type()) {
-      case pugi::node_element: element.children.push_back(Convert(child, depth + 1)); break;
+      case pugi::node_element:
+        element.children.push_back(Convert(child, depth + 1));
+        break;
       case pugi::node_pcdata:
-      case pugi::node_cdata: element.text += child.value(); break;
-      default: break;
+      case pugi::node_cdata:
+        element.text += child.value();
+        break;
+      default:
+        break;
     }
   }
   return element;

@@ -24,8 +24,8 @@ AnimationCurve AnimationCurve::EaseInOut(float timeStart, float valueStart, floa
 }
 
 int AnimationCurve::AddKey(Keyframe key) {
-  auto it = std::upper_bound(keys_.begin(), keys_.end(), key.time,
-                             [](float t, const Keyframe& k) { return t < k.time; });
+  auto it =
+      std::upper_bound(keys_.begin(), keys_.end(), key.time, [](float t, const Keyframe& k) { return t < k.time; });
   const int index = static_cast<int>(it - keys_.begin());
   keys_.insert(it, key);
   return index;
@@ -80,8 +80,8 @@ Value Sample(const std::vector<Key>& keys, float time, Gradient::Mode mode, Valu
 }  // namespace
 
 Color Gradient::Evaluate(float time) const {
-  const glm::vec3 rgb = Sample(colorKeys_, time, mode, glm::vec3(1.0f),
-                               [](const GradientColorKey& k) { return glm::vec3(k.color); });
+  const glm::vec3 rgb =
+      Sample(colorKeys_, time, mode, glm::vec3(1.0f), [](const GradientColorKey& k) { return glm::vec3(k.color); });
   const float alpha = Sample(alphaKeys_, time, mode, 1.0f, [](const GradientAlphaKey& k) { return k.alpha; });
   return Color(rgb, alpha);
 }

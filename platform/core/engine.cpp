@@ -229,7 +229,8 @@ void Engine::RunList(int which) {
 void Engine::Destroy(Object& object, float delaySeconds) {
   if (object.destroyPending_) return;
   if (auto* component = dynamic_cast<Component*>(&object); component != nullptr && component->isTransform_) {
-    Logger::Log(LogType::Error, "", "Destroying the transform component is not permitted. Destroy the GameObject instead.");
+    Logger::Log(LogType::Error, "",
+                "Destroying the transform component is not permitted. Destroy the GameObject instead.");
     return;
   }
   if (delaySeconds <= 0.0f) object.destroyPending_ = true;
@@ -238,7 +239,8 @@ void Engine::Destroy(Object& object, float delaySeconds) {
 
 void Engine::DestroyImmediate(Object& object) {
   if (auto* component = dynamic_cast<Component*>(&object); component != nullptr && component->isTransform_) {
-    Logger::Log(LogType::Error, "", "Destroying the transform component is not permitted. Destroy the GameObject instead.");
+    Logger::Log(LogType::Error, "",
+                "Destroying the transform component is not permitted. Destroy the GameObject instead.");
     return;
   }
   DestroyNow(object);

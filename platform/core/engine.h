@@ -27,10 +27,10 @@ class Transform;
 class EngineSystem {
 public:
   virtual ~EngineSystem() = default;
-  virtual void OnFrameStart() {}           // before the fixed steps: poll devices
+  virtual void OnFrameStart() {}             // before the fixed steps: poll devices
   virtual void OnFixedStep(float /*dt*/) {}  // physics step and contact callbacks
-  virtual void OnRender() {}               // after deferred destroys
-  virtual void OnSceneUnloading() {}       // before a scene load destroys objects
+  virtual void OnRender() {}                 // after deferred destroys
+  virtual void OnSceneUnloading() {}         // before a scene load destroys objects
   // Lower runs first within each phase.
   virtual int Order() const { return 0; }
 };

@@ -383,8 +383,8 @@ void FormatArg::AppendTo(std::string& out, std::string_view pattern, const Numbe
         out += Shortest(f_, culture);
       } else {
         // Single precision shows 7 significant digits before any rounding, as the runtime does.
-        out += FormatDigits(ToDigits(std::fabs(static_cast<double>(f_)), 7), std::signbit(f_) && f_ != 0.0f, false,
-                            f_, pattern, culture);
+        out += FormatDigits(ToDigits(std::fabs(static_cast<double>(f_)), 7), std::signbit(f_) && f_ != 0.0f, false, f_,
+                            pattern, culture);
       }
       return;
     case Kind::Double:

@@ -36,9 +36,11 @@ public:
 
   FormatArg(std::nullptr_t) : kind_(Kind::Null) {}
   FormatArg(bool value) : kind_(Kind::Bool), b_(value) {}
-  template <typename T, std::enable_if_t<std::is_integral_v<T> && std::is_signed_v<T> && !std::is_same_v<T, bool>, int> = 0>
+  template <typename T,
+            std::enable_if_t<std::is_integral_v<T> && std::is_signed_v<T> && !std::is_same_v<T, bool>, int> = 0>
   FormatArg(T value) : kind_(Kind::Signed), i_(value) {}
-  template <typename T, std::enable_if_t<std::is_integral_v<T> && std::is_unsigned_v<T> && !std::is_same_v<T, bool>, int> = 0>
+  template <typename T,
+            std::enable_if_t<std::is_integral_v<T> && std::is_unsigned_v<T> && !std::is_same_v<T, bool>, int> = 0>
   FormatArg(T value) : kind_(Kind::Unsigned), u_(value) {}
   template <typename T, std::enable_if_t<std::is_enum_v<T>, int> = 0>
   FormatArg(T value) : kind_(Kind::Signed), i_(static_cast<std::int64_t>(value)) {}
@@ -86,7 +88,8 @@ std::string FormatIn(const NumberCulture& culture, std::string_view format, cons
 }
 
 // One value with a numeric format ("F0", "N0", "0.0", ...), as value.ToString(pattern).
-std::string FormatNumber(double value, std::string_view pattern, const NumberCulture& culture = NumberCulture::Invariant());
+std::string FormatNumber(double value, std::string_view pattern,
+                         const NumberCulture& culture = NumberCulture::Invariant());
 std::string FormatNumber(std::int64_t value, std::string_view pattern,
                          const NumberCulture& culture = NumberCulture::Invariant());
 std::string ToString(float value);   // shortest text that reads back as the same float

@@ -125,7 +125,7 @@ void Logger::LogException(const std::exception& exception, const Object* context
   LogEntry entry{LogType::Exception, {}, {}, context};
   int status = 0;
   std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(exception).name(), nullptr, nullptr, &status),
-                                             std::free);
+                                              std::free);
   entry.text = std::string(status == 0 && name ? name.get() : typeid(exception).name()) + ": " + exception.what();
   entry.stackTrace = CaptureStackTrace(GetStackTraceLogType(LogType::Exception), 2);
   Emit(entry);
@@ -183,7 +183,8 @@ namespace {
 
 backtrace_state* TraceState() {
   // One shared state for the process; libbacktrace reads our own debug info lazily.
-  static backtrace_state* state = backtrace_create_state(nullptr, 1, [](void*, const char*, int) {}, nullptr);
+  static backtrace_state* state = backtrace_create_state(
+      nullptr, 1, [](void*, const char*, int) {}, nullptr);
   return state;
 }
 
@@ -222,7 +223,8 @@ std::string Logger::CaptureStackTrace(StackTraceLogType level, int skipFrames) {
   backtrace_state* state = TraceState();
   if (state == nullptr) return {};
   TraceCollector collector{level, {}, 0};
-  backtrace_full(state, skipFrames, CollectFrame, [](void*, const char*, int) {}, &collector);
+  backtrace_full(
+      state, skipFrames, CollectFrame, [](void*, const char*, int) {}, &collector);
   return collector.out;
 }
 
@@ -232,9 +234,7 @@ void LogWarning(std::string_view message, const Object* context) {
   Logger::Log(LogType::Warning, "", message, context);
 }
 void LogError(std::string_view message, const Object* context) { Logger::Log(LogType::Error, "", message, context); }
-void LogException(const std::exception& exception, const Object* context) {
-  Logger::LogException(exception, context);
-}
+void LogException(const std::exception& exception, const Object* context) { Logger::LogException(exception, context); }
 void Assert(bool condition, std::string_view message, const Object* context) {
   if (!condition) Logger::Log(LogType::Assert, "", message, context);
 }

@@ -1,10 +1,9 @@
 #include "platform/core/math.h"
 
 #define GLM_ENABLE_EXPERIMENTAL
-#include <glm/gtx/quaternion.hpp>
-
 #include <algorithm>
 #include <cmath>
+#include <glm/gtx/quaternion.hpp>
 #include <limits>
 
 namespace platform {
@@ -231,8 +230,8 @@ Quaternion Slerp(Quaternion a, Quaternion b, float t) { return glm::normalize(gl
 Quaternion Lerp(Quaternion a, Quaternion b, float t) {
   t = Mathf::Clamp01(t);
   if (glm::dot(a, b) < 0.0f) b = -b;
-  return glm::normalize(Quaternion(a.w + (b.w - a.w) * t, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t,
-                                   a.z + (b.z - a.z) * t));
+  return glm::normalize(
+      Quaternion(a.w + (b.w - a.w) * t, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t));
 }
 
 Quaternion RotateTowards(Quaternion from, Quaternion to, float maxDegreesDelta) {

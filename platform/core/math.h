@@ -2,10 +2,9 @@
 // degrees at the interface, Euler angles applied Z, then X, then Y.
 #pragma once
 
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
-
-#include <cstdint>
 
 namespace platform {
 
@@ -86,7 +85,7 @@ namespace Vec3 {
 float Magnitude(Vector3 v);
 float SqrMagnitude(Vector3 v);
 float Distance(Vector3 a, Vector3 b);
-Vector3 Normalized(Vector3 v);  // zero for tiny vectors
+Vector3 Normalized(Vector3 v);          // zero for tiny vectors
 float Angle(Vector3 from, Vector3 to);  // degrees, 0..180
 float SignedAngle(Vector3 from, Vector3 to, Vector3 axis);
 Vector3 Lerp(Vector3 a, Vector3 b, float t);  // t clamped
@@ -102,14 +101,14 @@ Vector3 SmoothDamp(Vector3 current, Vector3 target, Vector3& currentVelocity, fl
 
 namespace Quat {
 inline const Quaternion Identity{1, 0, 0, 0};  // glm order: w, x, y, z
-Quaternion Euler(float x, float y, float z);  // degrees; applied Z, then X, then Y
+Quaternion Euler(float x, float y, float z);   // degrees; applied Z, then X, then Y
 Quaternion Euler(Vector3 euler);
 Vector3 EulerAngles(Quaternion q);  // degrees, each in [0, 360)
 Quaternion AngleAxis(float angleDegrees, Vector3 axis);
 // Rotation whose +Z points along forward and whose +Y leans to upwards. A zero forward gives identity.
 Quaternion LookRotation(Vector3 forward, Vector3 upwards = Vectors::Up);
 Quaternion FromToRotation(Vector3 from, Vector3 to);
-float Angle(Quaternion a, Quaternion b);  // degrees
+float Angle(Quaternion a, Quaternion b);                // degrees
 Quaternion Slerp(Quaternion a, Quaternion b, float t);  // t clamped
 Quaternion Lerp(Quaternion a, Quaternion b, float t);   // normalised, t clamped
 Quaternion RotateTowards(Quaternion from, Quaternion to, float maxDegreesDelta);

@@ -15,8 +15,8 @@ public:
 
   static int Range(int minInclusive, int maxExclusive);  // min when max <= min
   static float Range(float minInclusive, float maxInclusive);
-  static float Value();       // [0, 1)
-  static float Value01();     // [0, 1], both ends reachable
+  static float Value();    // [0, 1)
+  static float Value01();  // [0, 1], both ends reachable
   static Vector2 InsideUnitCircle();
   static Vector3 InsideUnitSphere();
   static Vector3 OnUnitSphere();

@@ -126,8 +126,7 @@ Routine::promise_type::WaitAwaiter Routine::promise_type::await_transform(WaitFo
   return SetWait(this, WaitKind::Seconds, Time::CurrentTimeDouble() + wait.seconds, nullptr);
 }
 Routine::promise_type::WaitAwaiter Routine::promise_type::await_transform(WaitForSecondsRealtime wait) {
-  return SetWait(this, WaitKind::Realtime, Time::RealtimeDouble() + wait.seconds,
-                 nullptr);
+  return SetWait(this, WaitKind::Realtime, Time::RealtimeDouble() + wait.seconds, nullptr);
 }
 Routine::promise_type::WaitAwaiter Routine::promise_type::await_transform(NextFrame) {
   return SetWait(this, WaitKind::NextFrame, 0.0, nullptr);

@@ -24,8 +24,8 @@ enum class FeedbackActionType { Sound, Particles, CameraShake, ScalePunch, Mater
 // the action's type are ignored.
 struct FeedbackAction {
   FeedbackActionType type = FeedbackActionType::Sound;
-  std::string label;       // for people reading the asset
-  float delay = 0.0f;      // [s, >= 0] after PlayFeedbacks
+  std::string label;   // for people reading the asset
+  float delay = 0.0f;  // [s, >= 0] after PlayFeedbacks
   // [s, >= 0] how long it runs. Shake, punch, flash and rumble need it; a looping sound or
   // continuous particles run until stopped when it is 0.
   float duration = 0.0f;

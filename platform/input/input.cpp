@@ -96,45 +96,93 @@ KeyCode FromScancode(SDL_Scancode code) {
     return static_cast<KeyCode>(Index(KeyCode::F1) + (code - SDL_SCANCODE_F1));
   }
   switch (code) {
-    case SDL_SCANCODE_0: return KeyCode::Alpha0;
-    case SDL_SCANCODE_RETURN: return KeyCode::Return;
-    case SDL_SCANCODE_KP_ENTER: return KeyCode::KeypadEnter;
-    case SDL_SCANCODE_ESCAPE: return KeyCode::Escape;
-    case SDL_SCANCODE_SPACE: return KeyCode::Space;
-    case SDL_SCANCODE_TAB: return KeyCode::Tab;
-    case SDL_SCANCODE_BACKSPACE: return KeyCode::Backspace;
-    case SDL_SCANCODE_DELETE: return KeyCode::Delete;
-    case SDL_SCANCODE_UP: return KeyCode::UpArrow;
-    case SDL_SCANCODE_DOWN: return KeyCode::DownArrow;
-    case SDL_SCANCODE_LEFT: return KeyCode::LeftArrow;
-    case SDL_SCANCODE_RIGHT: return KeyCode::RightArrow;
-    case SDL_SCANCODE_LSHIFT: return KeyCode::LeftShift;
-    case SDL_SCANCODE_RSHIFT: return KeyCode::RightShift;
-    case SDL_SCANCODE_LCTRL: return KeyCode::LeftControl;
-    case SDL_SCANCODE_RCTRL: return KeyCode::RightControl;
-    case SDL_SCANCODE_LALT: return KeyCode::LeftAlt;
-    case SDL_SCANCODE_RALT: return KeyCode::RightAlt;
-    default: return KeyCode::None;
+    case SDL_SCANCODE_0:
+      return KeyCode::Alpha0;
+    case SDL_SCANCODE_RETURN:
+      return KeyCode::Return;
+    case SDL_SCANCODE_KP_ENTER:
+      return KeyCode::KeypadEnter;
+    case SDL_SCANCODE_ESCAPE:
+      return KeyCode::Escape;
+    case SDL_SCANCODE_SPACE:
+      return KeyCode::Space;
+    case SDL_SCANCODE_TAB:
+      return KeyCode::Tab;
+    case SDL_SCANCODE_BACKSPACE:
+      return KeyCode::Backspace;
+    case SDL_SCANCODE_DELETE:
+      return KeyCode::Delete;
+    case SDL_SCANCODE_UP:
+      return KeyCode::UpArrow;
+    case SDL_SCANCODE_DOWN:
+      return KeyCode::DownArrow;
+    case SDL_SCANCODE_LEFT:
+      return KeyCode::LeftArrow;
+    case SDL_SCANCODE_RIGHT:
+      return KeyCode::RightArrow;
+    case SDL_SCANCODE_LSHIFT:
+      return KeyCode::LeftShift;
+    case SDL_SCANCODE_RSHIFT:
+      return KeyCode::RightShift;
+    case SDL_SCANCODE_LCTRL:
+      return KeyCode::LeftControl;
+    case SDL_SCANCODE_RCTRL:
+      return KeyCode::RightControl;
+    case SDL_SCANCODE_LALT:
+      return KeyCode::LeftAlt;
+    case SDL_SCANCODE_RALT:
+      return KeyCode::RightAlt;
+    default:
+      return KeyCode::None;
   }
 }
 
 bool FromControllerButton(Uint8 button, GamepadButton& out) {
   switch (button) {
-    case SDL_CONTROLLER_BUTTON_A: out = GamepadButton::A; return true;
-    case SDL_CONTROLLER_BUTTON_B: out = GamepadButton::B; return true;
-    case SDL_CONTROLLER_BUTTON_X: out = GamepadButton::X; return true;
-    case SDL_CONTROLLER_BUTTON_Y: out = GamepadButton::Y; return true;
-    case SDL_CONTROLLER_BUTTON_BACK: out = GamepadButton::Back; return true;
-    case SDL_CONTROLLER_BUTTON_START: out = GamepadButton::Start; return true;
-    case SDL_CONTROLLER_BUTTON_LEFTSTICK: out = GamepadButton::LeftStick; return true;
-    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: out = GamepadButton::RightStick; return true;
-    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: out = GamepadButton::LeftShoulder; return true;
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: out = GamepadButton::RightShoulder; return true;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: out = GamepadButton::DPadUp; return true;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: out = GamepadButton::DPadDown; return true;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: out = GamepadButton::DPadLeft; return true;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: out = GamepadButton::DPadRight; return true;
-    default: return false;
+    case SDL_CONTROLLER_BUTTON_A:
+      out = GamepadButton::A;
+      return true;
+    case SDL_CONTROLLER_BUTTON_B:
+      out = GamepadButton::B;
+      return true;
+    case SDL_CONTROLLER_BUTTON_X:
+      out = GamepadButton::X;
+      return true;
+    case SDL_CONTROLLER_BUTTON_Y:
+      out = GamepadButton::Y;
+      return true;
+    case SDL_CONTROLLER_BUTTON_BACK:
+      out = GamepadButton::Back;
+      return true;
+    case SDL_CONTROLLER_BUTTON_START:
+      out = GamepadButton::Start;
+      return true;
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+      out = GamepadButton::LeftStick;
+      return true;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+      out = GamepadButton::RightStick;
+      return true;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+      out = GamepadButton::LeftShoulder;
+      return true;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+      out = GamepadButton::RightShoulder;
+      return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      out = GamepadButton::DPadUp;
+      return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      out = GamepadButton::DPadDown;
+      return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      out = GamepadButton::DPadLeft;
+      return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      out = GamepadButton::DPadRight;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -364,11 +412,20 @@ private:
       }
       float analogue = 0.0f;
       switch (a.gamepadAxis) {
-        case GamepadAxis::LeftX: analogue = leftStick_.x; break;
-        case GamepadAxis::LeftY: analogue = leftStick_.y; break;
-        case GamepadAxis::RightX: analogue = RightStick().x; break;
-        case GamepadAxis::RightY: analogue = RightStick().y; break;
-        case GamepadAxis::None: break;
+        case GamepadAxis::LeftX:
+          analogue = leftStick_.x;
+          break;
+        case GamepadAxis::LeftY:
+          analogue = leftStick_.y;
+          break;
+        case GamepadAxis::RightX:
+          analogue = RightStick().x;
+          break;
+        case GamepadAxis::RightY:
+          analogue = RightStick().y;
+          break;
+        case GamepadAxis::None:
+          break;
       }
       if (a.invertGamepadAxis) analogue = -analogue;
       analogue = DeadZone(analogue, a.deadZone);
@@ -402,8 +459,8 @@ private:
 
   int FreeFingerId() const {
     for (int id = 0;; ++id) {
-      const bool used = std::any_of(records_.begin(), records_.end(),
-                                    [id](const TouchRecord& r) { return r.touch.fingerId == id; });
+      const bool used =
+          std::any_of(records_.begin(), records_.end(), [id](const TouchRecord& r) { return r.touch.fingerId == id; });
       if (!used) return id;
     }
   }
@@ -516,24 +573,54 @@ private:
   void Apply(const InputEvent& e) {
     using K = InputEvent::Kind;
     switch (e.kind) {
-      case K::KeyDown: Key(e.key, true); break;
-      case K::KeyUp: Key(e.key, false); break;
-      case K::MouseMove: MouseMove(e.vector); break;
-      case K::MouseButtonDown: MouseButton(e.mouseButton, true); break;
-      case K::MouseButtonUp: MouseButton(e.mouseButton, false); break;
-      case K::MouseScroll: scroll_ += e.vector; break;
-      case K::TouchBegin: TouchBegin(ScriptTouch(e.touch), e.vector, e.touchType); break;
-      case K::TouchMove: TouchMove(ScriptTouch(e.touch), e.vector); break;
-      case K::TouchEnd: TouchEnd(ScriptTouch(e.touch), TouchPhase::Ended); break;
-      case K::TouchCancel: TouchEnd(ScriptTouch(e.touch), TouchPhase::Canceled); break;
-      case K::GamepadButtonDown: PadButton(scriptPad_.buttons, e.button, true); break;
-      case K::GamepadButtonUp: PadButton(scriptPad_.buttons, e.button, false); break;
+      case K::KeyDown:
+        Key(e.key, true);
+        break;
+      case K::KeyUp:
+        Key(e.key, false);
+        break;
+      case K::MouseMove:
+        MouseMove(e.vector);
+        break;
+      case K::MouseButtonDown:
+        MouseButton(e.mouseButton, true);
+        break;
+      case K::MouseButtonUp:
+        MouseButton(e.mouseButton, false);
+        break;
+      case K::MouseScroll:
+        scroll_ += e.vector;
+        break;
+      case K::TouchBegin:
+        TouchBegin(ScriptTouch(e.touch), e.vector, e.touchType);
+        break;
+      case K::TouchMove:
+        TouchMove(ScriptTouch(e.touch), e.vector);
+        break;
+      case K::TouchEnd:
+        TouchEnd(ScriptTouch(e.touch), TouchPhase::Ended);
+        break;
+      case K::TouchCancel:
+        TouchEnd(ScriptTouch(e.touch), TouchPhase::Canceled);
+        break;
+      case K::GamepadButtonDown:
+        PadButton(scriptPad_.buttons, e.button, true);
+        break;
+      case K::GamepadButtonUp:
+        PadButton(scriptPad_.buttons, e.button, false);
+        break;
       case K::GamepadStick:
         scriptPad_.leftStick = glm::clamp(e.vector, Vector2(-1.0f), Vector2(1.0f));
         break;
-      case K::AxisOverride: overrides_[e.axis] = Mathf::Clamp(e.vector.x, -1.0f, 1.0f); break;
-      case K::AxisRelease: overrides_.erase(e.axis); break;
-      case K::Focus: Focus(e.focused); break;
+      case K::AxisOverride:
+        overrides_[e.axis] = Mathf::Clamp(e.vector.x, -1.0f, 1.0f);
+        break;
+      case K::AxisRelease:
+        overrides_.erase(e.axis);
+        break;
+      case K::Focus:
+        Focus(e.focused);
+        break;
     }
   }
 
@@ -560,10 +647,18 @@ private:
 
   void HandleSdl(const SDL_Event& e) {
     switch (e.type) {
-      case SDL_QUIT: Application::Quit(); break;
-      case SDL_APP_WILLENTERBACKGROUND: Engine::Instance().SendApplicationPause(true); break;
-      case SDL_APP_DIDENTERFOREGROUND: Engine::Instance().SendApplicationPause(false); break;
-      case SDL_APP_LOWMEMORY: Engine::Instance().SendLowMemory(); break;
+      case SDL_QUIT:
+        Application::Quit();
+        break;
+      case SDL_APP_WILLENTERBACKGROUND:
+        Engine::Instance().SendApplicationPause(true);
+        break;
+      case SDL_APP_DIDENTERFOREGROUND:
+        Engine::Instance().SendApplicationPause(false);
+        break;
+      case SDL_APP_LOWMEMORY:
+        Engine::Instance().SendLowMemory();
+        break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Focus(true);
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Focus(false);
@@ -581,10 +676,10 @@ private:
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         if (e.button.which == SDL_TOUCH_MOUSEID) break;
-        const int button = e.button.button == SDL_BUTTON_LEFT    ? 0
-                           : e.button.button == SDL_BUTTON_RIGHT ? 1
+        const int button = e.button.button == SDL_BUTTON_LEFT     ? 0
+                           : e.button.button == SDL_BUTTON_RIGHT  ? 1
                            : e.button.button == SDL_BUTTON_MIDDLE ? 2
-                                                                 : -1;
+                                                                  : -1;
         MouseMove(ToScreen(e.button.windowID, static_cast<float>(e.button.x), static_cast<float>(e.button.y), false));
         MouseButton(button, e.type == SDL_MOUSEBUTTONDOWN);
         break;
@@ -645,15 +740,25 @@ private:
         if (it == pads_.end()) break;
         const float v = std::max(-1.0f, static_cast<float>(e.caxis.value) / 32767.0f);
         switch (e.caxis.axis) {
-          case SDL_CONTROLLER_AXIS_LEFTX: it->second.leftStick.x = v; break;
-          case SDL_CONTROLLER_AXIS_LEFTY: it->second.leftStick.y = -v; break;  // y up
-          case SDL_CONTROLLER_AXIS_RIGHTX: it->second.rightStick.x = v; break;
-          case SDL_CONTROLLER_AXIS_RIGHTY: it->second.rightStick.y = -v; break;
-          default: break;
+          case SDL_CONTROLLER_AXIS_LEFTX:
+            it->second.leftStick.x = v;
+            break;
+          case SDL_CONTROLLER_AXIS_LEFTY:
+            it->second.leftStick.y = -v;
+            break;  // y up
+          case SDL_CONTROLLER_AXIS_RIGHTX:
+            it->second.rightStick.x = v;
+            break;
+          case SDL_CONTROLLER_AXIS_RIGHTY:
+            it->second.rightStick.y = -v;
+            break;
+          default:
+            break;
         }
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
 
@@ -709,10 +814,14 @@ std::vector<AxisSettings> DefaultAxes() {
 
 OperatingSystemFamily SystemInfo::operatingSystemFamily() {
   switch (Application::Platform()) {
-    case RuntimePlatform::LinuxPlayer: return OperatingSystemFamily::Linux;
-    case RuntimePlatform::WindowsPlayer: return OperatingSystemFamily::Windows;
-    case RuntimePlatform::OSXPlayer: return OperatingSystemFamily::MacOSX;
-    default: return OperatingSystemFamily::Other;
+    case RuntimePlatform::LinuxPlayer:
+      return OperatingSystemFamily::Linux;
+    case RuntimePlatform::WindowsPlayer:
+      return OperatingSystemFamily::Windows;
+    case RuntimePlatform::OSXPlayer:
+      return OperatingSystemFamily::MacOSX;
+    default:
+      return OperatingSystemFamily::Other;
   }
 }
 
@@ -832,8 +941,8 @@ int Input::touchCount() { return static_cast<int>(State().touches().size()); }
 const Touch& Input::GetTouch(int index) {
   const auto& list = State().touches();
   if (index < 0 || index >= static_cast<int>(list.size())) {
-    throw std::out_of_range("Input::GetTouch: index " + std::to_string(index) + " with " +
-                            std::to_string(list.size()) + " touches");
+    throw std::out_of_range("Input::GetTouch: index " + std::to_string(index) + " with " + std::to_string(list.size()) +
+                            " touches");
   }
   return list[static_cast<std::size_t>(index)];
 }
@@ -857,9 +966,7 @@ bool Input::GetMouseButton(int button) {
 bool Input::GetMouseButtonDown(int button) {
   return button >= 0 && button < kMouseButtons && State().mouseDown_[button];
 }
-bool Input::GetMouseButtonUp(int button) {
-  return button >= 0 && button < kMouseButtons && State().mouseUp_[button];
-}
+bool Input::GetMouseButtonUp(int button) { return button >= 0 && button < kMouseButtons && State().mouseUp_[button]; }
 
 bool Input::GetKey(KeyCode key) { return key < KeyCode::Count && State().keys_[Index(key)]; }
 bool Input::GetKeyDown(KeyCode key) { return key < KeyCode::Count && State().keysDown_[Index(key)]; }

@@ -32,18 +32,89 @@ struct Touch {
 // fingers on every keyboard layout.
 enum class KeyCode : std::uint16_t {
   None,
-  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-  Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
-  Return, KeypadEnter, Escape, Space, Tab, Backspace, Delete,
-  UpArrow, DownArrow, LeftArrow, RightArrow,
-  LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt,
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  A,
+  B,
+  C,
+  D,
+  E,
+  F,
+  G,
+  H,
+  I,
+  J,
+  K,
+  L,
+  M,
+  N,
+  O,
+  P,
+  Q,
+  R,
+  S,
+  T,
+  U,
+  V,
+  W,
+  X,
+  Y,
+  Z,
+  Alpha0,
+  Alpha1,
+  Alpha2,
+  Alpha3,
+  Alpha4,
+  Alpha5,
+  Alpha6,
+  Alpha7,
+  Alpha8,
+  Alpha9,
+  Return,
+  KeypadEnter,
+  Escape,
+  Space,
+  Tab,
+  Backspace,
+  Delete,
+  UpArrow,
+  DownArrow,
+  LeftArrow,
+  RightArrow,
+  LeftShift,
+  RightShift,
+  LeftControl,
+  RightControl,
+  LeftAlt,
+  RightAlt,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
   Count
 };
 
 enum class GamepadButton : std::uint8_t {
-  A, B, X, Y, Back, Start, LeftStick, RightStick, LeftShoulder, RightShoulder,
-  DPadUp, DPadDown, DPadLeft, DPadRight,
+  A,
+  B,
+  X,
+  Y,
+  Back,
+  Start,
+  LeftStick,
+  RightStick,
+  LeftShoulder,
+  RightShoulder,
+  DPadUp,
+  DPadDown,
+  DPadLeft,
+  DPadRight,
   Count
 };
 
@@ -62,10 +133,10 @@ struct AxisSettings {
   std::vector<GamepadButton> positiveButtons;
   GamepadAxis gamepadAxis = GamepadAxis::None;
   bool invertGamepadAxis = false;  // sticks report down as positive; "Vertical" wants up
-  float gravity = 3.0f;      // [units/s, >= 0] return speed to 0; 0 snaps at once
-  float sensitivity = 3.0f;  // [units/s, >= 0] speed towards the pressed direction; 0 snaps
-  float deadZone = 0.19f;    // [0..1) stick values below this read 0; the rest is rescaled
-  bool snap = true;          // pressing the opposite direction jumps through 0 first
+  float gravity = 3.0f;            // [units/s, >= 0] return speed to 0; 0 snaps at once
+  float sensitivity = 3.0f;        // [units/s, >= 0] speed towards the pressed direction; 0 snaps
+  float deadZone = 0.19f;          // [0..1) stick values below this read 0; the rest is rescaled
+  bool snap = true;                // pressing the opposite direction jumps through 0 first
 };
 
 // "Horizontal" (A/D, left/right arrows, left stick x, d-pad), "Vertical" (S/W, down/up arrows,
@@ -85,15 +156,28 @@ struct Vibration {
   float lowFrequency = 0.0f;   // 0..1 strength of the heavy motor
   float highFrequency = 0.0f;  // 0..1 strength of the light motor
   float seconds = 0.0f;
-  std::int64_t frame = -1;     // frame it was asked for; -1 when nothing has vibrated yet
+  std::int64_t frame = -1;  // frame it was asked for; -1 when nothing has vibrated yet
 };
 
 // One queued input change. The scripted source applies it at the start of the frame it is due.
 struct InputEvent {
   enum class Kind {
-    KeyDown, KeyUp, MouseMove, MouseButtonDown, MouseButtonUp, MouseScroll,
-    TouchBegin, TouchMove, TouchEnd, TouchCancel,
-    GamepadButtonDown, GamepadButtonUp, GamepadStick, AxisOverride, AxisRelease, Focus
+    KeyDown,
+    KeyUp,
+    MouseMove,
+    MouseButtonDown,
+    MouseButtonUp,
+    MouseScroll,
+    TouchBegin,
+    TouchMove,
+    TouchEnd,
+    TouchCancel,
+    GamepadButtonDown,
+    GamepadButtonUp,
+    GamepadStick,
+    AxisOverride,
+    AxisRelease,
+    Focus
   };
   Kind kind = Kind::KeyDown;
   KeyCode key = KeyCode::None;

@@ -142,7 +142,8 @@ void CameraBrain::ManualUpdate(float dt) {
 void CameraBrain::Shake(float amplitude, float frequency, float seconds) {
   if (seconds <= 0.0f || amplitude <= 0.0f) return;
   // A weaker shake never cuts a stronger one short.
-  const float current = isShaking() && shakeDuration_ > 0.0f ? shakeAmplitude_ * shakeRemaining_ / shakeDuration_ : 0.0f;
+  const float current =
+      isShaking() && shakeDuration_ > 0.0f ? shakeAmplitude_ * shakeRemaining_ / shakeDuration_ : 0.0f;
   if (current > amplitude) return;
   shakeAmplitude_ = amplitude;
   shakeFrequency_ = std::max(0.1f, frequency);

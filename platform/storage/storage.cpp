@@ -124,7 +124,8 @@ std::unique_ptr<PreferencesStore::Db> PreferencesStore::OpenChecked(const std::s
     if (verdict != "ok") throw DamagedStore("integrity check failed: " + verdict);
   }
   db->Prepare(db->get, "SELECT value FROM prefs WHERE key = ?1");
-  db->Prepare(db->set, "INSERT INTO prefs (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+  db->Prepare(db->set,
+              "INSERT INTO prefs (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
   db->Prepare(db->remove, "DELETE FROM prefs WHERE key = ?1");
   db->Prepare(db->removeAll, "DELETE FROM prefs");
   db->Prepare(db->keys, "SELECT key FROM prefs ORDER BY key");
@@ -138,7 +139,8 @@ void PreferencesStore::Open() {
   } catch (const DamagedStore& first) {
     db_.reset();
     std::error_code ec;
-    if (!fs::exists(path_, ec)) throw std::runtime_error("cannot create the preferences store " + path_ + ": " + first.what());
+    if (!fs::exists(path_, ec))
+      throw std::runtime_error("cannot create the preferences store " + path_ + ": " + first.what());
     movedAside_ = MoveAside(path_);
     Logger::Log(LogType::Error, kLogTag,
                 "The preferences store " + path_ + " could not be read (" + first.what() + "); it was moved to " +
@@ -172,7 +174,8 @@ bool PreferencesStore::HasKey(std::string_view key) const {
 std::string PreferencesStore::GetString(std::string_view key, std::string_view defaultValue) const {
   Reset r{db_->get.stmt};
   Bind(r.stmt, 1, key);
-  if (sqlite3_step(r.stmt) != SQLITE_ROW || sqlite3_column_type(r.stmt, 0) != SQLITE_TEXT) return std::string(defaultValue);
+  if (sqlite3_step(r.stmt) != SQLITE_ROW || sqlite3_column_type(r.stmt, 0) != SQLITE_TEXT)
+    return std::string(defaultValue);
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(r.stmt, 0));
   return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(r.stmt, 0)));
 }
@@ -232,7 +235,8 @@ bool PreferencesStore::Save() {
 std::vector<std::string> PreferencesStore::Keys() const {
   std::vector<std::string> keys;
   Reset r{db_->keys.stmt};
-  while (sqlite3_step(r.stmt) == SQLITE_ROW) keys.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(r.stmt, 0)));
+  while (sqlite3_step(r.stmt) == SQLITE_ROW)
+    keys.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(r.stmt, 0)));
   return keys;
 }
 
@@ -269,7 +273,8 @@ std::string DataPath(std::string_view relative) {
   const fs::path rel{std::string(relative)};
   if (rel.is_absolute()) throw std::invalid_argument("data path must be relative: " + std::string(relative));
   for (const auto& part : rel) {
-    if (part == "..") throw std::invalid_argument("data path must stay inside the data folder: " + std::string(relative));
+    if (part == "..")
+      throw std::invalid_argument("data path must stay inside the data folder: " + std::string(relative));
   }
   std::string folder = Application::PersistentDataPath();
   if (folder.empty()) folder = Application::DefaultPersistentDataPath();
@@ -313,8 +318,10 @@ bool WriteAtomically(const std::string& path, std::string_view content) {
   bool ok = true;
   while (ok && at < content.size()) {
     const ssize_t n = ::write(fd, content.data() + at, content.size() - at);
-    if (n <= 0) ok = false;
-    else at += static_cast<std::size_t>(n);
+    if (n <= 0)
+      ok = false;
+    else
+      at += static_cast<std::size_t>(n);
   }
   ok = ok && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;

@@ -412,15 +412,17 @@ bool PointerInputModule::ShouldStartDrag(Vector2 pressPos, Vector2 currentPos, f
 void PointerInputModule::ProcessDrag(PointerEventData& data) {
   if (!data.IsPointerMoving() || !data.pointerDrag) return;
   EventSystem* es = eventSystem();
-  if (!data.dragging &&
-      ShouldStartDrag(data.pressPosition, data.position, static_cast<float>(es->pixelDragThreshold), data.useDragThreshold)) {
-    ExecuteEvents::Execute<IBeginDragHandler>(data.pointerDrag.Get(), [&](IBeginDragHandler& h) { h.OnBeginDrag(data); });
+  if (!data.dragging && ShouldStartDrag(data.pressPosition, data.position, static_cast<float>(es->pixelDragThreshold),
+                                        data.useDragThreshold)) {
+    ExecuteEvents::Execute<IBeginDragHandler>(data.pointerDrag.Get(),
+                                              [&](IBeginDragHandler& h) { h.OnBeginDrag(data); });
     data.dragging = true;
   }
   if (data.dragging) {
     // A drag cancels the pending click of a different press target.
     if (data.pointerPress != data.pointerDrag) {
-      ExecuteEvents::Execute<IPointerUpHandler>(data.pointerPress.Get(), [&](IPointerUpHandler& h) { h.OnPointerUp(data); });
+      ExecuteEvents::Execute<IPointerUpHandler>(data.pointerPress.Get(),
+                                                [&](IPointerUpHandler& h) { h.OnPointerUp(data); });
       data.eligibleForClick = false;
       data.SetPointerPress(nullptr);
       data.rawPointerPress.Reset();
@@ -481,7 +483,8 @@ void PointerInputModule::ProcessPress(PointerEventData& data, bool pressed, bool
     inputPointerEvent_ = &data;
   }
   if (released) {
-    ExecuteEvents::Execute<IPointerUpHandler>(data.pointerPress.Get(), [&](IPointerUpHandler& h) { h.OnPointerUp(data); });
+    ExecuteEvents::Execute<IPointerUpHandler>(data.pointerPress.Get(),
+                                              [&](IPointerUpHandler& h) { h.OnPointerUp(data); });
     GameObject* clickHandler = ExecuteEvents::GetEventHandler<IPointerClickHandler>(currentOverGo);
     if (data.pointerPress && data.pointerPress.Get() == clickHandler && data.eligibleForClick) {
       ExecuteEvents::Execute<IPointerClickHandler>(data.pointerPress.Get(),
@@ -536,7 +539,8 @@ void PointerInputModule::ProcessMouseState(MouseState& state) {
   }
   PointerEventData& left = *state.buttons[0].buttonData;
   if (!Mathf::Approximately(glm::dot(left.scrollDelta, left.scrollDelta), 0.0f)) {
-    GameObject* scrollHandler = ExecuteEvents::GetEventHandler<IScrollHandler>(left.pointerCurrentRaycast.gameObject.Get());
+    GameObject* scrollHandler =
+        ExecuteEvents::GetEventHandler<IScrollHandler>(left.pointerCurrentRaycast.gameObject.Get());
     ExecuteEvents::ExecuteHierarchy<IScrollHandler>(scrollHandler, [&](IScrollHandler& h) { h.OnScroll(left); });
   }
 }

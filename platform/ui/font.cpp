@@ -50,8 +50,8 @@ std::shared_ptr<Font> Font::FromMemory(std::vector<std::uint8_t> data, std::stri
   struct Range {
     int first, count;
   };
-  const Range ranges[] = {{32, 95}, {160, 224}, {0x391, 57}, {0x400, 96}, {0x2013, 2}, {0x2018, 8}, {0x2022, 1},
-                          {0x2026, 1}, {0x20AC, 1}, {0x2122, 1}};
+  const Range ranges[] = {{32, 95},    {160, 224},  {0x391, 57}, {0x400, 96}, {0x2013, 2},
+                          {0x2018, 8}, {0x2022, 1}, {0x2026, 1}, {0x20AC, 1}, {0x2122, 1}};
   for (int side = 1024; side <= 4096; side *= 2) {
     std::vector<std::uint8_t> alpha(static_cast<std::size_t>(side) * side, 0);
     stbtt_pack_context pc;
@@ -103,7 +103,8 @@ std::shared_ptr<Font> Font::Default() {
   if (tried) return cached;
   tried = true;
   std::vector<std::string> candidates;
-  if (const char* src = std::getenv("CHOMPTON_SOURCE_DIR")) candidates.push_back(std::string(src) + "/assets/fonts/DejaVuSans.ttf");
+  if (const char* src = std::getenv("CHOMPTON_SOURCE_DIR"))
+    candidates.push_back(std::string(src) + "/assets/fonts/DejaVuSans.ttf");
   candidates.push_back("assets/fonts/DejaVuSans.ttf");
   candidates.push_back("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
   for (const std::string& path : candidates) {
@@ -116,7 +117,8 @@ std::shared_ptr<Font> Font::Default() {
       Logger::Log(LogType::Error, "UI", e.what());
     }
   }
-  Logger::Log(LogType::Error, "UI", "No default font: DejaVuSans.ttf is neither in assets/fonts nor installed (fonts-dejavu-core)");
+  Logger::Log(LogType::Error, "UI",
+              "No default font: DejaVuSans.ttf is neither in assets/fonts nor installed (fonts-dejavu-core)");
   return nullptr;
 }
 

@@ -30,7 +30,8 @@ void FloatingJoystick::OnPointerDown(PointerEventData& data) {
     Vector2 local;
     RectTransformUtility::ScreenPointToLocalPointInRectangle(*parent, data.position, local);
     const Rect pr = parent->rect();
-    const Vector2 anchorRef = pr.min() + (bg->anchorMin() + (bg->anchorMax() - bg->anchorMin()) * bg->pivot()) * pr.size();
+    const Vector2 anchorRef =
+        pr.min() + (bg->anchorMin() + (bg->anchorMax() - bg->anchorMin()) * bg->pivot()) * pr.size();
     bg->SetAnchoredPosition(local - anchorRef);
   }
   bg->gameObject().SetActive(true);

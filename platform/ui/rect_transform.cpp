@@ -15,9 +15,7 @@ bool RectBounds::Intersects(const RectBounds& o) const {
   return a0.x <= b1.x && a1.x >= b0.x && a0.y <= b1.y && a1.y >= b0.y && a0.z <= b1.z && a1.z >= b0.z;
 }
 
-void RectBounds::Encapsulate(Vector3 p) {
-  *this = MinMax(glm::min(min(), p), glm::max(max(), p));
-}
+void RectBounds::Encapsulate(Vector3 p) { *this = MinMax(glm::min(min(), p), glm::max(max(), p)); }
 
 void RectTransform::SetAnchorMin(Vector2 v) {
   anchorMin_ = v;

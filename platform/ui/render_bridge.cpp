@@ -68,12 +68,14 @@ bool InstallUiRenderBridge() {
   Engine::Instance().AddSystem(s.sync);
   SyncScreen();
   Canvas::SetRenderBackend(&s.backend);
-  s.overlay = Graphics::AddOverlay([] {
-    // Headless runs have no GPU: layout and events still work, drawing is skipped.
-    if (!Graphics::IsGpu()) return;
-    SyncScreen();
-    Canvas::DrawAll(State().backend);
-  }, 100);
+  s.overlay = Graphics::AddOverlay(
+      [] {
+        // Headless runs have no GPU: layout and events still work, drawing is skipped.
+        if (!Graphics::IsGpu()) return;
+        SyncScreen();
+        Canvas::DrawAll(State().backend);
+      },
+      100);
   return true;
 #else
   return false;

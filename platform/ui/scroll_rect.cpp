@@ -28,7 +28,7 @@ RectBounds ScrollRect::GetContentBounds() const {
   const RectTransform& view = viewRect();
   const auto corners = c->GetWorldCorners();
   RectBounds b = RectBounds::MinMax(view.transform().InverseTransformPoint(corners[0]),
-                            view.transform().InverseTransformPoint(corners[0]));
+                                    view.transform().InverseTransformPoint(corners[0]));
   for (const Vector3& w : corners) b.Encapsulate(view.transform().InverseTransformPoint(w));
   return b;
 }
@@ -168,8 +168,8 @@ void ScrollRect::LateUpdate() {
       if (movementType == MovementType::Elastic && offset[axis] != 0.0f) {
         float speed = velocity_[axis];
         const float smoothTime = movementType == MovementType::Elastic ? elasticity : 0.0f;
-        position[axis] = Mathf::SmoothDamp(c->anchoredPosition()[axis], c->anchoredPosition()[axis] + offset[axis], speed,
-                                           smoothTime, std::numeric_limits<float>::infinity(), dt);
+        position[axis] = Mathf::SmoothDamp(c->anchoredPosition()[axis], c->anchoredPosition()[axis] + offset[axis],
+                                           speed, smoothTime, std::numeric_limits<float>::infinity(), dt);
         if (std::fabs(speed) < 1.0f) speed = 0.0f;
         velocity_[axis] = speed;
       } else if (inertia) {
@@ -189,7 +189,8 @@ void ScrollRect::LateUpdate() {
     const Vector2 newVelocity = (c->anchoredPosition() - m_PrevPosition) / dt;
     velocity_ = velocity_ + (newVelocity - velocity_) * Mathf::Clamp01(dt * 10.0f);
   }
-  if (m_ViewBounds != m_PrevViewBounds || m_ContentBounds != m_PrevContentBounds || c->anchoredPosition() != m_PrevPosition) {
+  if (m_ViewBounds != m_PrevViewBounds || m_ContentBounds != m_PrevContentBounds ||
+      c->anchoredPosition() != m_PrevPosition) {
     onValueChanged.Invoke(normalizedPosition());
     UpdatePrevData();
   }

@@ -20,7 +20,7 @@ public:
   bool horizontal = true;
   bool vertical = true;
   MovementType movementType = MovementType::Elastic;
-  float elasticity = 0.1f;         // seconds to settle back [> 0]
+  float elasticity = 0.1f;  // seconds to settle back [> 0]
   bool inertia = true;
   float decelerationRate = 0.135f;  // velocity kept per second [0..1]
   float scrollSensitivity = 1.0f;

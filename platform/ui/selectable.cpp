@@ -15,11 +15,16 @@ std::vector<Selectable*>& AllSelectables() {
 
 const char* Selectable::StateName(SelectionState state) {
   switch (state) {
-    case SelectionState::Normal: return "Normal";
-    case SelectionState::Highlighted: return "Highlighted";
-    case SelectionState::Pressed: return "Pressed";
-    case SelectionState::Selected: return "Selected";
-    case SelectionState::Disabled: return "Disabled";
+    case SelectionState::Normal:
+      return "Normal";
+    case SelectionState::Highlighted:
+      return "Highlighted";
+    case SelectionState::Pressed:
+      return "Pressed";
+    case SelectionState::Selected:
+      return "Selected";
+    case SelectionState::Disabled:
+      return "Disabled";
   }
   return "Normal";
 }
@@ -86,11 +91,21 @@ void Selectable::DoStateTransition(SelectionState state, bool instant) {
   if (transition != Transition::ColorTint) return;
   Color c = colors.normalColor;
   switch (state) {
-    case SelectionState::Normal: c = colors.normalColor; break;
-    case SelectionState::Highlighted: c = colors.highlightedColor; break;
-    case SelectionState::Pressed: c = colors.pressedColor; break;
-    case SelectionState::Selected: c = colors.selectedColor; break;
-    case SelectionState::Disabled: c = colors.disabledColor; break;
+    case SelectionState::Normal:
+      c = colors.normalColor;
+      break;
+    case SelectionState::Highlighted:
+      c = colors.highlightedColor;
+      break;
+    case SelectionState::Pressed:
+      c = colors.pressedColor;
+      break;
+    case SelectionState::Selected:
+      c = colors.selectedColor;
+      break;
+    case SelectionState::Disabled:
+      c = colors.disabledColor;
+      break;
   }
   StartColorTween(c * colors.colorMultiplier, instant);
 }
@@ -187,11 +202,20 @@ Selectable* Selectable::FindSelectableOnDown() const {
 void Selectable::OnMove(AxisEventData& data) {
   Selectable* next = nullptr;
   switch (data.moveDir) {
-    case MoveDirection::Left: next = FindSelectableOnLeft(); break;
-    case MoveDirection::Right: next = FindSelectableOnRight(); break;
-    case MoveDirection::Up: next = FindSelectableOnUp(); break;
-    case MoveDirection::Down: next = FindSelectableOnDown(); break;
-    case MoveDirection::None: break;
+    case MoveDirection::Left:
+      next = FindSelectableOnLeft();
+      break;
+    case MoveDirection::Right:
+      next = FindSelectableOnRight();
+      break;
+    case MoveDirection::Up:
+      next = FindSelectableOnUp();
+      break;
+    case MoveDirection::Down:
+      next = FindSelectableOnDown();
+      break;
+    case MoveDirection::None:
+      break;
   }
   if (next != nullptr && next->IsActive()) {
     data.Use();
@@ -254,7 +278,8 @@ void Toggle::OnPointerClick(PointerEventData& data) {
 void Toggle::OnSubmit(BaseEventData&) { InternalToggle(); }
 
 void ToggleGroup::RegisterToggle(Toggle& toggle) {
-  if (std::find(toggles_.begin(), toggles_.end(), Ref<Toggle>(toggle)) == toggles_.end()) toggles_.emplace_back(&toggle);
+  if (std::find(toggles_.begin(), toggles_.end(), Ref<Toggle>(toggle)) == toggles_.end())
+    toggles_.emplace_back(&toggle);
 }
 
 void ToggleGroup::UnregisterToggle(Toggle& toggle) { std::erase(toggles_, Ref<Toggle>(toggle)); }

@@ -142,7 +142,10 @@ private:
 };
 
 // One line of editable text: typing goes to the selected field, submit ends the edit.
-class InputField : public Selectable, public IPointerClickHandler, public ISubmitHandler, public IUpdateSelectedHandler {
+class InputField : public Selectable,
+                   public IPointerClickHandler,
+                   public ISubmitHandler,
+                   public IUpdateSelectedHandler {
 public:
   Ref<Text> textComponent;
   Ref<Text> placeholder;

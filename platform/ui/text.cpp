@@ -78,9 +78,13 @@ std::string Trim(std::string s) {
 }
 
 bool ParseColor(const std::string& value, Color& out) {
-  static const std::pair<const char*, Color> named[] = {
-      {"white", Colors::White}, {"black", Colors::Black}, {"red", Colors::Red}, {"green", Colors::Green},
-      {"blue", Colors::Blue}, {"yellow", Colors::Yellow}, {"orange", Color(1.0f, 0.5f, 0.0f, 1.0f)}};
+  static const std::pair<const char*, Color> named[] = {{"white", Colors::White},
+                                                        {"black", Colors::Black},
+                                                        {"red", Colors::Red},
+                                                        {"green", Colors::Green},
+                                                        {"blue", Colors::Blue},
+                                                        {"yellow", Colors::Yellow},
+                                                        {"orange", Color(1.0f, 0.5f, 0.0f, 1.0f)}};
   for (const auto& [name, c] : named) {
     if (value == name) {
       out = c;
@@ -278,8 +282,8 @@ Text::Layout Text::Build(float maxWidth, float boxHeight, bool place) const {
       if (it.sprite) {
         const float h = it.size;
         const float y0 = baseline + font->descent() * s * 0.5f;
-        layout.quads.push_back({{pen, y0}, {pen + it.width, y0 + h}, it.sprite->uvMin(), it.sprite->uvMax(), it.color,
-                                true, it.sprite});
+        layout.quads.push_back(
+            {{pen, y0}, {pen + it.width, y0 + h}, it.sprite->uvMin(), it.sprite->uvMax(), it.color, true, it.sprite});
       } else if (const Font::Glyph* g = font->GetGlyph(it.c); g != nullptr && it.c != U' ') {
         const Vector2 mn(pen + g->offset.x * s, baseline + (g->offset.y - g->size.y) * s);
         const Vector2 mx(pen + (g->offset.x + g->size.x) * s, baseline + g->offset.y * s);

@@ -28,10 +28,10 @@ public:
   static std::shared_ptr<Font> Default();
   ~Font();
 
-  const Glyph* GetGlyph(char32_t c) const;  // falls back to '?', none for a font without it
+  const Glyph* GetGlyph(char32_t c) const;      // falls back to '?', none for a font without it
   float Kerning(char32_t a, char32_t b) const;  // at bake size
   float bakeSize() const { return bakeSize_; }
-  float ascent() const { return ascent_; }  // at bake size
+  float ascent() const { return ascent_; }    // at bake size
   float descent() const { return descent_; }  // negative
   float lineGap() const { return lineGap_; }
   const std::shared_ptr<UiTexture>& texture() const { return texture_; }
@@ -49,7 +49,15 @@ private:
 };
 
 enum class TextAnchor {
-  UpperLeft = 0, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight
+  UpperLeft = 0,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
 };
 enum class HorizontalWrapMode { Wrap = 0, Overflow = 1 };
 enum class VerticalWrapMode { Truncate = 0, Overflow = 1 };
@@ -75,8 +83,8 @@ public:
     std::vector<Quad> quads;
     std::vector<LinkInfo> links;
     std::vector<std::string> lines;  // visible text of each line, tags removed
-    float width = 0.0f;   // widest line
-    float height = 0.0f;  // all lines
+    float width = 0.0f;              // widest line
+    float height = 0.0f;             // all lines
   };
 
   std::shared_ptr<Font> font;

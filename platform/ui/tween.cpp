@@ -10,18 +10,30 @@ float Evaluate(Ease ease, float t) {
   t = Mathf::Clamp01(t);
   constexpr float c1 = 1.70158f, c3 = c1 + 1.0f;
   switch (ease) {
-    case Ease::Linear: return t;
-    case Ease::InQuad: return t * t;
-    case Ease::OutQuad: return 1.0f - (1.0f - t) * (1.0f - t);
-    case Ease::InOutQuad: return t < 0.5f ? 2.0f * t * t : 1.0f - std::pow(-2.0f * t + 2.0f, 2.0f) / 2.0f;
-    case Ease::InCubic: return t * t * t;
-    case Ease::OutCubic: return 1.0f - std::pow(1.0f - t, 3.0f);
-    case Ease::InOutCubic: return t < 0.5f ? 4.0f * t * t * t : 1.0f - std::pow(-2.0f * t + 2.0f, 3.0f) / 2.0f;
-    case Ease::InSine: return 1.0f - std::cos(t * Mathf::PI / 2.0f);
-    case Ease::OutSine: return std::sin(t * Mathf::PI / 2.0f);
-    case Ease::InOutSine: return -(std::cos(Mathf::PI * t) - 1.0f) / 2.0f;
-    case Ease::InBack: return c3 * t * t * t - c1 * t * t;
-    case Ease::OutBack: return 1.0f + c3 * std::pow(t - 1.0f, 3.0f) + c1 * std::pow(t - 1.0f, 2.0f);
+    case Ease::Linear:
+      return t;
+    case Ease::InQuad:
+      return t * t;
+    case Ease::OutQuad:
+      return 1.0f - (1.0f - t) * (1.0f - t);
+    case Ease::InOutQuad:
+      return t < 0.5f ? 2.0f * t * t : 1.0f - std::pow(-2.0f * t + 2.0f, 2.0f) / 2.0f;
+    case Ease::InCubic:
+      return t * t * t;
+    case Ease::OutCubic:
+      return 1.0f - std::pow(1.0f - t, 3.0f);
+    case Ease::InOutCubic:
+      return t < 0.5f ? 4.0f * t * t * t : 1.0f - std::pow(-2.0f * t + 2.0f, 3.0f) / 2.0f;
+    case Ease::InSine:
+      return 1.0f - std::cos(t * Mathf::PI / 2.0f);
+    case Ease::OutSine:
+      return std::sin(t * Mathf::PI / 2.0f);
+    case Ease::InOutSine:
+      return -(std::cos(Mathf::PI * t) - 1.0f) / 2.0f;
+    case Ease::InBack:
+      return c3 * t * t * t - c1 * t * t;
+    case Ease::OutBack:
+      return 1.0f + c3 * std::pow(t - 1.0f, 3.0f) + c1 * std::pow(t - 1.0f, 2.0f);
     case Ease::OutBounce: {
       constexpr float n1 = 7.5625f, d1 = 2.75f;
       if (t < 1.0f / d1) return n1 * t * t;
@@ -48,8 +60,8 @@ namespace {
 
 struct TweenState {
   std::uint64_t id = 0;
-  std::function<void()> begin;          // reads the start value
-  std::function<void(float)> apply;     // eased fraction, unclamped for overshooting eases
+  std::function<void()> begin;       // reads the start value
+  std::function<void(float)> apply;  // eased fraction, unclamped for overshooting eases
   float duration = 0.0f;
   float delay = 0.0f;
   float elapsed = 0.0f;
@@ -176,14 +188,18 @@ float Tween::Elapsed() const {
 
 namespace Tweens {
 
-Tween To(std::function<float()> g, std::function<void(float)> s, float end, float d) { return Make<float>(g, s, end, d); }
+Tween To(std::function<float()> g, std::function<void(float)> s, float end, float d) {
+  return Make<float>(g, s, end, d);
+}
 Tween To(std::function<Vector2()> g, std::function<void(Vector2)> s, Vector2 end, float d) {
   return Make<Vector2>(g, s, end, d);
 }
 Tween To(std::function<Vector3()> g, std::function<void(Vector3)> s, Vector3 end, float d) {
   return Make<Vector3>(g, s, end, d);
 }
-Tween To(std::function<Color()> g, std::function<void(Color)> s, Color end, float d) { return Make<Color>(g, s, end, d); }
+Tween To(std::function<Color()> g, std::function<void(Color)> s, Color end, float d) {
+  return Make<Color>(g, s, end, d);
+}
 
 Tween Fade(CanvasGroup& group, float alpha, float duration) {
   Ref<CanvasGroup> ref(group);

@@ -11,8 +11,20 @@
 namespace platform {
 
 enum class Ease {
-  Linear = 0, InQuad, OutQuad, InOutQuad, InCubic, OutCubic, InOutCubic, InSine, OutSine, InOutSine, InBack, OutBack,
-  OutBounce, OutElastic
+  Linear = 0,
+  InQuad,
+  OutQuad,
+  InOutQuad,
+  InCubic,
+  OutCubic,
+  InOutCubic,
+  InSine,
+  OutSine,
+  InOutSine,
+  InBack,
+  OutBack,
+  OutBounce,
+  OutElastic
 };
 float Evaluate(Ease ease, float t);
 

@@ -4,7 +4,8 @@ namespace platform {
 
 namespace {
 void Warn(const Component& c, const std::string& name) {
-  Logger::Log(LogType::Warning, "UI", "UiAnimator on '" + c.gameObject().name() + "' has no parameter '" + name + "'", &c);
+  Logger::Log(LogType::Warning, "UI", "UiAnimator on '" + c.gameObject().name() + "' has no parameter '" + name + "'",
+              &c);
 }
 }  // namespace
 
@@ -122,9 +123,15 @@ void UiAnimator::Apply() {
     const float v = track.curve.Evaluate(time_);
     GameObject& go = t->gameObject();
     switch (track.property) {
-      case UiClip::Property::ScaleX: t->SetLocalScale({v, t->localScale().y, t->localScale().z}); break;
-      case UiClip::Property::ScaleY: t->SetLocalScale({t->localScale().x, v, t->localScale().z}); break;
-      case UiClip::Property::ScaleUniform: t->SetLocalScale({v, v, t->localScale().z}); break;
+      case UiClip::Property::ScaleX:
+        t->SetLocalScale({v, t->localScale().y, t->localScale().z});
+        break;
+      case UiClip::Property::ScaleY:
+        t->SetLocalScale({t->localScale().x, v, t->localScale().z});
+        break;
+      case UiClip::Property::ScaleUniform:
+        t->SetLocalScale({v, v, t->localScale().z});
+        break;
       case UiClip::Property::PositionX:
       case UiClip::Property::PositionY:
         if (RectTransform* rt = go.GetComponent<RectTransform>()) {
@@ -133,7 +140,9 @@ void UiAnimator::Apply() {
           rt->SetAnchoredPosition(p);
         }
         break;
-      case UiClip::Property::RotationZ: t->SetLocalEulerAngles({0.0f, 0.0f, v}); break;
+      case UiClip::Property::RotationZ:
+        t->SetLocalEulerAngles({0.0f, 0.0f, v});
+        break;
       case UiClip::Property::Alpha:
         if (CanvasGroup* g = go.GetComponent<CanvasGroup>()) {
           g->alpha = v;

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "apps/chompton/options.h"
+
+#include <gtest/gtest.h>
 
 using chompton::ParseOptions;
 

@@ -114,7 +114,8 @@ protected:
   void StartCore() {
     // As the shipped asset: the save upgrade listener loads the save before one-shot listeners run.
     core_ = Korvel::ParseCoreAsset(
-        R"({"encrypted": false, "autoSaveInterval": 0, "onInitialize": [{"type": "CoreSaveUpgrade_4_0_0"}]})", "core.json");
+        R"({"encrypted": false, "autoSaveInterval": 0, "onInitialize": [{"type": "CoreSaveUpgrade_4_0_0"}]})",
+        "core.json");
     analytics = std::make_unique<FakeAnalytics>();
     core_->InjectServices().Add([this] { core_->AddService(*analytics); });
     core_->Initialize();
@@ -222,9 +223,10 @@ TEST_F(GameControllerTest, StartUpRunsInItsFixedOrder) {
   controller->onGameInit.Add([] { g_order.push_back("onGameInit"); });
   controller->onGameInitEnd.Add([this] {
     g_order.push_back(controller->IsStarted() && controller->IsFirstRun ? "onGameInitEnd, started, counted"
-                                                                         : "onGameInitEnd");
+                                                                        : "onGameInitEnd");
   });
-  controller->OnRunStateChanged.Add([](RunState s) { g_order.push_back("state " + std::to_string(static_cast<int>(s))); });
+  controller->OnRunStateChanged.Add(
+      [](RunState s) { g_order.push_back("state " + std::to_string(static_cast<int>(s))); });
   Frames(1);
   EXPECT_EQ(g_order, (std::vector<std::string>{"onGameInit", "UI", "HUD", "EndScreen", "MainMenu", "PluginA", "PluginB",
                                                "Input", "Progression", "Gameplay", "Camera", "Effects",

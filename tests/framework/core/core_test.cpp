@@ -158,8 +158,8 @@ TEST_F(CoreTest, PauseSavesResumeDoesNotQuitSavesThenDisables) {
   auto again = std::make_unique<Korvel::Core>();
   again->save.secure.encrypted = false;
   ProgressService reloaded;
-  again->serviceCreators.push_back(std::make_unique<OwningCreator<ProgressService>>(
-      std::make_unique<ProgressService>()));
+  again->serviceCreators.push_back(
+      std::make_unique<OwningCreator<ProgressService>>(std::make_unique<ProgressService>()));
   auto& fresh = static_cast<OwningCreator<ProgressService>*>(again->serviceCreators.back().get())->service();
   again->Initialize();
   ASSERT_NE(fresh.Live(), nullptr);
@@ -250,7 +250,8 @@ TEST_F(CoreTest, CoreAssetErrorsNameTheFileAndKey) {
       {R"({"serviceCreators": [{"type": "NoSuchService"}]})",
        "core.json: /serviceCreators/0/type: unknown service creator \"NoSuchService\""},
       {R"({"serviceCreators": [{}]})", "core.json: /serviceCreators/0/type: missing: the service creator type to make"},
-      {R"({"onInitialize": [{"type": "Nope"}]})", "core.json: /onInitialize/0/type: unknown start-up listener \"Nope\""},
+      {R"({"onInitialize": [{"type": "Nope"}]})",
+       "core.json: /onInitialize/0/type: unknown start-up listener \"Nope\""},
       {R"({"autoSaveIntervall": 3})", "core.json: /autoSaveIntervall: unknown key"},
       {R"({"autoSaveInterval": "soon"})", "core.json: /autoSaveInterval: expected a number, found a text"},
       {R"({"networkTime": {"ntpPort": 70000}})",
@@ -282,7 +283,8 @@ TEST_F(CoreTest, CoreAssetMakesRegisteredCreatorsInOrder) {
     "onInitialize": [{"type": "CoreSaveUpgrade_4_0_0"}],
     "autoSaveInterval": 30, "encrypted": false, "backupSlots": 2,
     "networkTime": {"ntpServer": "127.0.0.1", "ntpPort": 9, "timeout": 0.01}
-  })", "core.json");
+  })",
+                                       "core.json");
   Korvel::ServiceCreatorRegistry::Unregister("Recording");
   EXPECT_EQ(loaded->save.autoSaveInterval, 30.0f);
   EXPECT_EQ(loaded->save.secure.backupSlots, 2);

@@ -1,9 +1,10 @@
+#include "framework/core/dev_log.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "framework/core/dev_log.h"
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 

@@ -183,8 +183,9 @@ TEST_F(SaveGameManagerTest, FirstStartStampsCoreVersionAndNeverLooksForTheOlderL
 }
 
 TEST_F(SaveGameManagerTest, OlderLayoutIsConvertedOnceAndWinsOverFreshData) {
-  Prefs().SetString("_SaveKey_",
-                    R"({"Game":"{\"data\":\"old game\",\"version\":1}","Broken":"{not json","Other":"{\"data\":\"o\",\"version\":4}"})");
+  Prefs().SetString(
+      "_SaveKey_",
+      R"({"Game":"{\"data\":\"old game\",\"version\":1}","Broken":"{not json","Other":"{\"data\":\"o\",\"version\":4}"})");
   Prefs().Save();
   StartWithUpgrade();
   TextHandler game("Game");

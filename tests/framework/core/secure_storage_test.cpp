@@ -103,7 +103,8 @@ TEST_F(SecureStorageTest, FixedDictionaryAndKeyGiveTheExpectedBlob) {
   EXPECT_EQ(platform::Gzip::ReadComment(gz), SerializationUtility::GetMD5asBase64(platform::AsBytes(kExpectedXml)));
   EXPECT_EQ(SecureStorage::DeserializeData(blob, true, storage.Cipher()), dictionary);
   // Without compression and encryption the blob is just the Base64 of the XML.
-  EXPECT_EQ(SecureStorage::SerializeData(dictionary, false, nullptr), platform::Base64::Encode(platform::AsBytes(kExpectedXml)));
+  EXPECT_EQ(SecureStorage::SerializeData(dictionary, false, nullptr),
+            platform::Base64::Encode(platform::AsBytes(kExpectedXml)));
 }
 
 TEST_F(SecureStorageTest, ObjectsAreStoredAsBase64OfTheirXml) {
@@ -119,8 +120,10 @@ TEST_F(SecureStorageTest, ObjectsAreStoredAsBase64OfTheirXml) {
   EXPECT_EQ(back.version, 2);
   // Lenient reads: absent, garbage, another type, a malformed field all give the default.
   storage.SetString("Garbage", "not base64!");
-  storage.SetString("Other", platform::Base64::Encode(platform::AsBytes("<Something><version>1</version></Something>")));
-  storage.SetString("BadField", platform::Base64::Encode(platform::AsBytes("<SaveDataWrapper><version>x</version></SaveDataWrapper>")));
+  storage.SetString("Other",
+                    platform::Base64::Encode(platform::AsBytes("<Something><version>1</version></Something>")));
+  storage.SetString("BadField", platform::Base64::Encode(
+                                    platform::AsBytes("<SaveDataWrapper><version>x</version></SaveDataWrapper>")));
   for (const char* key : {"Missing", "Garbage", "Other", "BadField"}) {
     EXPECT_EQ(storage.GetObject<Wrapper>(key, Wrapper{"default", 9}).version, 9) << key;
   }
@@ -245,15 +248,16 @@ TEST_F(SecureStorageTest, DictionaryKeepsPairsAndOrderThroughXml) {
 TEST_F(SecureStorageTest, MalformedItemsKeepThePairsReadSoFar) {
   const std::string item = "<item><key><string>a</string></key><value><string>1</string></value></item>";
   const std::string cases[] = {
-      item + item,                                                  // duplicate key
-      item + "<item><key><string>b</string></key></item>",           // no value
+      item + item,                                                                     // duplicate key
+      item + "<item><key><string>b</string></key></item>",                             // no value
       item + "<item><key><int>2</int></key><value><string>x</string></value></item>",  // wrong key type
   };
   for (const auto& body : cases) {
     logs.clear();
     StringDictionary dictionary;
-    ASSERT_TRUE(XmlUtility::DeserializeXML(
-        dictionary, platform::AsBytes("<SerializableDictionaryOfStringString>" + body + "</SerializableDictionaryOfStringString>")));
+    ASSERT_TRUE(
+        XmlUtility::DeserializeXML(dictionary, platform::AsBytes("<SerializableDictionaryOfStringString>" + body +
+                                                                 "</SerializableDictionaryOfStringString>")));
     EXPECT_EQ(dictionary, (StringDictionary{{"a", "1"}})) << body;
     EXPECT_TRUE(Logged("[SDIC] Read Exception ")) << body;
   }
@@ -271,8 +275,12 @@ TEST_F(SecureStorageTest, BadBlobsGiveAnEmptyStorageAndLeaveTheOtherSlotAlone) {
   const std::string foreignBlob = SecureStorage::SerializeData(*foreign.data, true, foreign.Cipher());
   std::string damaged = good;
   damaged[damaged.size() / 2] = damaged[damaged.size() / 2] == 'A' ? 'B' : 'A';
-  const std::string cases[] = {damaged, good.substr(0, good.size() / 2), good.substr(0, good.size() - 4), foreignBlob,
-                               "%%%not base64%%%", platform::Base64::Encode(platform::AsBytes("plain text"))};
+  const std::string cases[] = {damaged,
+                               good.substr(0, good.size() / 2),
+                               good.substr(0, good.size() - 4),
+                               foreignBlob,
+                               "%%%not base64%%%",
+                               platform::Base64::Encode(platform::AsBytes("plain text"))};
   prefs().SetString("_secured_", "left alone");
   prefs().Save();
   for (const auto& blob : cases) {
@@ -325,7 +333,9 @@ TEST_F(SecureStorageTest, KeySetUp) {
   EXPECT_EQ(aes.encryption->Key(), Sequence(32));
   EXPECT_EQ(aes.encryption->Iv(), Sequence(16));
   for (const auto& [key, mask] : std::vector<std::pair<std::string, std::string>>{
-           {"", "QuillBoxes"}, {"!!!", "QuillBoxes"}, {kFixedKey1, "WrongMask"},
+           {"", "QuillBoxes"},
+           {"!!!", "QuillBoxes"},
+           {kFixedKey1, "WrongMask"},
            {platform::Base64::Encode(platform::AsBytes("no bar here")), ""},
            {platform::Base64::Encode(platform::AsBytes("AAAA|AAAA")), ""}}) {
     EXPECT_FALSE(aes.LoadData(key, mask)) << key << " / " << mask;

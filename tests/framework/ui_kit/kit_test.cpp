@@ -205,8 +205,9 @@ TEST_F(KitTest, AspectRatioDetection) {
   }
   EXPECT_EQ(ScreenInfo::AspectRatioFor(1, 1, {}), AspectRatioType::None);
   // A tie goes to the later entry.
-  EXPECT_EQ(ScreenInfo::AspectRatioFor(0.5f, 1.0f, {{0.25f, AspectRatioType::Port_2x3}, {0.75f, AspectRatioType::Port_3x4}}),
-            AspectRatioType::Port_3x4);
+  EXPECT_EQ(
+      ScreenInfo::AspectRatioFor(0.5f, 1.0f, {{0.25f, AspectRatioType::Port_2x3}, {0.75f, AspectRatioType::Port_3x4}}),
+      AspectRatioType::Port_3x4);
 }
 
 TEST_F(KitTest, AspectRatioTriggerAppliesMatchingTweaks) {
@@ -242,7 +243,8 @@ TEST_F(KitTest, ScaleToResolutionRoundsTheFontSize) {
   } cases[] = {{250, 2}, {750, 8}, {370, 4}, {2000, 10}, {0, 0}};  // 2.5, 7.5, 3.7, past the end, the start
   for (const Case c : cases) {
     UiScreen::SetSize(c.width, 1000);
-    ScaleToResolution& scale = Box("label" + std::to_string(c.width), {0, 0}, {10, 10}).AddComponent<ScaleToResolution>();
+    ScaleToResolution& scale =
+        Box("label" + std::to_string(c.width), {0, 0}, {10, 10}).AddComponent<ScaleToResolution>();
     scale.fontSizes = {0, 10};
     scale.screenWidth = {0, 1000};
     scale.useWidth = 1.0f;
@@ -263,7 +265,8 @@ TEST_F(KitTest, SpriteLookupsPickTheLargestKeyNotAbove) {
   EXPECT_EQ(lookups.Get(500)->name, "k20");
 
   AtlasLookups atlas;
-  atlas.atlas = SpriteAtlas::Pack({{"coin", 2, 2, std::vector<std::uint8_t>(16, 1)}, {"gem", 2, 2, std::vector<std::uint8_t>(16, 2)}});
+  atlas.atlas = SpriteAtlas::Pack(
+      {{"coin", 2, 2, std::vector<std::uint8_t>(16, 1)}, {"gem", 2, 2, std::vector<std::uint8_t>(16, 2)}});
   atlas.lookups.push_back({"money", "coin"});
   atlas.AddAllFromAtlas();
   ASSERT_EQ(atlas.lookups.size(), 2u);

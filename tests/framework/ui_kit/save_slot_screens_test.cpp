@@ -17,9 +17,8 @@ protected:
     previous_ = Application::PersistentDataPath();
     // Each test runs in its own process, possibly at the same moment and at the same heap
     // address: the process id keeps their folders apart.
-    dir_ = fs::temp_directory_path() /
-           ("chompton-slots-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("chompton-slots-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
     Application::SetPersistentDataPath(dir_.string());
     for (const char* name : {"a_0.1.0.dat", "b_0.1.0.dat"}) {

@@ -29,9 +29,9 @@ INSTANTIATE_TEST_SUITE_P(
         CaseRow{Cases::Capitalized, "it's 2nd_place", "It'S 2nd_place"},
         CaseRow{Cases::Title, "hELLO wORLD-wide", "Hello World-Wide"},
         CaseRow{Cases::Title, "it's the 2nd_place", "It's The 2Nd_Place"},
-        CaseRow{Cases::Title, "big t-rex", "Big T-Rex"},
-        CaseRow{Cases::aLtErNaTiNg, "hello world", "HeLlO WoRlD"}, CaseRow{Cases::aLtErNaTiNg, "abcd", "AbCd"},
-        CaseRow{Cases::InVeRsE, "hello world", "hElLo wOrLd"}, CaseRow{Cases::InVeRsE, "abcd", "aBcD"},
+        CaseRow{Cases::Title, "big t-rex", "Big T-Rex"}, CaseRow{Cases::aLtErNaTiNg, "hello world", "HeLlO WoRlD"},
+        CaseRow{Cases::aLtErNaTiNg, "abcd", "AbCd"}, CaseRow{Cases::InVeRsE, "hello world", "hElLo wOrLd"},
+        CaseRow{Cases::InVeRsE, "abcd", "aBcD"},
         CaseRow{Cases::Sentences, "hello. how ARE you?  fine", "Hello. How are you?  Fine"},
         CaseRow{Cases::Sentences, "one!two;three:four", "One!Two;Three:Four"},
         CaseRow{Cases::Sentences, "first line\r\nsecond LINE", "First line\rSecond line"},
@@ -47,7 +47,8 @@ TEST(StringCaseUtility, UndefinedCaseReturnsTheTextUnchanged) {
 }
 
 TEST(StringCaseUtility, NamedHelpersMatchTheirCases) {
-  EXPECT_EQ(StringCaseUtility::NicifyVariableName("maxHealth value"), StringCaseUtility::ToTitleCase("maxHealth value"));
+  EXPECT_EQ(StringCaseUtility::NicifyVariableName("maxHealth value"),
+            StringCaseUtility::ToTitleCase("maxHealth value"));
   EXPECT_EQ(StringCaseUtility::ToAlternateCase("x y", false), "X Y");  // the blank counts as a character
   EXPECT_EQ(StringCaseUtility::ToAlternateCase("x y", true), "x y");
   EXPECT_EQ(static_cast<int>(Cases::FirstToUpper), 7);

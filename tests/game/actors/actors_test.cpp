@@ -250,11 +250,10 @@ TEST_F(ActorsTest, AnEnemysModelShowsOnlyInsideTheRenderBoxWhateverItsHeight) {
     Vector3 at;
     bool shown;
   } cases[] = {
-      {{200.0f, 40.0f, 100.0f}, true},   // on the x bound, high up
-      {{200.5f, 0.0f, 100.0f}, false},   // a hair beyond it
-      {{100.0f, -30.0f, 0.0f}, true},    // on the z bound, low down
-      {{100.0f, 0.0f, -0.5f}, false},
-      {{150.0f, 0.0f, 150.0f}, true},
+      {{200.0f, 40.0f, 100.0f}, true},  // on the x bound, high up
+      {{200.5f, 0.0f, 100.0f}, false},  // a hair beyond it
+      {{100.0f, -30.0f, 0.0f}, true},   // on the z bound, low down
+      {{100.0f, 0.0f, -0.5f}, false},  {{150.0f, 0.0f, 150.0f}, true},
   };
   BaseEnemy& enemy = MakeEnemy(Vector3(100.0f, 0.0f, 100.0f));
   GameObject& model = enemy.transform().GetChild(0).gameObject();

@@ -1,4 +1,5 @@
 #include "game/input/tarput_module.h"
+
 #include "tests/platform/ui/ui_fixture.h"
 
 namespace {

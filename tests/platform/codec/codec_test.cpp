@@ -10,7 +10,8 @@ namespace {
 
 Bytes Hex(std::string_view hex) {
   Bytes out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
   return out;
 }
 std::string ToHex(ByteView bytes) {
@@ -26,8 +27,12 @@ std::string ToHex(ByteView bytes) {
 }  // namespace
 
 TEST(Base64, EncodesAndDecodesTheStandardVectors) {
-  const std::pair<std::string, std::string> cases[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-                                                       {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
+  const std::pair<std::string, std::string> cases[] = {{"", ""},
+                                                       {"f", "Zg=="},
+                                                       {"fo", "Zm8="},
+                                                       {"foo", "Zm9v"},
+                                                       {"foob", "Zm9vYg=="},
+                                                       {"fooba", "Zm9vYmE="},
                                                        {"foobar", "Zm9vYmFy"}};
   for (const auto& [plain, encoded] : cases) {
     EXPECT_EQ(Base64::Encode(AsBytes(plain)), encoded);
@@ -94,10 +99,10 @@ TEST(Gzip, WritesTheHeaderCommentAndTrailer) {
   ASSERT_GT(gz.size(), 18u);
   EXPECT_EQ(gz[0], 0x1f);
   EXPECT_EQ(gz[1], 0x8b);
-  EXPECT_EQ(gz[2], 8);     // deflate
-  EXPECT_EQ(gz[3], 0x10);  // FCOMMENT only
+  EXPECT_EQ(gz[2], 8);                                       // deflate
+  EXPECT_EQ(gz[3], 0x10);                                    // FCOMMENT only
   EXPECT_EQ(ToHex(ByteView(gz).subspan(4, 4)), "00000000");  // no time stamp
-  EXPECT_EQ(gz[8], 2);     // best compression
+  EXPECT_EQ(gz[8], 2);                                       // best compression
   EXPECT_EQ(AsText(ByteView(gz).subspan(10, 8)), std::string("c0mment\0", 8));
   // Trailer: CRC-32 of "hello" and its length, little-endian.
   EXPECT_EQ(ToHex(ByteView(gz).last(8)), "86a6103605000000");
@@ -133,8 +138,9 @@ TEST(Xml, WritesTabIndentedElementsWithoutDeclaration) {
   root.Add("data", "a<b>&c");
   root.Add("version", "3");
   root.Add("empty");
-  EXPECT_EQ(Xml::Write(root),
-            "<SaveDataWrapper>\n\t<data>a&lt;b&gt;&amp;c</data>\n\t<version>3</version>\n\t<empty />\n</SaveDataWrapper>");
+  EXPECT_EQ(
+      Xml::Write(root),
+      "<SaveDataWrapper>\n\t<data>a&lt;b&gt;&amp;c</data>\n\t<version>3</version>\n\t<empty />\n</SaveDataWrapper>");
 }
 
 TEST(Xml, ReadsFragmentsWithAnyWhitespaceAndKeepsTextExactly) {
@@ -145,8 +151,9 @@ TEST(Xml, ReadsFragmentsWithAnyWhitespaceAndKeepsTextExactly) {
   EXPECT_EQ(elements[0].children[1].text, "  ");
   EXPECT_EQ(elements[1].text, "<raw>");
 
-  for (const std::string& value : {std::string(" lead and trail "), std::string("line\r\nbreak\r"), std::string("tab\there"),
-                                  std::string("\xc3\xa9t\xc3\xa9 \xf0\x9f\xa6\x96"), std::string("]]>"), std::string(" ")}) {
+  for (const std::string& value :
+       {std::string(" lead and trail "), std::string("line\r\nbreak\r"), std::string("tab\there"),
+        std::string("\xc3\xa9t\xc3\xa9 \xf0\x9f\xa6\x96"), std::string("]]>"), std::string(" ")}) {
     XmlElement root("r");
     root.Add("v", value);
     const auto back = Xml::ReadFragment(Xml::Write(root));

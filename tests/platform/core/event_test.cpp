@@ -1,8 +1,8 @@
+#include "platform/core/event.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "platform/core/event.h"
 
 using platform::Event;
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/core/format.h"
+
+#include <gtest/gtest.h>
 
 using platform::Format;
 using platform::FormatError;

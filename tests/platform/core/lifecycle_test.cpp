@@ -81,7 +81,7 @@ TEST_F(Lifecycle, DisabledComponentWakesButDoesNotStartOrUpdate) {
 }
 
 TEST_F(Lifecycle, TemplateTreeWakesOnlyOnceWhole) {
-  TemplateBuilder builder = [] () -> GameObject& {
+  TemplateBuilder builder = []() -> GameObject& {
     GameObject& root = GameObject::Create("root");
     root.AddComponent<Recorder>("root");
     GameObject& child = GameObject::Create("child", &root.transform());
@@ -129,8 +129,8 @@ TEST_F(Lifecycle, ComponentAddedDuringUpdateStartsNextFrame) {
   Frames(1);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"late.Awake", "late.OnEnable"}));
   Frames(1);
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"late.Awake", "late.OnEnable", "late.Start", "late.Update",
-                                               "late.LateUpdate"}));
+  EXPECT_EQ(g_calls,
+            (std::vector<std::string>{"late.Awake", "late.OnEnable", "late.Start", "late.Update", "late.LateUpdate"}));
 }
 
 TEST_F(Lifecycle, ApplicationNotificationsReachActiveComponents) {

@@ -1,11 +1,11 @@
+#include "platform/core/log.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include "platform/core/log.h"
 
 using namespace platform;
 
@@ -14,9 +14,9 @@ namespace {
 class LogTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("chompton-log-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ =
+        std::filesystem::temp_directory_path() / ("chompton-log-" + std::to_string(::getpid()) + "-" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder_);
     id_ = Logger::AddListener([this](const LogEntry& e) { entries.push_back(e); });
     Logger::SetStderrEnabled(false);

@@ -88,8 +88,7 @@ protected:
 
 // Frames are 0.02 s; the rumble starts at 0.3 s and lasts 0.2 s, so the list ends at 0.5 s.
 TEST_F(FeedbackTest, DelayedActionKeepsTheListPlayingUntilItEnds) {
-  FeedbackPlayer& player =
-      Player({Sound("tone"), Action(FeedbackActionType::Vibrate, 0.3f, 0.2f)});
+  FeedbackPlayer& player = Player({Sound("tone"), Action(FeedbackActionType::Vibrate, 0.3f, 0.2f)});
   player.PlayFeedbacks();
   EXPECT_TRUE(player.IsPlaying());
   EXPECT_TRUE(Audio::IsClipPlaying("tone"));  // no delay: starts inside the call
@@ -111,10 +110,9 @@ TEST_F(FeedbackTest, StopCutsTheListShortAndUndoesItsEffects) {
   fire.burstCount = 0;  // continuous
   FeedbackAction punch = Action(FeedbackActionType::ScalePunch, 0.0f, 1.0f);
   punch.punch = Vector3(1.0f);
-  FeedbackPlayer& player = Player({Sound("tone", 0.0f, true), fire, punch,
-                                   Action(FeedbackActionType::CameraShake, 0.0f, 2.0f),
-                                   Action(FeedbackActionType::MaterialFlash, 0.0f, 1.0f),
-                                   Action(FeedbackActionType::Vibrate, 0.5f, 0.2f)});
+  FeedbackPlayer& player =
+      Player({Sound("tone", 0.0f, true), fire, punch, Action(FeedbackActionType::CameraShake, 0.0f, 2.0f),
+              Action(FeedbackActionType::MaterialFlash, 0.0f, 1.0f), Action(FeedbackActionType::Vibrate, 0.5f, 0.2f)});
   player.transform().SetLocalScale(Vector3(2.0f));
   player.PlayFeedbacks();
   Frames(10);

@@ -139,15 +139,13 @@ TEST_P(KeyboardAxisTest, AxisRisesToFullAndFallsBackToZero) {
   EXPECT_EQ(Input::GetAxis(c.axis), 0.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(ArrowsAndWasd, KeyboardAxisTest,
-                         ::testing::Values(AxisCase{KeyCode::D, "Horizontal", 1.0f},
-                                           AxisCase{KeyCode::A, "Horizontal", -1.0f},
-                                           AxisCase{KeyCode::RightArrow, "Horizontal", 1.0f},
-                                           AxisCase{KeyCode::LeftArrow, "Horizontal", -1.0f},
-                                           AxisCase{KeyCode::W, "Vertical", 1.0f},
-                                           AxisCase{KeyCode::S, "Vertical", -1.0f},
-                                           AxisCase{KeyCode::UpArrow, "Vertical", 1.0f},
-                                           AxisCase{KeyCode::DownArrow, "Vertical", -1.0f}));
+INSTANTIATE_TEST_SUITE_P(
+    ArrowsAndWasd, KeyboardAxisTest,
+    ::testing::Values(AxisCase{KeyCode::D, "Horizontal", 1.0f}, AxisCase{KeyCode::A, "Horizontal", -1.0f},
+                      AxisCase{KeyCode::RightArrow, "Horizontal", 1.0f},
+                      AxisCase{KeyCode::LeftArrow, "Horizontal", -1.0f}, AxisCase{KeyCode::W, "Vertical", 1.0f},
+                      AxisCase{KeyCode::S, "Vertical", -1.0f}, AxisCase{KeyCode::UpArrow, "Vertical", 1.0f},
+                      AxisCase{KeyCode::DownArrow, "Vertical", -1.0f}));
 
 TEST_F(InputTest, AxesMoveWhileTheGameIsPausedAndSnapThroughZero) {
   platform::Time::SetTimeScale(0.0f);
@@ -169,8 +167,8 @@ TEST_F(InputTest, AxesMoveWhileTheGameIsPausedAndSnapThroughZero) {
 TEST_F(InputTest, GamepadStickIsAnalogueWithDeadZoneAndDPadActsLikeKeys) {
   script().SetGamepadStick({0.1f, 0.595f});
   Frames(1);
-  EXPECT_EQ(Input::GetAxis("Horizontal"), 0.0f);            // inside the 0.19 dead zone
-  EXPECT_NEAR(Input::GetAxis("Vertical"), 0.5f, 1e-3f);     // rescaled, no smoothing
+  EXPECT_EQ(Input::GetAxis("Horizontal"), 0.0f);         // inside the 0.19 dead zone
+  EXPECT_NEAR(Input::GetAxis("Vertical"), 0.5f, 1e-3f);  // rescaled, no smoothing
   EXPECT_NEAR(Input::GetAxisRaw("Vertical"), 0.5f, 1e-3f);
 
   script().SetGamepadStick({0.0f, 0.0f});
@@ -195,8 +193,8 @@ TEST_F(InputTest, SubmitAndCancelPressOnceAndReleaseOnce) {
     KeyCode key;
     GamepadButton pad;
   };
-  for (const Case& c : {Case{"Submit", KeyCode::Return, GamepadButton::A},
-                        Case{"Cancel", KeyCode::Escape, GamepadButton::B}}) {
+  for (const Case& c :
+       {Case{"Submit", KeyCode::Return, GamepadButton::A}, Case{"Cancel", KeyCode::Escape, GamepadButton::B}}) {
     SCOPED_TRACE(c.button);
     script().PressKey(c.key);
     Frames(1);

@@ -143,7 +143,8 @@ TEST_F(StorageTest, DamagedPagesInsideARealDatabaseAreCaught) {
 
 TEST_F(StorageTest, FilesStayInsideTheDataFolder) {
   EXPECT_EQ(Files::DataPath("SaveSlots/a.dat"), folder + "/SaveSlots/a.dat");
-  for (const char* bad : {"../escape", "a/../../b", "/etc/passwd"}) EXPECT_THROW(Files::DataPath(bad), std::invalid_argument) << bad;
+  for (const char* bad : {"../escape", "a/../../b", "/etc/passwd"})
+    EXPECT_THROW(Files::DataPath(bad), std::invalid_argument) << bad;
   const std::string slots = Files::DataPath("SaveSlots");
   ASSERT_TRUE(Files::EnsureFolder(slots));
   EXPECT_TRUE(Files::IsFolder(slots));

@@ -89,7 +89,8 @@ TEST_F(LayoutTest, ImageFillCoversTheRightShare) {
   };
   for (const Case& c : {Case{Image::FillMethod::Horizontal, 0, 0.3f}, Case{Image::FillMethod::Horizontal, 1, 0.7f},
                         Case{Image::FillMethod::Vertical, 0, 0.5f}, Case{Image::FillMethod::Radial360, 0, 0.25f},
-                        Case{Image::FillMethod::Radial360, 2, 0.5f}, Case{Image::FillMethod::Radial360, 1, 0.75f}, Case{Image::FillMethod::Radial360, 0, 1.0f}}) {
+                        Case{Image::FillMethod::Radial360, 2, 0.5f}, Case{Image::FillMethod::Radial360, 1, 0.75f},
+                        Case{Image::FillMethod::Radial360, 0, 1.0f}}) {
     img.fillMethod = c.method;
     img.fillOrigin = c.origin;
     img.SetFillAmount(c.amount);
@@ -112,7 +113,9 @@ TEST_F(LayoutTest, ImageFillCoversTheRightShare) {
 TEST_F(LayoutTest, AtlasSpritesKeepTheirRegionsAndRejectBadSources) {
   std::vector<SpriteAtlas::Source> sources;
   for (int i = 0; i < 3; ++i) {
-    sources.push_back({"s" + std::to_string(i), 10 + i, 8, std::vector<std::uint8_t>(static_cast<std::size_t>((10 + i) * 8 * 4), static_cast<std::uint8_t>(i * 50))});
+    sources.push_back(
+        {"s" + std::to_string(i), 10 + i, 8,
+         std::vector<std::uint8_t>(static_cast<std::size_t>((10 + i) * 8 * 4), static_cast<std::uint8_t>(i * 50))});
   }
   auto atlas = SpriteAtlas::Pack(sources);
   ASSERT_EQ(atlas->sprites().size(), 3u);
@@ -121,7 +124,8 @@ TEST_F(LayoutTest, AtlasSpritesKeepTheirRegionsAndRejectBadSources) {
   EXPECT_EQ(s1->size(), Vector2(11, 8));
   const auto& px = atlas->texture()->pixels();
   const int w = atlas->texture()->width();
-  const std::size_t at = (static_cast<std::size_t>(s1->textureRect.y) * w + static_cast<std::size_t>(s1->textureRect.x)) * 4;
+  const std::size_t at =
+      (static_cast<std::size_t>(s1->textureRect.y) * w + static_cast<std::size_t>(s1->textureRect.x)) * 4;
   EXPECT_EQ(px[at], 50);
   EXPECT_FALSE(atlas->GetSprite("missing"));
   sources.push_back({"s0", 1, 1, {0, 0, 0, 0}});

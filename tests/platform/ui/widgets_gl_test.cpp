@@ -29,7 +29,8 @@ protected:
     UiTest::TearDown();
   }
   Color PixelAt(const std::vector<std::uint8_t>& rgba, int width, Vector2 p) const {
-    const std::size_t i = (static_cast<std::size_t>(p.y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(p.x)) * 4;
+    const std::size_t i =
+        (static_cast<std::size_t>(p.y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(p.x)) * 4;
     return Color(rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]) / 255.0f;
   }
   bool opened_ = false;
