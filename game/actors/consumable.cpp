@@ -17,14 +17,14 @@ void GenericTrigger::OnTriggerEnter(platform::Collider& other) {
   IConsumable* consumable = FindConsumable(other);
   if (consumable == nullptr) return;
   OnObjectEnter.Invoke(consumable);
-  objectsInArea.push_back(consumable);
+  objectsInArea.emplace_back(consumable);
 }
 
 void GenericTrigger::OnTriggerExit(platform::Collider& other) {
   IConsumable* consumable = FindConsumable(other);
   if (consumable == nullptr) return;
   OnObjectExit.Invoke(consumable);
-  auto it = std::find(objectsInArea.begin(), objectsInArea.end(), consumable);
+  auto it = std::find(objectsInArea.begin(), objectsInArea.end(), platform::Ref<IConsumable>(consumable));
   if (it != objectsInArea.end()) objectsInArea.erase(it);
 }
 

@@ -59,7 +59,9 @@ class GenericTrigger : public platform::Component {
 public:
   ConsumableEvent OnObjectEnter;
   ConsumableEvent OnObjectExit;
-  std::vector<IConsumable*> objectsInArea;  // entry order; one entering twice is listed twice
+  // Entry order; one entering twice is listed twice. Handles, because the list outlives frames
+  // and its objects may be destroyed by anyone before they leave the volume.
+  std::vector<platform::Ref<IConsumable>> objectsInArea;
 
   void OnTriggerEnter(platform::Collider& other) override;
   void OnTriggerExit(platform::Collider& other) override;

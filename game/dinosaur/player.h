@@ -9,6 +9,11 @@
 #include <vector>
 
 #include "framework/core/animator_parameter.h"
+#include "game/dinosaur/held_power_up.h"
+#include "game/dinosaur/player_analytics.h"
+#include "game/dinosaur/player_formulas.h"
+#include "game/dinosaur/player_hud.h"
+#include "game/dinosaur/player_triggers.h"
 #include "platform/core/core.h"
 #include "template/game_controller.h"
 #include "template/settings.h"
@@ -33,76 +38,6 @@ class BasePowerUp;
 class PackMember;
 class Player;
 class SpecialMoveAction;
-
-// What the dinosaur tells the in-run HUD. The HUD screen implements it; without one the calls
-// are skipped.
-class IPlayerHud {
-public:
-  virtual ~IPlayerHud() = default;
-  virtual void SetSpecialMoveIndicator(float value) = 0;  // 0..1, 1 = ready
-  virtual void ShowBorderEffect(float remainingHealth) = 0;
-  virtual void ShowSizeUpText(bool show) = 0;
-  virtual void PlayHealthRefill() = 0;
-};
-
-// How a power-up held by the dinosaur is driven. Mounted weapons implement it.
-class IHeldPowerUp {
-public:
-  virtual ~IHeldPowerUp() = default;
-  virtual PowerUpType Type() const = 0;
-  virtual int PowerUpLevel() const = 0;
-  virtual bool UpgradePowerUp() = 0;
-  virtual void HandleUpdate() = 0;
-};
-
-// The run-ended report, sent by the game's analytics service when it exists.
-class IPlayerAnalytics {
-public:
-  virtual ~IPlayerAnalytics() = default;
-  virtual void RunEnded(int score, int dinoLevel, bool killedByHunger, int durationSeconds, int specialMoveCount,
-                        int rushCount, int runsStarted, float totalGameTime) = 0;
-};
-
-// ---- formulas of the settings records --------------------------------------------------------
-
-float GetWalkSpeed(const DinoSettings& dino, const CharacterSettings& character, int level, bool godModeActive,
-                   float timeWithoutBumps = 0.0f);
-float GetAnimatorSpeed(const DinoSettings& dino, const CharacterSettings& character, float timeWithoutBumps);
-int GetCharacterHealth(const DinoSettings& dino, int milestonesCompleted);
-int GetPowerUpSlots(const DinoSettings& dino, int milestonesCompleted);
-float GetInitialDamage(const DinoSettings& dino, const CharacterSettings& character, int level, bool godModeActive);
-float GetDamagePerSecond(const DinoSettings& dino, const CharacterSettings& character, int level, bool godModeActive);
-// 1 + multiplierIncrease x floor(kills / scoreMultiplierInterval).
-float GetCurrentMultiplier(const CharacterSettings& character, int kills);
-// Per-move timing; any value outside the enumeration throws std::out_of_range naming "move".
-float GetSpecialMoveDuration(const CharacterSettings& character, SpecialMove move);
-float GetSpecialMoveCooldown(const CharacterSettings& character, SpecialMove move);
-float GetSpecialMoveInterval(const CharacterSettings& character, SpecialMove move);
-
-// ---- volumes on the dinosaur's children ------------------------------------------------------
-
-// The bite volume in front of the jaws: a capsule trigger.
-class PlayerAttackTrigger : public platform::Component {
-public:
-  platform::Ref<Player> player;
-  platform::Ref<platform::CapsuleCollider> trigger;
-  float triggerHeight = 2.5f;  // vertical centre offset
-
-  void SetTriggerParameters(float area, float height, float frontDistance);
-  void OnTriggerEnter(platform::Collider& other) override;
-  void OnTriggerExit(platform::Collider& other) override;
-};
-
-// The highlight volume around the dinosaur: a sphere trigger.
-class PlayerHighlightTrigger : public platform::Component {
-public:
-  platform::Ref<Player> player;
-  platform::Ref<platform::SphereCollider> trigger;
-
-  void SetTriggerParameters(float radius);
-  void OnTriggerEnter(platform::Collider& other) override;
-  void OnTriggerExit(platform::Collider& other) override;
-};
 
 // ---- the dinosaur ----------------------------------------------------------------------------
 
@@ -295,11 +230,12 @@ private:
   IPlayerHud* Hud() const;
   platform::Vector2 ReadSteering() const;
 
-  // A consumable with a handle on its component, so one destroyed elsewhere reads as gone
-  // instead of leaving a dangling entry.
+  // A consumable held across frames. The handle is asked first, so an entry whose object was
+  // destroyed reads as gone without touching the dead object; the raw pointer is kept only to
+  // match the entry against a pointer a trigger hands over, never to read through.
   struct Target {
     IConsumable* consumable = nullptr;
-    platform::Ref<platform::Component> owner;
+    platform::Ref<IConsumable> live;
     Target() = default;
     Target(IConsumable* c);  // NOLINT: implicit on purpose
     IConsumable* Get() const;

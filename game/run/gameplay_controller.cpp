@@ -199,14 +199,14 @@ void GameplayController::ShowSizeInPosition(IConsumable* consumable, platform::T
     marker->transform().SetPosition(position->position());
   }
   if (auto* label = dynamic_cast<ISizeIndicator*>(sizeIndicator.Get())) label->Show(consumable->ConsumableTier());
-  currentConsumable = consumable;
+  currentConsumable.Reset(consumable);
   currentTransform.Reset(position);
 }
 
 void GameplayController::HideSizeInPosition(IConsumable* consumable) {
-  if (consumable == nullptr || consumable != currentConsumable) return;
+  if (consumable == nullptr || consumable != currentConsumable.Get()) return;
   if (platform::GameObject* marker = sizeNeeded.Get()) marker->SetActive(false);
-  currentConsumable = nullptr;
+  currentConsumable.Reset();
   currentTransform.Reset();
 }
 

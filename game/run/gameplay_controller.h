@@ -108,7 +108,7 @@ private:
   int objectsDestroyedInRun = 0;
   platform::Vector3 cameraOffset{0.0f};
   float runStart = 0.0f;
-  IConsumable* currentConsumable = nullptr;
+  platform::Ref<IConsumable> currentConsumable;
   platform::Ref<platform::Transform> currentTransform;
   platform::Ref<GameController> subscribed_;
 };

@@ -329,6 +329,47 @@ TEST_F(PlayerTest, AppearanceAreaShowsModelsNearbyAndHidesThemAway) {
   EXPECT_FALSE(model.activeSelf());
 }
 
+TEST_F(PlayerTest, TargetDestroyedWhileQueuedIsSkipped) {
+  character.healthDepletionRate = platform::AnimationCurve({{0.0f, 100.0f}, {1.0f, 100.0f}});
+  Player& player = MakeDino();
+  FakeConsumable& first = MakeTarget(Vector3(0.0f, 2.5f, 2.5f));
+  first.health = 1000.0f;  // keeps the jaws busy while the second waits
+  for (int i = 0; i < 10 && !player.IsAttacking(); ++i) Frames(1);
+  ASSERT_TRUE(player.IsAttacking());
+  // Queued from outside the volume, so no trigger exit can take it off the list when it goes.
+  FakeConsumable& queued = MakeTarget(Vector3(30.0f, 1.0f, 0.0f));
+  player.OnAttackTriggerEnter(&queued);
+  ASSERT_EQ(player.TargetsInRange().size(), 2u);
+  platform::DestroyImmediate(queued.gameObject());
+  Frames(3);
+  EXPECT_EQ(player.AttackingTarget(), &first);
+  first.health = 0.0f;
+  for (int i = 0; i < 40 && first.consumed == 0; ++i) Frames(1);
+  EXPECT_EQ(first.consumed, 1);
+  Frames(2);
+  EXPECT_FALSE(player.IsAttacking()) << "the destroyed entry is dropped, not bitten";
+  EXPECT_TRUE(player.TargetsInRange().empty());
+}
+
+TEST_F(PlayerTest, TimeWithoutBumpsGrowsOverOpenGroundAndBumpsResetIt) {
+  character.healthDepletionRate = platform::AnimationCurve({{0.0f, 100.0f}, {1.0f, 100.0f}});
+  character.useAutoWalk = true;
+  platform::Physics::SetGravity(Vector3(0.0f, -9.81f, 0.0f));
+  GameObject& ground = GameObject::Create("Ground");
+  ground.transform().SetPosition(Vector3(0.0f, -0.5f, 0.0f));
+  ground.AddComponent<platform::BoxCollider>().SetSize(Vector3(400.0f, 1.0f, 400.0f));
+  Player& player = MakeDino();
+  Frames(100);  // 2 s of running on the ground, touching it on every step
+  EXPECT_NEAR(player.TimeWithoutBumps(), 2.0f, 0.05f);
+  EXPECT_GT(GetWalkSpeed(dino, character, 0, false, player.TimeWithoutBumps()),
+            dino.walkSpeed + 0.3f * dino.extraWalkSpeed);
+  FakeConsumable& wall =
+      MakeTarget(player.transform().position() + Vector3(0.0f, 1.3f, 2.0f), Vector3(4.0f, 3.0f, 0.5f));
+  wall.tier = 5;  // too big to eat: the dinosaur presses against it
+  Frames(20);
+  EXPECT_LT(player.TimeWithoutBumps(), 0.1f);
+}
+
 TEST_F(PlayerTest, SpecialMoveTimingRejectsUnknownMoves) {
   EXPECT_FLOAT_EQ(GetSpecialMoveCooldown(character, SpecialMove::Dash), 3.0f);
   EXPECT_FLOAT_EQ(GetSpecialMoveInterval(character, SpecialMove::Earthquake), 0.5f);

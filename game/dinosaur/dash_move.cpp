@@ -1,0 +1,7 @@
+#include "game/dinosaur/player.h"
+#include "game/dinosaur/special_move.h"
+
+void DashMove::Use(Player& player) {
+  player.StartAbilityTimers();
+  player.Dash();
+}

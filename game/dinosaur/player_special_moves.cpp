@@ -1,0 +1,67 @@
+#include "game/actors/consumable.h"
+#include "game/dinosaur/player.h"
+#include "game/dinosaur/player_helpers.h"
+#include "game/dinosaur/special_move.h"
+#include "platform/physics/physics.h"
+
+using dino_detail::Play;
+
+using platform::Ref;
+using platform::Transform;
+using platform::Vector2;
+using platform::Vector3;
+
+// ---- special moves --------------------------------------------------------------------------
+
+void Player::InitiaizeAbilities() {
+  if (specialMoveAction_) specialMoveAction_->SetUpVolumes(*this);
+  ResetKillCount();
+}
+
+void Player::StartAbilityTimers() {
+  specialMoveDuration.Start();
+  specialMoveCooldown.StartOnce(GetSpecialMoveCooldown(settings(), Dino().specialMove));
+}
+
+void Player::UseSpecialMove() {
+  if (!specialMoveCooldown.IsDone()) return;
+  if (specialMoveAction_) specialMoveAction_->Use(*this);
+}
+
+void Player::HandleSpecialSkills() {
+  if (specialMoveAction_) specialMoveAction_->HandleUpdate(*this);
+}
+
+void Player::Dash() {
+  const CharacterSettings& s = settings();
+  dashing = true;
+  invincible = true;
+  const int level = GrowthLevel();
+  for (const Ref<Transform>& p : dashParticles) {
+    if (Transform* t = p.Get()) t->SetLocalScale(Vector3(s.GetVisualsSize(level, godMode)));
+  }
+  Play(feedbackDash);
+  if (platform::Rigidbody* body = playerBody.Get()) {
+    body->SetVelocity(Vector3(0.0f));
+    body->AddForce(transform().forward() * s.GetDashSpeed(level), platform::ForceMode::VelocityChange);
+  }
+  dashDuration.Start();
+  dashCooldown.Start();
+  if (GenericTrigger* area = dashTrigger.Get()) {
+    auto& inside = area->objectsInArea;
+    for (std::size_t i = 0; i < inside.size();) {
+      IConsumable* c = inside[i].Get();
+      if (c == nullptr || c->Health() <= 0.0f) {
+        inside.erase(inside.begin() + static_cast<std::ptrdiff_t>(i));
+        continue;
+      }
+      OnDashTriggerEnter(c);
+      ++i;
+    }
+  }
+}
+
+BaseEnemy* Player::GetNearbyEnemy(Vector3 /*position*/) const {
+  // Only pack members ask, and the pack is not part of the game yet.
+  return nullptr;
+}
