@@ -1,7 +1,7 @@
 # Helpers that give every room, test binary and benchmark the same flags.
 
 # -Wno-restrict: g++ 12 reports false overlaps inside libstdc++ string code at -O3.
-set(CHOMPTON_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers -Wno-restrict)
+set(CHOMPTON_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 
 # chompton_room(<target> SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
 # A room is a static library; its include root is the repository root, so

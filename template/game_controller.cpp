@@ -371,8 +371,10 @@ void CameraController::OnRunStateChanged(RunState state) {
   if (mainMenuView) mainMenuView->SetActive(state == RunState::MainMenu);
 }
 
+IFollowCamera* CameraController::PlayerCamera() const { return dynamic_cast<IFollowCamera*>(playerCamera.Get()); }
+
 void CameraController::Follow(platform::Transform* cameraPoint) {
-  if (auto* follow = dynamic_cast<IFollowCamera*>(playerCamera.Get())) follow->Follow(cameraPoint);
+  if (IFollowCamera* follow = PlayerCamera()) follow->Follow(cameraPoint);
 }
 
 void InputController::OnInitialize() {

@@ -78,6 +78,9 @@ class IFollowCamera {
 public:
   virtual ~IFollowCamera() = default;
   virtual void Follow(platform::Transform* target) = 0;
+  // World units from the followed point; the dinosaur widens it as it grows.
+  virtual platform::Vector3 FollowOffset() const = 0;
+  virtual void SetFollowOffset(platform::Vector3 offset) = 0;
 };
 
 // Save slots of the framework (initialized at start-up when the scene has them).
@@ -316,6 +319,8 @@ public:
   void OnInitialize() override;
   void OnDestroy() override;
   void Follow(platform::Transform* cameraPoint);
+  // The player camera as a follow camera; null when the asset named none or something else.
+  IFollowCamera* PlayerCamera() const;
 
   platform::Ref<platform::Component> cameraBrain;
   platform::Ref<platform::Component> playerCamera;  // an IFollowCamera

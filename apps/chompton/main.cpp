@@ -21,46 +21,6 @@
 #include "platform/ui/ui.h"
 #include "template/template_types.h"
 
-namespace {
-
-// Until the game brings its own camera, the window shows a small lit scene so a run is never
-// a blank screen.
-void BuildDefaultView() {
-  using namespace platform;
-  GameObject& camera = GameObject::Create("Default Camera");
-  camera.SetTag("MainCamera");
-  camera.transform().SetPosition(Vector3(0.0f, 6.0f, -9.0f));
-  camera.transform().LookAt(Vector3(0.0f, 0.5f, 0.0f));
-  camera.AddComponent<Camera>();
-  GameObject& sun = GameObject::Create("Default Sun");
-  sun.transform().SetRotation(Quat::Euler(50.0f, -30.0f, 0.0f));
-  sun.AddComponent<Light>().shadows = LightShadows::Soft;
-  auto place = [](const char* name, const MeshPtr& mesh, Color color, Vector3 position) {
-    GameObject& go = GameObject::Create(name);
-    go.transform().SetPosition(position);
-    go.AddComponent<MeshFilter>().SetSharedMesh(mesh);
-    go.AddComponent<MeshRenderer>().SetSharedMaterial(Material::Create(color, name));
-    return &go;
-  };
-  place("Default Ground", Primitives::Plane(Vector2(30.0f, 30.0f)), Color(0.45f, 0.7f, 0.35f, 1.0f), Vector3(0.0f));
-  place("Default Box", Primitives::Box(Vector3(2.0f)), Color(0.9f, 0.45f, 0.2f, 1.0f), Vector3(0.0f, 1.0f, 0.0f))
-      ->transform()
-      .SetEulerAngles(Vector3(0.0f, 30.0f, 0.0f));
-  GameObject& sparks = GameObject::Create("Default Sparks");
-  sparks.transform().SetPosition(Vector3(0.0f, 2.2f, 0.0f));
-  sparks.transform().SetEulerAngles(Vector3(-90.0f, 0.0f, 0.0f));
-  ParticleSystem& ps = sparks.AddComponent<ParticleSystem>();
-  ps.main.startLifetime = 1.5f;
-  ps.main.startSpeed = 3.0f;
-  ps.main.startSize = 0.25f;
-  ps.main.gravityModifier = 0.5f;
-  ps.main.startColor = Color(1.0f, 0.85f, 0.3f, 1.0f);
-  ps.emission.rateOverTime = 30.0f;
-  ps.shape.radius = 0.3f;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   const chompton::ParseResult parsed = chompton::ParseOptions(args);
@@ -155,7 +115,6 @@ int main(int argc, char** argv) {
   limits.frames = options.frames;
   limits.seconds = options.seconds;
   if (options.headless && limits.frames < 0 && limits.seconds < 0) limits.frames = 600;
-  if (platform::Camera::allCameras().empty()) BuildDefaultView();
   // The bot takes the joystick before the game controller starts on the first frame.
   if (options.autoplay && BaseGameController::gameController != nullptr) {
     AutoplayBot::Install(*BaseGameController::gameController);

@@ -1,6 +1,5 @@
 #include "game/actors/base_civilian.h"
 
-#include "game/dinosaur/player.h"
 #include "platform/nav/nav.h"
 #include "platform/physics/physics.h"
 
@@ -46,17 +45,17 @@ void BaseCivilian::HandleUpdate() {
 }
 
 void BaseCivilian::HandleIdle() {
-  ::Player* player = Player();
-  if (player == nullptr) return;
-  const Vector3 dino = player->transform().position();
+  IPredator* predator = Predator();
+  if (predator == nullptr) return;
+  const Vector3 dino = predator->PredatorTransform().position();
   const Vector3 self = transform().position();
   if (!(glm::distance(dino, self) < detectionRange)) return;
   platform::PathFollower* path = aiPathing.Get();
   if (path != nullptr) path->SetEnabled(true);
-  if (player->currentSize < sizeTier) {
+  if (predator->CurrentSize() < sizeTier) {
     if (!chaseIfBiggerSize) return;
     if (platform::TargetFollower* target = destinationSetter.Get()) {
-      target->target.Reset(&player->transform());
+      target->target.Reset(&predator->PredatorTransform());
       target->SetEnabled(true);
     }
     if (path != nullptr) {
@@ -98,8 +97,9 @@ void BaseCivilian::HandleRunAway() {
 
 void BaseCivilian::HandleChase() {
   if (!chaseTimer.IsDone()) return;
-  ::Player* player = Player();
-  if (player != nullptr && glm::distance(player->transform().position(), transform().position()) < detectionRange) {
+  IPredator* predator = Predator();
+  if (predator != nullptr &&
+      glm::distance(predator->PredatorTransform().position(), transform().position()) < detectionRange) {
     chaseTimer.Start();
     return;
   }
@@ -116,9 +116,9 @@ namespace {
 bool IsDinosaur(const platform::Collision& collision) {
   platform::GameObject* other = collision.gameObject();
   if (other == nullptr) return false;
-  if (other->GetComponent<Player>() != nullptr) return true;
+  if (other->GetComponent<IPredator>() != nullptr) return true;
   platform::Rigidbody* body = collision.rigidbody();
-  return body != nullptr && body->gameObject().GetComponent<Player>() != nullptr;
+  return body != nullptr && body->gameObject().GetComponent<IPredator>() != nullptr;
 }
 }  // namespace
 
@@ -133,6 +133,6 @@ void BaseCivilian::OnCollisionExit(const platform::Collision& collision) {
   if (platform::PathFollower* path = aiPathing.Get()) path->SetEnabled(true);
   if (platform::TargetFollower* target = destinationSetter.Get()) {
     target->SetEnabled(true);
-    if (::Player* player = Player()) target->target.Reset(&player->transform());
+    if (IPredator* predator = Predator()) target->target.Reset(&predator->PredatorTransform());
   }
 }

@@ -3,10 +3,6 @@
 #include <cmath>
 
 #include "game/actors/actor_parts.h"
-#include "game/dinosaur/player.h"
-#include "game/progression/score_pop_up_controller.h"
-#include "game/run/gameplay_controller.h"
-#include "game/run/level.h"
 #include "platform/feedback/feedback.h"
 #include "platform/nav/nav.h"
 #include "platform/physics/physics.h"
@@ -15,13 +11,6 @@ using platform::Vector3;
 
 BaseEnemy::BaseEnemy() = default;
 BaseEnemy::~BaseEnemy() = default;
-
-GameplayController* BaseEnemy::Run() const { return dynamic_cast<GameplayController*>(Gameplay()); }
-
-::Player* BaseEnemy::Player() const {
-  GameplayController* run = Run();
-  return run != nullptr ? run->player.Get() : nullptr;
-}
 
 void BaseEnemy::ResolveParts() {
   // Templates built from primitives make their renderers, bodies and colliders on wake, so a
@@ -78,15 +67,13 @@ void BaseEnemy::OnInitialize() {
 void BaseEnemy::Restart() {
   health = maxHealth;
   gameObject().SetActive(true);
-  if (GameplayController* run = Run()) {
-    if (run->level && run->level->CurrentLevel() != nullptr) {
-      transform().SetParent(&run->level->CurrentLevel()->transform());
-    }
+  if (IRun* run = RunOf(*this)) {
+    if (platform::Transform* root = run->LevelRoot()) transform().SetParent(root);
   }
   transform().SetPosition(startingPosition);
   transform().SetRotation(platform::Quat::Identity);
   if (platform::PathFollower* path = aiPathing.Get()) path->Teleport(startingPosition);
-  healthBar.Reset();
+  healthBar.Forget();
   alive = true;
   if (platform::Collider* c = boxCollider.Get()) c->SetEnabled(true);
   ChangeMat(false, false);
@@ -100,10 +87,10 @@ void BaseEnemy::Restart() {
 }
 
 bool BaseEnemy::CanCompute() {
-  ::Player* player = Player();
-  if (player == nullptr) return false;
+  IPredator* predator = Predator();
+  if (predator == nullptr) return false;
   const ArtSettings& art = GetArtSettings();
-  const Vector3 p = player->transform().position();
+  const Vector3 p = predator->PredatorTransform().position();
   const Vector3 e = transform().position();
   if (platform::Transform* v = visuals.Get()) {
     const bool render = art.CanRender(e, p);
@@ -145,33 +132,14 @@ void BaseEnemy::StopBurning() {
   if (platform::FeedbackPlayer* f = burningStopFeedback.Get()) f->PlayFeedbacks();
 }
 
-void BaseEnemy::ReleaseHealthBar() {
-  IHealthBar* bar = healthBar.Get();
-  healthBar.Reset();
-  if (bar == nullptr) return;
-  bar->BarObject().SetActive(false);
-  if (GameplayController* run = Run()) {
-    if (auto* pool = dynamic_cast<IHealthBarPool*>(run->healthBars.Get())) pool->Release(bar);
-  }
-}
-
 void BaseEnemy::TakeDamage(float damage, bool /*consumeDamage*/) {
   health -= damage;
   if (health > 0.0f || !alive) return;
   // The killing hit; anything after it only lowers health.
   alive = false;
-  ::Player* player = Player();
-  if (player != nullptr) player->IncreaseKillCount();
-  if (scoreOnDestroy > 0) {
-    if (GameplayController* run = Run()) {
-      run->IncreaseScore(scoreOnDestroy);
-      if (ScorePopUpController* popUps = run->scorePopUps.Get()) {
-        popUps->Spawn(transform().position(), scoreOnDestroy, false);
-      }
-    }
-  }
-  ReleaseHealthBar();
-  if (player != nullptr) player->RemoveTarget(this);
+  CreditKill(*this, KillCredit{.countKill = true, .score = scoreOnDestroy, .shown = scoreOnDestroy});
+  healthBar.Release(*this);
+  if (IPredator* predator = Predator()) predator->RemoveTarget(this);
 }
 
 void BaseEnemy::OnConsume() {
@@ -179,9 +147,9 @@ void BaseEnemy::OnConsume() {
   onFire = false;
   if (platform::FeedbackPlayer* f = burningFeedback.Get()) f->StopFeedbacks();
   if (platform::FeedbackPlayer* f = burningStopFeedback.Get()) f->PlayFeedbacks();
-  ReleaseHealthBar();
+  healthBar.Release(*this);
   if (healthGainedOnEat > 0) {
-    if (::Player* player = Player()) player->RegainHealth(healthGainedOnEat);
+    if (IPredator* predator = Predator()) predator->RegainHealth(healthGainedOnEat);
   }
   if (platform::FeedbackPlayer* f = feedbackOnConsume.Get()) f->PlayFeedbacks(transform().position());
   if (gameObject().activeInHierarchy()) StartCoroutine(_Hide());
@@ -232,8 +200,8 @@ void BaseEnemy::ChangeMat(bool highlight, bool canConsume) {
 }
 
 void BaseEnemy::OnConsumableTargeted() {
-  ::Player* player = Player();
-  const bool canConsume = player != nullptr && player->currentSize >= sizeTier;
+  IPredator* predator = Predator();
+  const bool canConsume = predator != nullptr && predator->CurrentSize() >= sizeTier;
   if (!canConsume) {
     if (UIController* ui = UI()) {
       if (auto* hud = dynamic_cast<IDinoTextHud*>(ui->hud.Get())) hud->ShowDinoText(sizeTier);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/core/animator_parameter.h"
+#include "game/actors/actor_credit.h"
 #include "game/actors/consumable.h"
 #include "platform/core/core.h"
 #include "platform/render/render.h"
@@ -18,9 +19,6 @@ class FeedbackPlayer;
 class PathFollower;
 class TargetFollower;
 }  // namespace platform
-
-class Player;
-class GameplayController;
 
 class BaseEnemy : public GameBehaviour, public IConsumable, public IDestructable {
 public:
@@ -88,11 +86,10 @@ public:
 
   void ChangeMat(bool highlight, bool canConsume);
   // The current dinosaur (null between runs).
-  ::Player* Player() const;
-  GameplayController* Run() const;
+  IPredator* Predator() const { return PredatorOf(*this); }
 
   // The health-bar manager attaches a bar while it shows one for this enemy.
-  void SetHealthBar(IHealthBar* bar) { healthBar.Reset(bar); }
+  void SetHealthBar(IHealthBar* bar) { healthBar.Set(bar); }
   IHealthBar* HealthBar() const { return healthBar.Get(); }
   float MaxHealth() const { return maxHealth; }
   platform::Vector3 StartingPosition() const { return startingPosition; }
@@ -114,10 +111,9 @@ protected:
 
 private:
   bool CanYeet() const { return static_cast<bool>(yeetMe); }
-  void ReleaseHealthBar();
   void StopBurning();
 
-  platform::Ref<IHealthBar> healthBar;
+  ActorHealthBar healthBar;
   Timer fireDotInterval;
   Timer fireDotDuration;
   float fireDamage = 0.0f;

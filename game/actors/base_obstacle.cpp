@@ -1,21 +1,11 @@
 #include "game/actors/base_obstacle.h"
 
 #include "game/actors/actor_parts.h"
-#include "game/dinosaur/player.h"
-#include "game/progression/score_pop_up_controller.h"
-#include "game/run/gameplay_controller.h"
 #include "platform/feedback/feedback.h"
 #include "platform/physics/physics.h"
 
 BaseObstacle::BaseObstacle() = default;
 BaseObstacle::~BaseObstacle() = default;
-
-GameplayController* BaseObstacle::Run() const { return dynamic_cast<GameplayController*>(Gameplay()); }
-
-::Player* BaseObstacle::Player() const {
-  GameplayController* run = Run();
-  return run != nullptr ? run->player.Get() : nullptr;
-}
 
 void BaseObstacle::ResolveParts() {
   if (!yeetMe) yeetMe.Reset(GetComponent<YeetMe>());
@@ -60,7 +50,7 @@ void BaseObstacle::Restart() {
   gameObject().SetActive(true);
   canBeConsumed = true;
   canBeDestroyed = baseCanBeDestroyed;
-  healthBar.Reset();
+  healthBar.Forget();
   ChangeMat(false, false);
   if (platform::Transform* v = visuals.Get()) v->gameObject().SetActive(false);
   StopFire();
@@ -88,22 +78,7 @@ void BaseObstacle::TakeDamage(float damage, bool /*consumeDamage*/) {
       explosionProgression.Start();
     }
   }
-  if (!healthBar) {
-    if (GameplayController* run = Run()) {
-      if (auto* pool = dynamic_cast<IHealthBarPool*>(run->healthBars.Get())) healthBar.Reset(pool->Spawn(*this));
-    }
-  }
-  if (IHealthBar* bar = healthBar.Get()) bar->SetFill(maxHealth > 0.0f ? health / maxHealth : 0.0f);
-}
-
-void BaseObstacle::ReleaseHealthBar() {
-  IHealthBar* bar = healthBar.Get();
-  healthBar.Reset();
-  if (bar == nullptr) return;
-  bar->BarObject().SetActive(false);
-  if (GameplayController* run = Run()) {
-    if (auto* pool = dynamic_cast<IHealthBarPool*>(run->healthBars.Get())) pool->Release(bar);
-  }
+  if (IHealthBar* bar = healthBar.Borrow(*this, *this)) bar->SetFill(maxHealth > 0.0f ? health / maxHealth : 0.0f);
 }
 
 void BaseObstacle::OnConsume() {
@@ -111,32 +86,23 @@ void BaseObstacle::OnConsume() {
   // Marked first: the calls below (score, healing) may lead back here.
   consumed = true;
   StopFire();
-  if (healsOnDestroy) {
-    if (::Player* player = Player()) player->RegainHealth(healthGainedOnDestroyed);
-  }
   if (platform::FeedbackPlayer* f = feedbackOnConsume.Get()) f->PlayFeedbacks(transform().position());
-  GameplayController* run = Run();
-  if (run != nullptr) {
-    run->IncreaseScore(scoreOnDestroy);
-    if (ScorePopUpController* popUps = run->scorePopUps.Get()) {
-      if (showHealthIcon) {
-        popUps->Spawn(transform().position(), healthGainedOnDestroyed, true);
-      } else {
-        popUps->Spawn(transform().position(), scoreOnDestroy, false);
-      }
-    }
-  }
+  CreditKill(*this, KillCredit{.heal = healsOnDestroy ? healthGainedOnDestroyed : 0,
+                               .score = scoreOnDestroy,
+                               .creditZeroScore = true,
+                               .shown = showHealthIcon ? healthGainedOnDestroyed : scoreOnDestroy,
+                               .healthIcon = showHealthIcon});
   canBeConsumed = false;
   canBeDestroyed = false;
-  ReleaseHealthBar();
-  if (run != nullptr) run->HideSizeInPosition(this);
+  healthBar.Release(*this);
+  if (IRun* run = RunOf(*this)) run->HideSizeInPosition(this);
   onFire = false;
   gameObject().SetActive(false);
 }
 
 void BaseObstacle::OnDestruction() {
-  ReleaseHealthBar();
-  if (GameplayController* run = Run()) run->HideSizeInPosition(this);
+  healthBar.Release(*this);
+  if (IRun* run = RunOf(*this)) run->HideSizeInPosition(this);
   StopFire();
 }
 
@@ -192,8 +158,8 @@ void BaseObstacle::ChangeMat(bool highlight, bool canConsume) {
 }
 
 void BaseObstacle::OnConsumableTargeted() {
-  ::Player* player = Player();
-  if (canBeConsumed && player != nullptr && player->currentSize >= sizeTier) {
+  IPredator* predator = Predator();
+  if (canBeConsumed && predator != nullptr && predator->CurrentSize() >= sizeTier) {
     ChangeMat(true, true);
     return;
   }
@@ -206,7 +172,7 @@ void BaseObstacle::OnConsumableTargeted() {
 void BaseObstacle::OnConsumableUntargeted() {
   if (platform::Component* outline = outlinable.Get()) outline->SetEnabled(false);
   if (canBeConsumed) {
-    if (GameplayController* run = Run()) run->HideSizeInPosition(this);
+    if (IRun* run = RunOf(*this)) run->HideSizeInPosition(this);
   }
   ChangeMat(false, false);
 }

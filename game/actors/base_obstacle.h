@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "game/actors/actor_credit.h"
 #include "game/actors/consumable.h"
 #include "platform/core/core.h"
 #include "platform/render/render.h"
@@ -15,9 +16,6 @@ namespace platform {
 class FeedbackPlayer;
 class ParticleSystem;
 }  // namespace platform
-
-class Player;
-class GameplayController;
 
 class BaseObstacle : public GameBehaviour, public IConsumable, public IDestructable {
 public:
@@ -74,8 +72,7 @@ public:
 
   void Restart();
   void ChangeMat(bool highlight, bool canConsume);
-  ::Player* Player() const;
-  GameplayController* Run() const;
+  IPredator* Predator() const { return PredatorOf(*this); }
 
   bool Consumed() const { return consumed; }
   float MaxHealth() const { return maxHealth; }
@@ -84,13 +81,12 @@ public:
 private:
   bool CanYeet() const { return static_cast<bool>(yeetMe); }
   void ResolveParts();
-  void ReleaseHealthBar();
   void StopFire();
   platform::Routine _OnFlames();
 
   bool canBeConsumed = true;
   bool consumed = false;
-  platform::Ref<IHealthBar> healthBar;
+  ActorHealthBar healthBar;
   float maxHealth = 50.0f;
   bool baseCanBeDestroyed = true;
   Timer explosionProgression{0.8f, true};

@@ -1,10 +1,11 @@
-// The contract through which the dinosaur, its pack, its weapons and its special moves bite,
-// eat, burn, shake and throw whatever is in the town, plus the trigger volumes that collect such
-// things and the seams to the in-run HUD's health bars and size text.
+// The trigger volumes that collect what the dinosaur, its pack, its weapons and its special moves
+// bite, eat, burn, shake and throw (the contract itself is in game/contracts), the throw of a dead
+// actor, and the seams to the in-run HUD's health bars and size text.
 #pragma once
 
 #include <vector>
 
+#include "game/contracts/contracts.h"
 #include "platform/core/core.h"
 #include "template/ranges.h"
 
@@ -16,40 +17,6 @@ class SphereCollider;
 
 class BaseEnemy;
 class BaseObstacle;
-
-// Everything that can be bitten, eaten, burnt or thrown.
-class IConsumable {
-public:
-  virtual ~IConsumable() = default;
-  virtual platform::Transform* Anchor() const = 0;
-  virtual platform::Transform* Visuals() const = 0;
-  // Null: not carried in the mouth.
-  virtual platform::Transform* ConsumeAnchor() const = 0;
-  virtual bool CanBeConsumed() const = 0;
-  virtual bool IsOrganism() const = 0;
-  virtual float Health() const = 0;
-  virtual int ConsumableTier() const = 0;
-  virtual int ThornsDamage() const = 0;
-  virtual void TakeDamage(float damage, bool consumeDamage) = 0;
-  virtual void OnConsume() = 0;
-  virtual void SetOnFlames(float damage, float dotInterval, float duration) = 0;
-  virtual void OnConsumableTargeted() = 0;
-  virtual void OnConsumableUntargeted() = 0;
-  virtual bool ChangeAIState(bool active) = 0;
-  virtual bool TryToYeet() = 0;
-};
-
-class IDestructable {
-public:
-  virtual ~IDestructable() = default;
-  virtual bool CanBeDestroyed() const = 0;
-  virtual void OnDestruction() = 0;
-};
-
-// The size rule: a dinosaur of `dinoSize` may eat, bite, dash through or collide-kill it.
-inline bool CanEat(int dinoSize, const IConsumable& consumable) { return consumable.ConsumableTier() <= dinoSize; }
-
-using ConsumableEvent = platform::Event<IConsumable*>;
 
 // Looks for the contract on a collider's object (or the body it belongs to).
 IConsumable* FindConsumable(platform::Collider& collider);

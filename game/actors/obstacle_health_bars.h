@@ -4,8 +4,7 @@
 #pragma once
 
 #include "game/actors/consumable.h"
-#include "game/run/gameplay_controller.h"
-#include "game/run/template_pool.h"
+#include "template/template_pool.h"
 
 class ObstacleHealthBar : public GameBehaviour, public IHealthBar {
 public:

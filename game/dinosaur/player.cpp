@@ -5,8 +5,6 @@
 #include "game/dinosaur/player_helpers.h"
 #include "game/dinosaur/special_move.h"
 #include "game/progression/progression_controller.h"
-#include "game/run/gameplay_controller.h"
-#include "game/run/level.h"
 #include "platform/physics/physics.h"
 
 using dino_detail::CameraRig;
@@ -38,7 +36,7 @@ const DinoSettings& Player::Dino() const {
 int Player::MaxSize() const { return Dino().maxSize; }
 
 int Player::GrowthLevel() const {
-  auto* run = dynamic_cast<GameplayController*>(Gameplay());
+  IRun* run = RunOf(*this);
   return run != nullptr ? run->GrowthLevel() : 0;
 }
 
@@ -64,7 +62,7 @@ void Player::Initialize(GameBehaviour& parent, const DinoSettings& aSettings) {
 }
 
 void Player::OnInitialize() {
-  if (RunCameraRig* rig = CameraRig(Camera())) startingOffset = rig->FollowOffset();
+  if (IFollowCamera* rig = CameraRig(Camera())) startingOffset = rig->FollowOffset();
   runAttackDelay = Timer(GetArtSettings().biteInterval, true);
   InitAttack();
   InitializePowerUps();
@@ -88,14 +86,12 @@ void Player::OnInitialize() {
 void Player::Restart() {
   const CharacterSettings& s = settings();
   killedByHunger = false;
-  if (RunCameraRig* rig = CameraRig(Camera())) rig->SetFollowOffset(startingOffset);
+  if (IFollowCamera* rig = CameraRig(Camera())) rig->SetFollowOffset(startingOffset);
   currentSize = Dino().size;
   SetScale(s.GetVisualsSize(0, false));
-  if (auto* run = dynamic_cast<GameplayController*>(Gameplay())) {
-    LevelController* levels = run->level.Get();
-    Level* level = levels != nullptr ? levels->CurrentLevel() : nullptr;
-    if (level != nullptr && level->spawnPoint) {
-      transform().SetPosition(level->spawnPoint->position());
+  if (IRun* run = RunOf(*this)) {
+    if (Transform* spawn = run->SpawnPoint()) {
+      transform().SetPosition(spawn->position());
     } else {
       Korvel::DevLog::LogWarning(this, "Player",
                                  "The level has no spawn point; the dinosaur starts where it was made.");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/core/animator_parameter.h"
+#include "game/contracts/contracts.h"
 #include "game/dinosaur/held_power_up.h"
 #include "game/dinosaur/player_analytics.h"
 #include "game/dinosaur/player_formulas.h"
@@ -30,7 +31,6 @@ class BoxCollider;
 class FeedbackPlayer;
 }  // namespace platform
 
-class IConsumable;
 class GenericTrigger;
 class EnemyAreaTrigger;
 class BaseEnemy;
@@ -41,7 +41,7 @@ class SpecialMoveAction;
 
 // ---- the dinosaur ----------------------------------------------------------------------------
 
-class Player : public GameBehaviour {
+class Player : public GameBehaviour, public IPredator {
 public:
   Player();
   ~Player() override;
@@ -56,15 +56,16 @@ public:
   void RushBarFilled();
 
   // Health.
-  void RegainHealth(int amount);
-  void LoseHealth(int amount);
+  void RegainHealth(int amount) override;
+  void LoseHealth(int amount) override;
   void ReceiveSilentDamage(int amount, bool hungerDamage = false);
   int CurrentHealth() const { return currentHealth; }
   int MaxHealth() const { return maxHealth; }
   float RemainingHealth() const { return static_cast<float>(currentHealth) / static_cast<float>(maxHealth); }
 
   // Size.
-  int CurrentSize() const { return currentSize; }
+  int CurrentSize() const override { return currentSize; }
+  platform::Transform& PredatorTransform() override { return transform(); }
   int MaxSize() const;
   bool IsGrowing() const { return growing; }
   bool IsEdible(const IConsumable& target) const;
@@ -82,8 +83,8 @@ public:
   void HandleAttacking();
   IConsumable* GetNextConsumable() const;
   void AttackTarget(IConsumable* target);
-  void RemoveTarget(IConsumable* destroyedTarget);
-  void IncreaseKillCount();
+  void RemoveTarget(IConsumable* destroyedTarget) override;
+  void IncreaseKillCount() override;
   void ResetKillCount();
   void PlayConsumptionParticle(IConsumable* consumable);
   float CurrentMultiplier() const { return currentMultiplier; }

@@ -4,7 +4,6 @@
 #include "game/dinosaur/player.h"
 #include "game/dinosaur/player_helpers.h"
 #include "game/progression/progression_controller.h"
-#include "game/run/gameplay_controller.h"
 #include "platform/physics/physics.h"
 
 using dino_detail::ConsumableOf;
@@ -34,12 +33,12 @@ void Player::ReceiveSilentDamage(int amount, bool hungerDamage) {
   // Only the hit that ends the run reports it; later hits in the same frame change nothing.
   if (currentHealth > 0 || !wasAlive) return;
   killedByHunger = hungerDamage;
-  auto* run = dynamic_cast<GameplayController*>(Gameplay());
+  IRun* run = RunOf(*this);
   if (auto* events = dynamic_cast<IPlayerAnalytics*>(GameAnalytics()); events != nullptr && run != nullptr) {
     auto* progression = dynamic_cast<ProgressionController*>(gameController->progression.Get());
-    events->RunEnded(run->totalScoreGained, MilestonesCompleted() + 1, hungerDamage,
-                     static_cast<int>(run->RunDuration()), run->abilityActivationCount, run->dinoRushCount,
-                     progression != nullptr ? progression->RunsStarted() : 0,
+    const IRun::Totals totals = run->RunTotals();
+    events->RunEnded(totals.score, MilestonesCompleted() + 1, hungerDamage, static_cast<int>(totals.durationSeconds),
+                     totals.abilityActivations, totals.rushes, progression != nullptr ? progression->RunsStarted() : 0,
                      gameController != nullptr ? gameController->GameTime() : 0.0f);
   }
   if (gameController != nullptr) gameController->ChangeRunState(RunState::DefeatEndSequence);

@@ -1,10 +1,8 @@
 // Small helpers the dinosaur's files share: optional feedbacks, the consumable behind a collider
-// and the run camera rig. Private to the dinosaur room.
+// and the player camera. Private to the dinosaur room.
 #pragma once
 
 #include "game/actors/consumable.h"
-#include "game/run/gameplay_controller.h"
-#include "game/run/town_block.h"
 #include "platform/feedback/feedback.h"
 #include "platform/physics/physics.h"
 #include "template/game_controller.h"
@@ -29,9 +27,9 @@ inline IConsumable* ConsumableOf(const platform::Collider* collider) {
   return collider != nullptr ? collider->gameObject().GetComponentInParent<IConsumable>() : nullptr;
 }
 
-inline RunCameraRig* CameraRig(GameBehaviour* camera) {
+inline IFollowCamera* CameraRig(GameBehaviour* camera) {
   auto* controller = dynamic_cast<CameraController*>(camera);
-  return controller != nullptr ? dynamic_cast<RunCameraRig*>(controller->playerCamera.Get()) : nullptr;
+  return controller != nullptr ? controller->PlayerCamera() : nullptr;
 }
 
 }  // namespace dino_detail

@@ -1,6 +1,5 @@
 #include "game/dinosaur/player.h"
 #include "game/dinosaur/player_helpers.h"
-#include "game/run/gameplay_controller.h"
 
 using dino_detail::CameraRig;
 using dino_detail::Play;
@@ -32,10 +31,7 @@ platform::Routine Player::_GodMode() {
   const CharacterSettings& s = settings();
   Stop(godModeEndFeedback);
   Play(godModeFeedback);
-  auto* run = dynamic_cast<GameplayController*>(Gameplay());
-  IRunHud* runHud = nullptr;
-  if (UIController* ui = UI()) runHud = dynamic_cast<IRunHud*>(ui->hud.Get());
-  if (runHud != nullptr) runHud->UpdateScore(1.0f);
+  if (IRun* run = RunOf(*this)) run->ShowScoreBar(1.0f);
   invincible = true;
   godMode = true;
   const int level = GrowthLevel();
@@ -46,8 +42,7 @@ platform::Routine Player::_GodMode() {
   co_await ScaleChange(s.GetVisualsSize(level, true), s.GetVisualsSize(level, false));
   Play(godModeEndFeedback);
   Stop(godModeFeedback);
-  if (UIController* ui = UI()) runHud = dynamic_cast<IRunHud*>(ui->hud.Get());
-  if (runHud != nullptr && run != nullptr) runHud->UpdateScore(run->ProgressToNextLevel());
+  if (IRun* run = RunOf(*this)) run->ShowScoreBar(run->ProgressToNextLevel());
 }
 
 platform::Routine Player::_GrowALevel() {
@@ -57,7 +52,7 @@ platform::Routine Player::_GrowALevel() {
     currentHealth = maxHealth;
     if (IPlayerHud* hud = Hud()) hud->PlayHealthRefill();
   }
-  RunCameraRig* rig = CameraRig(Camera());
+  IFollowCamera* rig = CameraRig(Camera());
   const Vector3 start = rig != nullptr ? rig->FollowOffset() : Vector3(0.0f);
   const Vector3 end = glm::length(start) > 0.0f ? start + glm::normalize(start) * s.cameraDistance : start;
   Play(growFeedback);

@@ -1,7 +1,5 @@
 #include "game/progression/progression_controller.h"
 
-#include "game/run/gameplay_controller.h"
-
 const ProgressionControllerSettings& ProgressionController::Settings() const {
   static const ProgressionControllerSettings defaults;
   const GameSettings& game = GetGameSettings();

@@ -2,8 +2,8 @@
 // from one scale to another over their lifetime, and return to the pool.
 #pragma once
 
-#include "game/run/template_pool.h"
 #include "platform/core/core.h"
+#include "template/template_pool.h"
 
 class ScorePopUpController;
 

@@ -7,7 +7,7 @@
 #include "game/progression/progression_controller.h"
 #include "game/progression/score_pop_up_controller.h"
 #include "game/run/level.h"
-#include "game/run/town_block.h"
+#include "game/run/run_camera_rig.h"
 #include "platform/assets/assets.h"
 
 using platform::Ref;
@@ -32,9 +32,9 @@ ProgressionController* Progression(GameController* controller) {
   return controller != nullptr ? dynamic_cast<ProgressionController*>(controller->progression.Get()) : nullptr;
 }
 
-RunCameraRig* PlayerCamera(GameBehaviour* camera) {
+IFollowCamera* PlayerCamera(GameBehaviour* camera) {
   auto* controller = dynamic_cast<CameraController*>(camera);
-  return controller != nullptr ? dynamic_cast<RunCameraRig*>(controller->playerCamera.Get()) : nullptr;
+  return controller != nullptr ? controller->PlayerCamera() : nullptr;
 }
 }  // namespace
 
@@ -59,7 +59,7 @@ void GameplayController::OnInitialize() {
   if (LevelController* l = level.Get()) l->Initialize(*this);
   if (ScorePopUpController* pops = scorePopUps.Get()) pops->Initialize(*this);
   if (GameBehaviour* bars = healthBars.Get()) bars->Initialize(*this);
-  if (RunCameraRig* cam = PlayerCamera(Camera())) cameraOffset = cam->FollowOffset();
+  if (IFollowCamera* cam = PlayerCamera(Camera())) cameraOffset = cam->FollowOffset();
   if (subscribed_) subscribed_->OnRunStateChanged.Remove(this);
   subscribed_.Reset(gameController);
   if (gameController != nullptr) gameController->OnRunStateChanged.Add(this, &GameplayController::OnRunStateChanged);
@@ -111,7 +111,7 @@ void GameplayController::StartNewLevel() {
 }
 
 platform::Routine GameplayController::_StartNewLevel() {
-  if (RunCameraRig* cam = PlayerCamera(Camera())) cam->SetFollowOffset(cameraOffset);
+  if (IFollowCamera* cam = PlayerCamera(Camera())) cam->SetFollowOffset(cameraOffset);
   if (gameController != nullptr) gameController->ChangeRunState(RunState::GameplayStart);
   if (LevelController* l = level.Get()) l->Restart();
   if (Player* old = player.Get()) platform::Destroy(old->gameObject());
@@ -208,6 +208,36 @@ void GameplayController::HideSizeInPosition(IConsumable* consumable) {
   if (platform::GameObject* marker = sizeNeeded.Get()) marker->SetActive(false);
   currentConsumable.Reset();
   currentTransform.Reset();
+}
+
+IPredator* GameplayController::Predator() const { return player.Get(); }
+
+platform::Transform* GameplayController::LevelRoot() const {
+  LevelController* levels = level.Get();
+  Level* current = levels != nullptr ? levels->CurrentLevel() : nullptr;
+  return current != nullptr ? &current->transform() : nullptr;
+}
+
+platform::Transform* GameplayController::SpawnPoint() const {
+  LevelController* levels = level.Get();
+  Level* current = levels != nullptr ? levels->CurrentLevel() : nullptr;
+  return current != nullptr ? current->spawnPoint.Get() : nullptr;
+}
+
+void GameplayController::CreditScore(int score, Vector3 at, int shown, bool healthIcon) {
+  IncreaseScore(score);
+  if (ScorePopUpController* popUps = scorePopUps.Get()) popUps->Spawn(at, shown, healthIcon);
+}
+
+void GameplayController::ShowScoreBar(float fraction) {
+  if (IRunHud* hud = Hud()) hud->UpdateScore(fraction);
+}
+
+IRun::Totals GameplayController::RunTotals() const {
+  return Totals{.score = totalScoreGained,
+                .durationSeconds = RunDuration(),
+                .abilityActivations = abilityActivationCount,
+                .rushes = dinoRushCount};
 }
 
 void GameplayController::PlayerChangedHealth(int health) { OnHealthChanged.Invoke(health); }

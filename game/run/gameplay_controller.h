@@ -3,13 +3,13 @@
 // by handing the score to the progression.
 #pragma once
 
+#include "game/contracts/contracts.h"
 #include "platform/core/core.h"
 #include "template/game_controller.h"
 
 class Player;
 class LevelController;
 class ScorePopUpController;
-class IConsumable;
 class DinoSettings;
 
 // What the run asks of the in-run HUD; the HUD screen implements it.
@@ -32,13 +32,6 @@ public:
   virtual void Show(int tier) = 0;
 };
 
-// Anything updated once per frame in every run state (the enemy health bars).
-class IRunUpdatable {
-public:
-  virtual ~IRunUpdatable() = default;
-  virtual void HandleUpdate() = 0;
-};
-
 // The run's analytics events (the game's analytics service implements it).
 class IRunAnalytics {
 public:
@@ -46,7 +39,7 @@ public:
   virtual void RunStarted(bool firstRun, int runsStarted, float totalGameTime) = 0;
 };
 
-class GameplayController : public GameBehaviour, public IGameplayController {
+class GameplayController : public GameBehaviour, public IGameplayController, public IRun {
 public:
   GameplayController();
   ~GameplayController() override;
@@ -67,11 +60,11 @@ public:
   platform::VoidEvent onRushBArFilled;
   platform::FloatEvent onScoreMultiplierChanged;
 
-  int GrowthLevel() const { return currentGrowthLevel; }
+  int GrowthLevel() const override { return currentGrowthLevel; }
   // The rush bar's value (not the run's score).
   int Score() const { return currentExp; }
   void SetScore(int value);
-  float ProgressToNextLevel() const;
+  float ProgressToNextLevel() const override;
   int ExpNeededToNextLevel() const { return expNeededToNextLevel; }
   int Destruction() const { return objectsDestroyedInRun; }
   void SetDestruction(int value) { objectsDestroyedInRun = value; }
@@ -85,7 +78,16 @@ public:
   void IncreaseScore(int amount);
   void GrowALevel();
   void ShowSizeInPosition(IConsumable* consumable, platform::Transform* position);
-  void HideSizeInPosition(IConsumable* consumable);
+  void HideSizeInPosition(IConsumable* consumable) override;
+
+  // The run as actors and the dinosaur see it.
+  IPredator* Predator() const override;
+  platform::Transform* LevelRoot() const override;
+  platform::Transform* SpawnPoint() const override;
+  void CreditScore(int score, platform::Vector3 at, int shown, bool healthIcon) override;
+  platform::Component* HealthBars() const override { return healthBars.Get(); }
+  void ShowScoreBar(float fraction) override;
+  Totals RunTotals() const override;
   void OnRunStateChanged(RunState newState);
 
   // The growth formula: startXp grown level times, truncated at every step.

@@ -10,8 +10,8 @@
 #include "game/progression/score_pop_up_controller.h"
 #include "game/run/gameplay_controller.h"
 #include "game/run/level_enemy_spawn_point.h"
-#include "game/run/template_pool.h"
 #include "platform/physics/physics.h"
+#include "template/template_pool.h"
 
 using platform::Ref;
 using platform::Vector3;

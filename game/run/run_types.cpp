@@ -10,7 +10,9 @@
 #include "game/run/level.h"
 #include "game/run/level_enemy_spawn_point.h"
 #include "game/run/player_stick.h"
+#include "game/run/run_camera_rig.h"
 #include "game/run/town_block.h"
+#include "game/run/town_sun.h"
 #include "platform/physics/physics.h"
 
 using platform::FieldRange;

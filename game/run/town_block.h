@@ -4,7 +4,6 @@
 
 #include "platform/core/core.h"
 #include "platform/render/render.h"
-#include "template/game_controller.h"
 
 enum class TownBlockShape : int { Box = 0, Cylinder = 1, Sphere = 2 };
 
@@ -17,32 +16,4 @@ public:
   bool castShadows = true;
 
   void Awake() override;
-};
-
-// The town's sun: a directional light along the object's forward axis, and the ambient light.
-class TownSun : public platform::Component {
-public:
-  platform::Color color{1.0f, 0.96f, 0.88f, 1.0f};
-  float intensity = 1.0f;
-  platform::Color ambient{0.38f, 0.4f, 0.45f, 1.0f};
-
-  void Awake() override;
-};
-
-// The player camera: a camera with its brain and one follow camera that keeps an offset from the
-// dinosaur's look-ahead point. The camera controller's player camera.
-class RunCameraRig : public platform::Component, public IFollowCamera {
-public:
-  platform::Vector3 followOffset{0.0f, 30.0f, -22.0f};
-  platform::Vector3 damping{0.3f, 0.3f, 0.3f};  // seconds per axis
-  float fieldOfView = 50.0f;                    // degrees
-
-  void Awake() override;
-  void Follow(platform::Transform* target) override;
-  platform::Vector3 FollowOffset() const;
-  void SetFollowOffset(platform::Vector3 offset);
-  platform::FollowCamera* VirtualCamera() const { return follow_.Get(); }
-
-private:
-  platform::Ref<platform::FollowCamera> follow_;
 };

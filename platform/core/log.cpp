@@ -204,8 +204,11 @@ std::string Demangle(const char* name) {
 int CollectFrame(void* data, uintptr_t pc, const char* filename, int lineno, const char* function) {
   auto& collector = *static_cast<TraceCollector*>(data);
   if (++collector.frames > 64) return 1;
-  // Script-only keeps the frames of our own sources; full keeps every frame.
-  const bool ours = filename != nullptr && std::string_view(filename).find(CHOMPTON_SOURCE_DIR) == 0;
+  // Script-only keeps the frames of our own sources; full keeps every frame. A compiler cache
+  // that rewrites paths relative to the build folder leaves our files relative, while system
+  // headers and libraries keep absolute paths.
+  const bool ours = filename != nullptr && (std::string_view(filename).find(CHOMPTON_SOURCE_DIR) == 0 ||
+                                            (filename[0] != '\0' && filename[0] != '/'));
   if (collector.level == StackTraceLogType::ScriptOnly && !ours) return 0;
   char address[32];
   std::snprintf(address, sizeof address, "0x%lx", static_cast<unsigned long>(pc));

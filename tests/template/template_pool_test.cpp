@@ -1,11 +1,12 @@
 // Template pools on an in-memory template: reuse is first in, first out, and releases of things
 // not handed out are only switched off.
+#include "template/template_pool.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "game/run/template_pool.h"
 #include "tests/support/engine_fixture.h"
 
 namespace {
