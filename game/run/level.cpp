@@ -132,12 +132,16 @@ void Level::HandleVisuals() {
 // ---- regions -----------------------------------------------------------------------------------------
 
 void LevelRegion::Awake() {
-  if (collider) return;
-  auto& box = gameObject().AddComponent<platform::BoxCollider>();
-  box.SetIsTrigger(true);
-  box.SetSize(size);
-  box.SetCenter(platform::Vector3(0.0f, size.y * 0.5f, 0.0f));
-  collider.Reset(&box);
+  if (!collider) {
+    auto& box = gameObject().AddComponent<platform::BoxCollider>();
+    box.SetIsTrigger(true);
+    box.SetSize(size);
+    box.SetCenter(platform::Vector3(0.0f, size.y * 0.5f, 0.0f));
+    collider.Reset(&box);
+  }
+  // Only the dinosaur changes the active region; the crowds crossing the volume are never paired
+  // with it.
+  collider->SetTriggerLayers(1 << playerLayer);
 }
 
 platform::NavRect LevelRegion::Area() const {

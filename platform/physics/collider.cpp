@@ -80,6 +80,12 @@ void Collider::SetIsTrigger(bool value) {
   ShapeChanged();
 }
 
+void Collider::SetTriggerLayers(int layerMask) {
+  if (triggerLayers_ == layerMask) return;
+  triggerLayers_ = layerMask;
+  if (state_ != nullptr) physics_detail::World::Get().TriggerLayersChanged(*this);
+}
+
 void Collider::SetCenter(Vector3 value) {
   CheckFinite(value, "Collider::SetCenter: centre must be finite");
   if (center_ == value) return;

@@ -147,6 +147,11 @@ public:
   void SetIsTrigger(bool value);
   Vector3 center() const { return center_; }  // local offset of the shape
   void SetCenter(Vector3 value);
+  // Layer mask of what a trigger reports (bit n: layer n). Anything else passes through it unseen
+  // and is never even paired with it, so a large volume that waits for one actor costs nothing
+  // while crowds cross it. The collision matrix still applies on top. Solid colliders ignore it.
+  int triggerLayers() const { return triggerLayers_; }
+  void SetTriggerLayers(int layerMask);
 
   // The body this collider belongs to, or null for a static collider.
   Rigidbody* attachedRigidbody() const;
@@ -172,6 +177,7 @@ private:
   friend class Rigidbody;
   physics_detail::ColliderState* state_ = nullptr;
   Vector3 center_{0.0f};
+  int triggerLayers_ = -1;
   bool isTrigger_ = false;
 };
 

@@ -246,7 +246,9 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
     } else {
       cs.object->forceActivationState(DISABLE_DEACTIVATION);
     }
-    dynamics.addCollisionObject(cs.object.get(), LayerBit(cs.layer), static_cast<int>(Layers().masks[cs.layer]));
+    std::uint32_t mask = Layers().masks[cs.layer];
+    if (cs.trigger) mask &= static_cast<std::uint32_t>(cs.collider->triggerLayers());
+    dynamics.addCollisionObject(cs.object.get(), LayerBit(cs.layer), static_cast<int>(mask));
   }
 
   // Puts a collider with an object of its own (static, or a trigger of a body) in the world.
@@ -937,6 +939,14 @@ void World::ColliderChanged(Collider& collider) {
   } else {
     cs->version = ~0u;  // re-read at the next sync
   }
+}
+
+void World::TriggerLayersChanged(Collider& collider) {
+  ColliderState* cs = collider.state_;
+  if (cs == nullptr || !cs->trigger || !cs->object) return;
+  // Pairs admitted under the old mask go with the object; the next step reports exits for them.
+  impl_->dynamics.removeCollisionObject(cs->object.get());
+  impl_->AddOwnObject(*cs);
 }
 
 Rigidbody* World::BodyOf(const Collider& collider) const {

@@ -13,6 +13,7 @@ public:
   void AddCollider(Collider& collider);
   void RemoveCollider(Collider& collider);
   void ColliderChanged(Collider& collider);
+  void TriggerLayersChanged(Collider& collider);
   Rigidbody* BodyOf(const Collider& collider) const;
 
   void AddBody(Rigidbody& body);

@@ -9,7 +9,7 @@ data="$4"
 rm -rf "$data"
 mkdir -p "$data"
 
-out="$("$game" --headless --autoplay --seconds 180 --seed 1 --data-dir "$data" --assets "$assets" 2>/dev/null)"
+out="$("$game" --headless --autoplay --seconds 300 --seed 1 --data-dir "$data" --assets "$assets" 2>/dev/null)"
 echo "$out"
 python3 - "$out" <<'PY'
 import json, sys

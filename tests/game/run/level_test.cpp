@@ -139,16 +139,17 @@ TEST_F(LevelTest, OnlyTheActiveRegionsEnemiesUpdateAndEnteringScansItAndItsNeigh
   EXPECT_EQ(enemies[2]->updates, 2);
 }
 
-TEST_F(LevelTest, AColliderOffThePlayersLayerScansNothingButFillsAnEmptyActiveRegion) {
+TEST_F(LevelTest, ARegionSeesOnlyThePlayersLayer) {
   levelController->Restart();
   MakeDino(Vector3(40.0f, 1.0f, 0.0f), 0);
   Frames(3);
+  // The crowd crossing a region neither scans it nor makes it active, not even when none is.
   EXPECT_FALSE(finder->IsScanned(2));
-  // Trigger stay from any collider sets the active region only when none is set.
-  EXPECT_EQ(level->ActiveRegion(), regions[2]);
-  level->ChangeActiveChunk(regions[0]);
+  EXPECT_EQ(level->ActiveRegion(), nullptr);
+  MakeDino(Vector3(40.0f, 1.0f, 2.0f));
   Frames(2);
-  EXPECT_EQ(level->ActiveRegion(), regions[0]);
+  EXPECT_EQ(level->ActiveRegion(), regions[2]);
+  EXPECT_TRUE(finder->IsScanned(2));
 }
 
 TEST_F(LevelTest, ScanningANumberWithNoGraphIsIgnoredAndNotRemembered) {

@@ -217,6 +217,36 @@ TEST_F(PhysicsTest, LayerChangeAndMatrixChangeApplyToExistingObjects) {
   EXPECT_THROW(Physics::GetIgnoreLayerCollision(-1, 0), std::out_of_range);
 }
 
+TEST_F(PhysicsTest, TriggerReportsOnlyTheLayersItsMaskNamesAndChangesApplyLive) {
+  GameObject& volume = Box("Volume", Vector3(0, 0, 0), Vector3(10, 4, 10), true);
+  volume.GetComponent<BoxCollider>()->SetTriggerLayers(1 << 8);
+  Recorder& rec = Record(volume);
+  Ball("Dino", Vector3(1, 0, 0), 0.5f, true).SetLayer(8);
+  Ball("Person", Vector3(-1, 0, 0), 0.5f, true).SetLayer(9);
+  Frames(5);
+  EXPECT_GT(rec.Count("TriggerEnter:Dino") + rec.Count("TriggerStay:Dino"), 0);
+  EXPECT_EQ(rec.Count("TriggerEnter:Person") + rec.Count("TriggerStay:Person"), 0);
+
+  // Widening the mask admits the other layer; narrowing it ends the pair with an exit.
+  volume.GetComponent<BoxCollider>()->SetTriggerLayers((1 << 8) | (1 << 9));
+  Frames(3);
+  EXPECT_EQ(rec.Count("TriggerEnter:Person"), 1);
+  volume.GetComponent<BoxCollider>()->SetTriggerLayers(1 << 9);
+  rec.log.clear();
+  Frames(3);
+  EXPECT_EQ(rec.Count("TriggerExit:Dino"), 1);
+  EXPECT_EQ(rec.Count("TriggerEnter:Person"), 0) << "a pair the mask keeps is not re-entered";
+  EXPECT_GT(rec.Count("TriggerStay:Person"), 0);
+}
+
+TEST_F(PhysicsTest, TriggerMaskLeavesSolidCollidersAlone) {
+  GameObject& ground = Box("Ground", Vector3(0, -0.5f, 0), Vector3(10, 1, 10));
+  ground.GetComponent<BoxCollider>()->SetTriggerLayers(0);
+  GameObject& ball = Ball("Ball", Vector3(0, 0.5f, 0), 0.5f);
+  Frames(20);
+  EXPECT_NEAR(ball.transform().position().y, 0.5f, 0.05f);
+}
+
 TEST_F(PhysicsTest, KinematicBodyIsPushedByNothingButPushesDynamicBodies) {
   GameObject& wall = GameObject::Create("Wall");
   wall.transform().SetPosition(Vector3(0, 0, 0));
