@@ -58,7 +58,7 @@ TEST_F(DevLogTest, ExceptionsAlwaysPrintUntagged) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].type, LogType::Exception);
   EXPECT_EQ(lines[0].text, "std::runtime_error: it broke");
-  EXPECT_FALSE(lines[0].stackTrace.empty());
+  EXPECT_EQ(lines[0].stackTrace.empty(), !platform::Logger::CanNameFrames());
 }
 
 TEST(DevLogTag, IsTheLastSegmentInUpperCase) {

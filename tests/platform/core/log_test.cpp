@@ -38,11 +38,20 @@ TEST_F(LogTest, StackTraceLevelPerKind) {
   Logger::Log(LogType::Error, "[T]", "no trace");
   Logger::SetStackTraceLogType(LogType::Error, StackTraceLogType::Full);
   Logger::Log(LogType::Error, "[T]", "full trace");
-  ASSERT_EQ(entries.size(), 2u);
+  Logger::SetStackTraceLogType(LogType::Error, StackTraceLogType::ScriptOnly);
+  Logger::Log(LogType::Error, "[T]", "our frames");
+  ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].text, "[T]: no trace");
   EXPECT_TRUE(entries[0].stackTrace.empty());
-  // A real backtrace names the function and source line that logged it.
+  if (!Logger::CanNameFrames()) {
+    EXPECT_TRUE(entries[2].stackTrace.empty()) << "a build without debug information names none of our frames";
+    return;
+  }
+  // A real backtrace names the function and source line that logged it; script-only keeps our own
+  // frames and drops the test runner's library frames.
   EXPECT_NE(entries[1].stackTrace.find("TestBody (" __FILE__ ":"), std::string::npos) << entries[1].stackTrace;
+  EXPECT_NE(entries[2].stackTrace.find("TestBody ("), std::string::npos) << entries[2].stackTrace;
+  EXPECT_LT(entries[2].stackTrace.size(), entries[1].stackTrace.size());
 }
 
 TEST_F(LogTest, FileRollsOverAndKeepsOldFiles) {
