@@ -1,6 +1,8 @@
 #include "game/dinosaur/dinosaur_types.h"
 
 #include "game/actors/consumable.h"
+#include "game/dinosaur/dino_feedback.h"
+#include "game/dinosaur/pack_member.h"
 #include "game/dinosaur/player.h"
 #include "game/effects/primitive_rig.h"
 #include "platform/core/animator.h"
@@ -102,12 +104,62 @@ void RegisterDinosaurTypes(platform::AssetRegistry& r) {
       .Field("appearanceRadius", &DinoBody::appearanceRadius, kPositive);
   r.Component<PlayerAttackTrigger>("PlayerAttackTrigger").Field("triggerHeight", &PlayerAttackTrigger::triggerHeight);
   r.Component<PlayerHighlightTrigger>("PlayerHighlightTrigger");
+  r.Enum<DinoFeedbackSlot>("DinoFeedbackSlot", {{"Dash", DinoFeedbackSlot::Dash},
+                                                {"TakeDamage", DinoFeedbackSlot::TakeDamage},
+                                                {"BiteEnemy", DinoFeedbackSlot::BiteEnemy},
+                                                {"Flamethrower", DinoFeedbackSlot::Flamethrower},
+                                                {"FlamethrowerReady", DinoFeedbackSlot::FlamethrowerReady},
+                                                {"Earthquake", DinoFeedbackSlot::Earthquake},
+                                                {"PackTacticsStart", DinoFeedbackSlot::PackTacticsStart},
+                                                {"PackTacticsEnd", DinoFeedbackSlot::PackTacticsEnd},
+                                                {"GodMode", DinoFeedbackSlot::GodMode},
+                                                {"GodModeEnd", DinoFeedbackSlot::GodModeEnd},
+                                                {"Grow", DinoFeedbackSlot::Grow},
+                                                {"EatOrganismSmall", DinoFeedbackSlot::EatOrganismSmall},
+                                                {"EatOrganismLarge", DinoFeedbackSlot::EatOrganismLarge},
+                                                {"MemberSpawn", DinoFeedbackSlot::MemberSpawn},
+                                                {"MemberDespawn", DinoFeedbackSlot::MemberDespawn},
+                                                {"MemberEat", DinoFeedbackSlot::MemberEat}});
+  r.Enum<DinoParticleShape>("DinoParticleShape", {{"Cone", DinoParticleShape::Cone},
+                                                  {"Sphere", DinoParticleShape::Sphere},
+                                                  {"Hemisphere", DinoParticleShape::Hemisphere},
+                                                  {"Circle", DinoParticleShape::Circle}});
+  r.Component<DinoFeedback>("DinoFeedback")
+      .Field("slot", &DinoFeedback::slot)
+      .Field("sound", &DinoFeedback::sound)
+      .Field("volume", &DinoFeedback::volume, FieldRange{0, 1})
+      .Field("pitchMin", &DinoFeedback::pitchMin, FieldRange{0.1, 4})
+      .Field("pitchMax", &DinoFeedback::pitchMax, FieldRange{0.1, 4})
+      .Field("loop", &DinoFeedback::loop)
+      .Field("shake", &DinoFeedback::shake, kNonNegative)
+      .Field("shakeDuration", &DinoFeedback::shakeDuration, kPositive)
+      .Field("particleColor", &DinoFeedback::particleColor)
+      .Field("particleEndColor", &DinoFeedback::particleEndColor)
+      .Field("particleBurst", &DinoFeedback::particleBurst, FieldRange{0, 10000})
+      .Field("particleRate", &DinoFeedback::particleRate, kNonNegative)
+      .Field("particleDuration", &DinoFeedback::particleDuration, kNonNegative)
+      .Field("particleShape", &DinoFeedback::particleShape)
+      .Field("particleAngle", &DinoFeedback::particleAngle, FieldRange{0, 90})
+      .Field("particleRadius", &DinoFeedback::particleRadius, kNonNegative)
+      .Field("particleSpeed", &DinoFeedback::particleSpeed)
+      .Field("particleLifetime", &DinoFeedback::particleLifetime, kPositive)
+      .Field("particleSize", &DinoFeedback::particleSize, kNonNegative)
+      .Field("particleGrowth", &DinoFeedback::particleGrowth, kNonNegative)
+      .Field("particleGravity", &DinoFeedback::particleGravity)
+      .Field("maxParticles", &DinoFeedback::maxParticles, FieldRange{1, 100000});
+  r.Component<PackMember>("PackMember")
+      .Field("animator", &PackMember::animator)
+      .Field("hideTime", &PackMember::hideTime, kNonNegative)
+      .Field("moveSpeed", &PackMember::moveSpeed, kPositive);
   r.Component<Player>("Player")
       .Field("mouthAnchor", &Player::mouthAnchor)
       .Field("cameraPoint", &Player::cameraPoint)
       .Field("attackTrigger", &Player::attackTrigger)
       .Field("highlightTrigger", &Player::highlightTrigger)
       .Field("dashTrigger", &Player::dashTrigger)
+      .Field("flamethrowerArea", &Player::flamethrowerArea)
+      .Field("earthquakeArea", &Player::earthquakeArea)
+      .Field("packTacticsArea", &Player::packTacticsArea)
       .Field("obstacleAppearanceArea", &Player::obstacleAppearanceArea)
       .Field("dashParticles", &Player::dashParticles)
       .Field("powerUpLocations", &Player::powerUpLocations)

@@ -2,6 +2,7 @@
 
 #include "framework/core/dev_log.h"
 #include "game/actors/consumable.h"
+#include "game/dinosaur/dino_feedback.h"
 #include "game/dinosaur/player_helpers.h"
 #include "game/dinosaur/special_move.h"
 #include "game/progression/progression_controller.h"
@@ -62,6 +63,7 @@ void Player::Initialize(GameBehaviour& parent, const DinoSettings& aSettings) {
 }
 
 void Player::OnInitialize() {
+  TakeUpFeedbacks();
   if (IFollowCamera* rig = CameraRig(Camera())) startingOffset = rig->FollowOffset();
   runAttackDelay = Timer(GetArtSettings().biteInterval, true);
   InitAttack();
@@ -131,6 +133,7 @@ void Player::OnDestroy() {
     area->OnObjectExit.Remove(this);
   }
   if (GenericTrigger* dash = dashTrigger.Get()) dash->OnObjectEnter.Remove(this);
+  ReleasePackMembers();
 }
 
 void Player::SetScale(float scale) { transform().SetLocalScale(Vector3(scale)); }
@@ -209,3 +212,61 @@ void Player::GrowRoar() {
 }
 
 void Player::StopRoar() { Korvel::AnimatorExtension::SetBool(animator.Get(), roar, false); }
+
+// ---- feedbacks declared as data -------------------------------------------------------------
+
+void Player::TakeUpFeedbacks() {
+  std::vector<DinoFeedback*> parts;
+  gameObject().GetComponentsInChildren(parts, true);
+  for (DinoFeedback* part : parts) {
+    platform::FeedbackPlayer* made = part->Player();
+    if (made == nullptr) continue;
+    Ref<platform::FeedbackPlayer>* slot = nullptr;
+    switch (part->slot) {
+      case DinoFeedbackSlot::Dash:
+        slot = &feedbackDash;
+        break;
+      case DinoFeedbackSlot::TakeDamage:
+        slot = &feedbackTakeDamage;
+        break;
+      case DinoFeedbackSlot::BiteEnemy:
+        slot = &feedbackBiteEnemy;
+        break;
+      case DinoFeedbackSlot::Flamethrower:
+        slot = &flamethrowerFeedback;
+        break;
+      case DinoFeedbackSlot::FlamethrowerReady:
+        slot = &flamethrowerReadyFeedback;
+        break;
+      case DinoFeedbackSlot::Earthquake:
+        slot = &earthquakeFeedback;
+        break;
+      case DinoFeedbackSlot::PackTacticsStart:
+        slot = &packTacticsStart;
+        break;
+      case DinoFeedbackSlot::PackTacticsEnd:
+        slot = &packTacticsEnd;
+        break;
+      case DinoFeedbackSlot::GodMode:
+        slot = &godModeFeedback;
+        break;
+      case DinoFeedbackSlot::GodModeEnd:
+        slot = &godModeEndFeedback;
+        break;
+      case DinoFeedbackSlot::Grow:
+        slot = &growFeedback;
+        break;
+      case DinoFeedbackSlot::EatOrganismSmall:
+        slot = &eatOrganismSmall;
+        break;
+      case DinoFeedbackSlot::EatOrganismLarge:
+        slot = &eatOrganismLarge;
+        break;
+      case DinoFeedbackSlot::MemberSpawn:
+      case DinoFeedbackSlot::MemberDespawn:
+      case DinoFeedbackSlot::MemberEat:
+        break;  // the pack member's own
+    }
+    if (slot != nullptr && !*slot) slot->Reset(made);
+  }
+}

@@ -100,7 +100,20 @@ public:
   void HandleSpecialSkills();
   void StartAbilityTimers();
   void Dash();
+  void ActivateFlamethrower();
+  void HandleFlamethrower();
+  void StartEarthquake();
+  void HandleEarthquake();
+  void SummonPackMembers();
+  void HandlePackTactics();
   BaseEnemy* GetNearbyEnemy(platform::Vector3 position) const;
+  // Where member `index` of a pack of `count` stands: on the orbit circle, the first straight
+  // behind the dinosaur.
+  platform::Vector3 PackPosition(int index, int count) const;
+  // The area volume in `slot`, made as a child trigger named `name` when the template has none.
+  GenericTrigger& EnsureAreaVolume(platform::Ref<GenericTrigger>& slot, const char* name);
+  bool SpecialSkillActive() const { return specialSkillActive; }
+  SpecialMove CurrentSpecialMove() const { return Dino().specialMove; }
   bool IsDashing() const { return dashing; }
   bool IsInvincible() const { return invincible; }
 
@@ -203,6 +216,9 @@ public:
   Timer specialMoveInterval;
   bool specialSkillActive = false;
   std::vector<platform::Ref<PackMember>> packMembers;
+  // This run's count of special moves fired and of kills made by them (the pack's included).
+  int specialMovesFired = 0;
+  int abilityKills = 0;
 
   int powerUpSlots = 0;
   std::vector<std::unique_ptr<IHeldPowerUp>> activePowerUps;
@@ -224,6 +240,8 @@ private:
   void Bump(IConsumable& target);
   void EatAtOnce(IConsumable& target);
   void SetScale(float scale);
+  void ReleasePackMembers();
+  void TakeUpFeedbacks();
   platform::Routine _AttackRoutine(IConsumable* target);
   platform::Routine _GodMode();
   platform::Routine _UpdateHUD();

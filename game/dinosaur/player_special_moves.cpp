@@ -24,8 +24,18 @@ void Player::StartAbilityTimers() {
 }
 
 void Player::UseSpecialMove() {
-  if (!specialMoveCooldown.IsDone()) return;
-  if (specialMoveAction_) specialMoveAction_->Use(*this);
+  if (!specialMoveCooldown.IsDone() || !specialMoveAction_) return;
+  specialMoveAction_->Use(*this);
+  // A move that could not start (a pack without members) leaves its cooldown untouched.
+  if (!specialMoveCooldown.IsDone()) ++specialMovesFired;
+}
+
+GenericTrigger& Player::EnsureAreaVolume(Ref<GenericTrigger>& slot, const char* name) {
+  if (GenericTrigger* existing = slot.Get()) return *existing;
+  platform::GameObject& volume = platform::GameObject::Create(name, &transform());
+  auto& area = volume.AddComponent<GenericTrigger>();
+  slot.Reset(&area);
+  return area;
 }
 
 void Player::HandleSpecialSkills() {
@@ -59,9 +69,4 @@ void Player::Dash() {
       ++i;
     }
   }
-}
-
-BaseEnemy* Player::GetNearbyEnemy(Vector3 /*position*/) const {
-  // Only pack members ask, and the pack is not part of the game yet.
-  return nullptr;
 }

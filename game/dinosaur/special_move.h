@@ -1,6 +1,6 @@
-// The seam between the dinosaur and its one special move. Every dinosaur also dashes when the
-// joystick is released, whatever its move; that dash lives on the player. Moves not built yet
-// have an action that does nothing.
+// The seam between the dinosaur and its one special move: each move sizes its volumes, fires
+// and runs its frame step through the player's own operations. Every dinosaur also dashes when
+// the joystick is released, whatever its move; that dash lives on the player.
 #pragma once
 
 #include <memory>
@@ -13,7 +13,7 @@ class SpecialMoveAction {
 public:
   virtual ~SpecialMoveAction() = default;
   virtual SpecialMove Move() const = 0;
-  // Sizes the move's volumes; runs once at initialization.
+  // Sizes the move's volumes (making them when the template has none); runs at initialization.
   virtual void SetUpVolumes(Player& /*player*/) {}
   // The special-move button was pressed and the cooldown is done.
   virtual void Use(Player& player) = 0;
@@ -29,4 +29,31 @@ class DashMove final : public SpecialMoveAction {
 public:
   SpecialMove Move() const override { return SpecialMove::Dash; }
   void Use(Player& player) override;
+};
+
+// A cone of fire in front of the jaws that burns and roasts what it covers.
+class FlamethrowerMove final : public SpecialMoveAction {
+public:
+  SpecialMove Move() const override { return SpecialMove::Flamethrower; }
+  void SetUpVolumes(Player& player) override;
+  void Use(Player& player) override;
+  void HandleUpdate(Player& player) override;
+};
+
+// Stomps that hurt everything around the dinosaur in pulses and fling what they kill.
+class EarthquakeMove final : public SpecialMoveAction {
+public:
+  SpecialMove Move() const override { return SpecialMove::Earthquake; }
+  void SetUpVolumes(Player& player) override;
+  void Use(Player& player) override;
+  void HandleUpdate(Player& player) override;
+};
+
+// Small raptors that hunt the enemies around the dinosaur for a while.
+class PackTacticsMove final : public SpecialMoveAction {
+public:
+  SpecialMove Move() const override { return SpecialMove::PackTactics; }
+  void SetUpVolumes(Player& player) override;
+  void Use(Player& player) override;
+  void HandleUpdate(Player& player) override;
 };

@@ -9,6 +9,7 @@
 #include "game/run/level.h"
 #include "game/run/run_camera_rig.h"
 #include "platform/assets/assets.h"
+#include "platform/input/input.h"
 
 using platform::Ref;
 using platform::Vector3;
@@ -73,10 +74,19 @@ void GameplayController::OnDestroy() {
 void GameplayController::HandleUpdate() {
   if (gameController != nullptr && gameController->CurrentRunState() == RunState::Gameplay) {
     if (LevelController* l = level.Get()) l->HandleUpdate();
+    if (platform::Input::GetKeyDown(platform::KeyCode::Space) ||
+        platform::Input::GetGamepadButtonDown(platform::GamepadButton::A)) {
+      PressSpecialMove();
+    }
     if (Player* dino = player.Get()) dino->HandleUpdate();
   }
   if (ScorePopUpController* pops = scorePopUps.Get()) pops->HandleUpdate();
   if (auto* bars = dynamic_cast<IRunUpdatable*>(healthBars.Get())) bars->HandleUpdate();
+}
+
+void GameplayController::PressSpecialMove() {
+  abilityActivationCount += 1;
+  if (Player* dino = player.Get()) dino->UseSpecialMove();
 }
 
 void GameplayController::OnRunStateChanged(RunState newState) {
@@ -118,8 +128,16 @@ platform::Routine GameplayController::_StartNewLevel() {
   player.Reset();
 
   const ProgressionController* progression = Progression(gameController);
-  const DinoSettings* dinoSettings =
-      GetGameSettings().GetDinoSettings(progression != nullptr ? progression->CurrentDinoSelected() : 0);
+  const int selected = dinoOverride >= 0        ? dinoOverride
+                       : progression != nullptr ? progression->CurrentDinoSelected()
+                                                : 0;
+  const DinoSettings* dinoSettings = GetGameSettings().GetDinoSettings(selected);
+  if (dinoSettings == nullptr) {
+    // A stored selection from a longer roster, or a damaged save: without a dinosaur the run
+    // could never end, so it goes to the first one.
+    platform::Debug::LogWarning(platform::Format("No dinosaur at index {0}; the first one runs.", selected), this);
+    dinoSettings = GetGameSettings().GetDinoSettings(0);
+  }
   if (dinoSettings != nullptr && dinoSettings->playerTemplate) {
     platform::GameObject& made =
         platform::Instantiate(*dinoSettings->playerTemplate.Get(), Vector3(0.0f), platform::Quat::Identity, nullptr);

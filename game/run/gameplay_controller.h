@@ -75,6 +75,12 @@ public:
   void OnDestroy() override;
 
   void StartNewLevel() override;
+  // The special-move button: counts the press as an activation, fired or not, and asks the
+  // dinosaur to use its move. Keyboard Space and a gamepad's A press it during Gameplay.
+  void PressSpecialMove();
+  // Runs use this dinosaur whatever the progression has unlocked or selected (play-testing, the
+  // bot); -1 follows the progression's selection.
+  int dinoOverride = -1;
   void IncreaseScore(int amount);
   void GrowALevel();
   void ShowSizeInPosition(IConsumable* consumable, platform::Transform* position);
