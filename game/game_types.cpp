@@ -1,6 +1,7 @@
 #include "game/game_types.h"
 
 #include "game/actors/actor_types.h"
+#include "game/analytics/game_analytics.h"
 #include "game/dinosaur/dinosaur_types.h"
 #include "game/input/interface_types.h"
 #include "game/run/run_types.h"
@@ -8,6 +9,8 @@
 #include "template/template_types.h"
 
 void RegisterGameTypes(platform::AssetRegistry& registry) {
+  // Before anything reads the core asset, which names the service creators.
+  RegisterGameServiceCreators();
   RegisterTemplateTypes(registry);
   RegisterActorTypes(registry);
   RegisterDinosaurTypes(registry);

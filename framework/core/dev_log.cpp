@@ -27,6 +27,11 @@ void DevLog::Emit(const platform::Object* context, LogType kind, std::string_vie
   platform::Logger::Log(kind, tag, message, context);
 }
 
+void DevLog::LogDevelopment(std::string_view category, std::string_view message) {
+  if (!platform::Application::IsDevelopmentBuild()) return;
+  platform::Logger::Log(LogType::Log, "[" + Tag() + "][" + std::string(category) + "]", message, nullptr);
+}
+
 void DevLog::Log(LogType kind, std::string_view category, std::string_view message) {
   Emit(nullptr, kind, category, message);
 }

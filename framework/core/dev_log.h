@@ -54,6 +54,10 @@ public:
     Emit(nullptr, LogType::Error, category, FormatSafely(format, arg0, args...));
   }
 
+  // A plain line a development build asked for by a setting of its own (the analytics event
+  // log): tagged like the others and let through the filter, in development builds only.
+  static void LogDevelopment(std::string_view category, std::string_view message);
+
   // Printed with its stack trace, untagged and unfiltered.
   static void LogException(std::string_view category, const std::exception& exception);
 

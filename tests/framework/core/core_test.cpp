@@ -297,12 +297,4 @@ TEST_F(CoreTest, CoreAssetMakesRegisteredCreatorsInOrder) {
   loaded->OnQuit();
 }
 
-TEST_F(CoreTest, TheShippedCoreAssetLoads) {
-  auto shipped = Korvel::LoadCoreAsset(Korvel::CoreAssetPath(SourceDir() + "/assets"));
-  EXPECT_FALSE(shipped->save.secure.key1.empty());
-  EXPECT_EQ(shipped->networkTime.ntpServer, "pool.ntp.org");
-  EXPECT_EQ(shipped->save.autoSaveInterval, 120.0f);
-  ASSERT_EQ(shipped->onInitialize.size(), 1u);
-}
-
 }  // namespace

@@ -1,0 +1,43 @@
+#include "framework/analytics/play_time_tracker.h"
+
+#include <cmath>
+
+#include "framework/analytics/analytics_handler.h"
+#include "framework/analytics/standard_events.h"
+#include "framework/analytics/standard_properties.h"
+#include "framework/core/dev_log.h"
+
+namespace Korvel::Analytics {
+
+PlayTimeTracker::PlayTimeTracker(AnalyticsHandler& h, StandardProperties& p, std::function<bool()> isTracking)
+    : handler(&h), properties(&p), isTracking_(std::move(isTracking)) {}
+
+bool PlayTimeTracker::IsReportedMinute(int minute) {
+  if (minute >= 1 && minute <= 10) return true;
+  if (minute >= 11 && minute <= 30) return minute % 5 == 0;
+  if (minute >= 31 && minute <= 60) return minute % 10 == 0;
+  if (minute >= 61 && minute <= 120) return minute % 20 == 0;
+  return false;
+}
+
+void PlayTimeTracker::Update(float deltaTime) {
+  properties->SecondsPlayed += deltaTime;
+  const int minutes = static_cast<int>(std::floor(properties->SecondsPlayed / 60.0));
+  if (minutes < properties->NextLoggedMinute) return;
+  properties->NextLoggedMinute = minutes + 1;
+  // Time counts while tracking is off, but nothing is reported for it then.
+  if (isTracking_ && !isTracking_()) return;
+  if (minutes <= PlayTimeConfig::FIRST_SESSION_MAX_MINUTES && StandardProperties::IsFirstSession) {
+    handler->SetProperty(PlayTimeConfig::FIRST_SESSION_MINUTES, std::int32_t{minutes}, PlatformType::Standard);
+  }
+  handler->SetProperty(PlayTimeConfig::GAME_TIME, std::int32_t{minutes}, PlatformType::Standard);
+  if (IsReportedMinute(minutes)) {
+    EventParameters data;
+    data.Add(PlayTimeConfig::MINUTES_PLAYED_PROPERTY_MINUTES, std::int32_t{minutes});
+    handler->SendEvent(PlayTimeConfig::MINUTES_PLAYED, data, PlatformType::Standard);
+  } else {
+    DevLog::Log("AnalyticsCore", "Minute '{0}' is not logged for MinutesPlayed user event.", minutes);
+  }
+}
+
+}  // namespace Korvel::Analytics

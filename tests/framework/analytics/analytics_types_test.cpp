@@ -1,0 +1,53 @@
+#include "framework/analytics/analytics_types.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/framework/analytics/analytics_fixture.h"
+
+using namespace analytics_testing;
+
+namespace {
+
+class AnalyticsTypesTest : public AnalyticsTest {};
+
+TEST_F(AnalyticsTypesTest, TheCoreAssetMakesTheConsentServiceWithItsTexts) {
+  RegisterAnalyticsServiceCreators();
+  core = Korvel::ParseCoreAsset(
+      R"({"serviceCreators":[{"type":"UserConsentServiceCreator","settings":{"GdprText":"Count runs?"}}]})",
+      "core.json");
+  core->save.secure.encrypted = false;
+  core->networkTime = clockSettings;
+  core->Initialize();
+  auto* service = Korvel::Core::GetService<UserConsentService>();
+  ASSERT_NE(service, nullptr);
+  EXPECT_TRUE(service->IsInitialized());
+  EXPECT_EQ(service->GetConsentText(ConsentTypes::GDPR), "Count runs?");
+  EXPECT_EQ(service->GetConsentText(ConsentTypes::AgeRestricted), "AgeRestrictedText");
+}
+
+TEST_F(AnalyticsTypesTest, MistakesInTheEntriesNameTheirPlace) {
+  RegisterAnalyticsServiceCreators();
+  const struct {
+    const char* json;
+    const char* message;
+  } table[] = {
+      {R"({"serviceCreators":[{"type":"UserConsentServiceCreator","setings":{}}]})", "/serviceCreators/0/setings"},
+      {R"({"serviceCreators":[{"type":"UserConsentServiceCreator","settings":{"GdprText":3}}]})",
+       "/serviceCreators/0/settings/GdprText"},
+  };
+  for (const auto& row : table) {
+    try {
+      Korvel::ParseCoreAsset(row.json, "core.json");
+      ADD_FAILURE() << row.json << " was accepted";
+    } catch (const Korvel::AssetError& e) {
+      EXPECT_NE(std::string(e.what()).find(row.message), std::string::npos) << e.what();
+    }
+  }
+  Korvel::AssetEntry entry{"X", R"({"type":"X","settings":{"logAnalyticsEvents":"yes"}})", "core.json",
+                           "/serviceCreators/1"};
+  EXPECT_THROW(ReadAnalyticsSettings(entry), Korvel::AssetError);
+  entry.json = R"({"type":"X","settings":{"logAnalyticsEvents":false}})";
+  EXPECT_FALSE(ReadAnalyticsSettings(entry).logAnalyticsEvents);
+}
+
+}  // namespace
