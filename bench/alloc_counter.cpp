@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/core/log.h"
+#include "platform/core/core.h"
 
 namespace {
 std::atomic<std::uint64_t> g_allocations{0};

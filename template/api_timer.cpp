@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "framework/core/dev_log.h"
+#include "framework/core/core.h"
 
 namespace {
 std::function<std::int64_t()>& Clock() {

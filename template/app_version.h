@@ -2,6 +2,6 @@
 // and version checks on both layers.
 #pragma once
 
-#include "framework/core/app_version.h"
+#include "framework/core/core.h"
 
 using AppVersion = Korvel::AppVersion;

@@ -2,13 +2,7 @@
 
 #include <stdexcept>
 
-#include "framework/core/base_save_controller.h"
 #include "framework/core/core.h"
-#include "framework/core/dev_log.h"
-#include "framework/core/preferences_controller.h"
-#include "framework/core/save_data_handler.h"
-#include "framework/core/save_game_manager.h"
-#include "framework/core/secure_storage.h"
 #include "framework/ui_kit/ui_kit.h"
 #include "platform/input/input.h"
 #include "template/app_version.h"

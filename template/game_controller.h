@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/date_time.h"
+#include "framework/core/core.h"
 #include "platform/core/core.h"
 #include "template/settings.h"
 

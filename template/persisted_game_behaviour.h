@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "framework/core/base_save_controller.h"
+#include "framework/core/core.h"
 #include "template/game_controller.h"
 
 // TStateClass: default-constructible and writable in the save's XML form.

@@ -1,7 +1,6 @@
 #include "template/template_types.h"
 
-#include "framework/core/core_asset.h"
-#include "framework/core/core_behaviour.h"
+#include "framework/core/core.h"
 #include "template/game_controller.h"
 #include "template/ranges.h"
 #include "template/settings.h"

@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "apps/chompton/options.h"
-#include "framework/core/core_asset.h"
-#include "framework/core/core_behaviour.h"
+#include "framework/core/core.h"
 #include "game/game_types.h"
 #include "game/run/autoplay_bot.h"
 #include "platform/assets/assets.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "apps/tools/tool_command.h"
-#include "platform/core/application.h"
+#include "platform/core/core.h"
 
 namespace chompton_tool {
 std::vector<ToolCommand>& ToolCommands() {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "apps/tools/tool_command.h"
-#include "framework/core/unbiased_time.h"
+#include "framework/core/core.h"
 
 namespace {
 

@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "apps/tools/tool_command.h"
-#include "framework/core/secure_storage.h"
+#include "framework/core/core.h"
 #include "platform/codec/codec.h"
-#include "platform/core/application.h"
-#include "platform/core/log.h"
+#include "platform/core/core.h"
 #include "platform/storage/storage.h"
 
 namespace {

@@ -8,7 +8,6 @@
 
 #include "bench/alloc_counter.h"
 #include "framework/core/core.h"
-#include "framework/core/secure_storage.h"
 #include "game/actors/base_enemy.h"
 #include "game/game_types.h"
 #include "game/run/autoplay_bot.h"

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <string>
 
-#include "framework/core/secure_storage.h"
+#include "framework/core/core.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/core/animator.h"
+#include "platform/core/core.h"
 
 namespace Korvel {
 

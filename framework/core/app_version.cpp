@@ -4,7 +4,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/core/application.h"
+#include "platform/core/core.h"
 
 namespace {
 int ParsePart(const std::string& text) {

@@ -16,9 +16,7 @@
 #include "framework/core/service.h"
 #include "framework/core/service_locator.h"
 #include "framework/core/unbiased_time.h"
-#include "platform/core/event.h"
-#include "platform/core/log.h"
-#include "platform/core/object.h"
+#include "platform/core/core.h"
 
 namespace Korvel {
 
@@ -137,3 +135,24 @@ private:
 };
 
 }  // namespace Korvel
+
+// The rest of the room's interface: code outside the framework core includes this header only.
+#include "framework/core/aes_encryption.h"
+#include "framework/core/animator_parameter.h"
+#include "framework/core/app_version.h"
+#include "framework/core/base_save_controller.h"
+#include "framework/core/core_asset.h"
+#include "framework/core/core_behaviour.h"
+#include "framework/core/core_save_upgrade.h"
+#include "framework/core/exceptions.h"
+#include "framework/core/json_storage.h"
+#include "framework/core/network_time_utility.h"
+#include "framework/core/preferences_controller.h"
+#include "framework/core/save_data_handler.h"
+#include "framework/core/save_slots.h"
+#include "framework/core/secure_storage.h"
+#include "framework/core/serializable_dictionary.h"
+#include "framework/core/serialization_utility.h"
+#include "framework/core/service_with_save.h"
+#include "framework/core/xml_utility.h"
+#include "framework/core/zip_utility.h"

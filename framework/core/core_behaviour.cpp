@@ -1,8 +1,6 @@
 #include "framework/core/core_behaviour.h"
 
-#include "platform/core/engine.h"
-#include "platform/core/game_object.h"
-#include "platform/core/log.h"
+#include "platform/core/core.h"
 
 namespace Korvel {
 

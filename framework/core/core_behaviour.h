@@ -3,7 +3,7 @@
 #pragma once
 
 #include "framework/core/core.h"
-#include "platform/core/component.h"
+#include "platform/core/core.h"
 
 namespace Korvel {
 

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "platform/core/application.h"
+#include "platform/core/core.h"
 
 namespace Korvel {
 

@@ -7,8 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/format.h"
-#include "platform/core/log.h"
+#include "platform/core/core.h"
 
 namespace platform {
 class Object;

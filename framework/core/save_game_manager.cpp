@@ -1,7 +1,7 @@
 #include "framework/core/save_game_manager.h"
 
 #include "framework/core/dev_log.h"
-#include "platform/core/time.h"
+#include "platform/core/core.h"
 #include "platform/storage/storage.h"
 
 namespace Korvel {

@@ -4,8 +4,7 @@
 #include <ctime>
 
 #include "framework/core/core.h"
-#include "platform/core/application.h"
-#include "platform/core/format.h"
+#include "platform/core/core.h"
 #include "platform/storage/storage.h"
 
 namespace Korvel {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "framework/core/xml_utility.h"
-#include "platform/core/log.h"
+#include "platform/core/core.h"
 
 namespace Korvel {
 

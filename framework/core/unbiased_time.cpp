@@ -2,9 +2,7 @@
 
 #include <cmath>
 
-#include "platform/core/engine.h"
-#include "platform/core/game_object.h"
-#include "platform/core/time.h"
+#include "platform/core/core.h"
 #include "platform/net/net.h"
 
 namespace KV::Time {

@@ -14,8 +14,7 @@
 
 #include "framework/core/date_time.h"
 #include "framework/core/network_time_utility.h"
-#include "platform/core/component.h"
-#include "platform/core/event.h"
+#include "platform/core/core.h"
 
 namespace KV::Time {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "framework/core/save_slots.h"
+#include "framework/core/core.h"
 #include "platform/ui/ui.h"
 
 namespace Korvel {

@@ -1,6 +1,6 @@
 #include "framework/ui_kit/set_text.h"
 
-#include "framework/core/dev_log.h"
+#include "framework/core/core.h"
 
 namespace Korvel {
 

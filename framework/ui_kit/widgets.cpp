@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "framework/core/dev_log.h"
+#include "framework/core/core.h"
 
 namespace Korvel {
 

@@ -2,7 +2,7 @@
 // eaten or thrown, roaming about their starting point, and restart to their placed state.
 #pragma once
 
-#include "framework/core/animator_parameter.h"
+#include "framework/core/core.h"
 #include "game/actors/actor_credit.h"
 #include "game/actors/consumable.h"
 #include "platform/core/core.h"

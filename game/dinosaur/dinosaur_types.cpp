@@ -5,7 +5,7 @@
 #include "game/dinosaur/pack_member.h"
 #include "game/dinosaur/player.h"
 #include "game/effects/primitive_rig.h"
-#include "platform/core/animator.h"
+#include "platform/core/core.h"
 #include "platform/feedback/feedback.h"
 #include "platform/physics/physics.h"
 

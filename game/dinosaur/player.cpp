@@ -1,6 +1,6 @@
 #include "game/dinosaur/player.h"
 
-#include "framework/core/dev_log.h"
+#include "framework/core/core.h"
 #include "game/actors/consumable.h"
 #include "game/dinosaur/dino_feedback.h"
 #include "game/dinosaur/player_helpers.h"
@@ -10,7 +10,6 @@
 
 using dino_detail::CameraRig;
 
-using platform::Ref;
 using platform::Transform;
 using platform::Vector2;
 using platform::Vector3;

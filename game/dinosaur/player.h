@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "framework/core/animator_parameter.h"
+#include "framework/core/core.h"
 #include "game/contracts/contracts.h"
 #include "game/dinosaur/held_power_up.h"
 #include "game/dinosaur/player_analytics.h"

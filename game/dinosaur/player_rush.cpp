@@ -5,8 +5,6 @@ using dino_detail::CameraRig;
 using dino_detail::Play;
 using dino_detail::Stop;
 
-using platform::Ref;
-using platform::Transform;
 using platform::Vector2;
 using platform::Vector3;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/animator.h"
+#include "platform/core/core.h"
 #include "platform/render/render.h"
 
 using platform::Animator;

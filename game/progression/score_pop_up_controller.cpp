@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/core/math.h"
+#include "platform/core/core.h"
 
 void ScorePopUp::Initialize(ScorePopUpController& parent) {
   pool_ = &parent;

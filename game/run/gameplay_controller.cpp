@@ -11,7 +11,6 @@
 #include "platform/assets/assets.h"
 #include "platform/input/input.h"
 
-using platform::Ref;
 using platform::Vector3;
 
 GameplayController::GameplayController() = default;

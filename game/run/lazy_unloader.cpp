@@ -1,6 +1,6 @@
 #include "game/run/lazy_unloader.h"
 
-#include "framework/core/dev_log.h"
+#include "framework/core/core.h"
 
 // The component's own OnLowMemory is the platform's notification; the scene-loaded one resets the
 // delay so a fresh scene is not purged at once.

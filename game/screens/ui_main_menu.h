@@ -4,7 +4,7 @@
 // plug into the same screen.
 #pragma once
 
-#include "framework/core/animator_parameter.h"
+#include "framework/core/core.h"
 #include "framework/ui_kit/ui_kit.h"
 #include "platform/core/core.h"
 #include "platform/ui/ui.h"

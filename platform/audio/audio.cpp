@@ -11,12 +11,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "platform/core/application.h"
-#include "platform/core/engine.h"
-#include "platform/core/game_object.h"
-#include "platform/core/log.h"
-#include "platform/core/math.h"
-#include "platform/core/time.h"
+#include "platform/core/core.h"
 
 namespace platform {
 

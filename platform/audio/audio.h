@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/component.h"
+#include "platform/core/core.h"
 
 namespace platform {
 

@@ -3,11 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/game_object.h"
-#include "platform/core/log.h"
-#include "platform/core/random.h"
-#include "platform/core/time.h"
-#include "platform/core/transform.h"
+#include "platform/core/core.h"
 #include "platform/input/input.h"
 
 namespace platform {

@@ -9,9 +9,7 @@
 #include <vector>
 
 #include "platform/audio/audio.h"
-#include "platform/core/component.h"
-#include "platform/core/math.h"
-#include "platform/core/object.h"
+#include "platform/core/core.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/core/game_object.h"
+#include "platform/core/core.h"
 #include "platform/feedback/feedback.h"
 #include "platform/render/render.h"
 

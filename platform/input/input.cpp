@@ -12,10 +12,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "platform/core/application.h"
-#include "platform/core/engine.h"
-#include "platform/core/log.h"
-#include "platform/core/time.h"
+#include "platform/core/core.h"
 
 namespace platform {
 
@@ -835,99 +832,44 @@ void ScriptedInput::Queue(InputEvent event, int afterFrames) {
 
 std::size_t ScriptedInput::PendingCount() const { return State().queue_.size(); }
 
-namespace {
-InputEvent Make(InputEvent::Kind kind) {
-  InputEvent e;
-  e.kind = kind;
-  return e;
+// Each setter is one scripted event: its kind and the one field it carries.
+using Kind = InputEvent::Kind;
+void ScriptedInput::PressKey(KeyCode key, int after) { Queue({.kind = Kind::KeyDown, .key = key}, after); }
+void ScriptedInput::ReleaseKey(KeyCode key, int after) { Queue({.kind = Kind::KeyUp, .key = key}, after); }
+void ScriptedInput::MoveMouse(Vector2 at, int after) { Queue({.kind = Kind::MouseMove, .vector = at}, after); }
+void ScriptedInput::PressMouseButton(int b, int after) {
+  Queue({.kind = Kind::MouseButtonDown, .mouseButton = b}, after);
 }
-}  // namespace
+void ScriptedInput::ReleaseMouseButton(int b, int after) {
+  Queue({.kind = Kind::MouseButtonUp, .mouseButton = b}, after);
+}
+void ScriptedInput::Scroll(Vector2 delta, int after) { Queue({.kind = Kind::MouseScroll, .vector = delta}, after); }
+void ScriptedInput::MoveTouch(int t, Vector2 at, int after) {
+  Queue({.kind = Kind::TouchMove, .touch = t, .vector = at}, after);
+}
+void ScriptedInput::EndTouch(int t, int after) { Queue({.kind = Kind::TouchEnd, .touch = t}, after); }
+void ScriptedInput::CancelTouch(int t, int after) { Queue({.kind = Kind::TouchCancel, .touch = t}, after); }
+void ScriptedInput::PressGamepadButton(GamepadButton b, int after) {
+  Queue({.kind = Kind::GamepadButtonDown, .button = b}, after);
+}
+void ScriptedInput::ReleaseGamepadButton(GamepadButton b, int after) {
+  Queue({.kind = Kind::GamepadButtonUp, .button = b}, after);
+}
+void ScriptedInput::SetGamepadStick(Vector2 stick, int after) {
+  Queue({.kind = Kind::GamepadStick, .vector = stick}, after);
+}
+void ScriptedInput::SetAxis(const std::string& name, float value, int after) {
+  Queue({.kind = Kind::AxisOverride, .vector = Vector2(value, 0.0f), .axis = name}, after);
+}
+void ScriptedInput::ReleaseAxis(const std::string& name, int after) {
+  Queue({.kind = Kind::AxisRelease, .axis = name}, after);
+}
+void ScriptedInput::SetFocus(bool focused, int after) { Queue({.kind = Kind::Focus, .focused = focused}, after); }
 
-void ScriptedInput::PressKey(KeyCode key, int afterFrames) {
-  InputEvent e = Make(InputEvent::Kind::KeyDown);
-  e.key = key;
-  Queue(std::move(e), afterFrames);
-}
-void ScriptedInput::ReleaseKey(KeyCode key, int afterFrames) {
-  InputEvent e = Make(InputEvent::Kind::KeyUp);
-  e.key = key;
-  Queue(std::move(e), afterFrames);
-}
-void ScriptedInput::MoveMouse(Vector2 position, int afterFrames) {
-  InputEvent e = Make(InputEvent::Kind::MouseMove);
-  e.vector = position;
-  Queue(std::move(e), afterFrames);
-}
-void ScriptedInput::PressMouseButton(int button, int afterFrames) {
-  InputEvent e = Make(InputEvent::Kind::MouseButtonDown);
-  e.mouseButton = button;
-  Queue(std::move(e), afterFrames);
-}
-void ScriptedInput::ReleaseMouseButton(int button, int afterFrames) {
-  InputEvent e = Make(InputEvent::Kind::MouseButtonUp);
-  e.mouseButton = button;
-  Queue(std::move(e), afterFrames);
-}
-void ScriptedInput::Scroll(Vector2 delta, int afterFrames) {
-  InputEvent e = Make(InputEvent::Kind::MouseScroll);
-  e.vector = delta;
-  Queue(std::move(e), afterFrames);
-}
-int ScriptedInput::BeginTouch(Vector2 position, TouchType type, int afterFrames) {
-  InputEvent e = Make(InputEvent::Kind::TouchBegin);
-  e.touch = nextTouch_++;
-  e.vector = position;
-  e.touchType = type;
-  const int handle = e.touch;
-  Queue(std::move(e), afterFrames);
+int ScriptedInput::BeginTouch(Vector2 position, TouchType type, int after) {
+  const int handle = nextTouch_++;
+  Queue({.kind = Kind::TouchBegin, .touch = handle, .touchType = type, .vector = position}, after);
   return handle;
-}
-void ScriptedInput::MoveTouch(int touch, Vector2 position, int afterFrames) {
-  InputEvent e = Make(InputEvent::Kind::TouchMove);
-  e.touch = touch;
-  e.vector = position;
-  Queue(std::move(e), afterFrames);
-}
-void ScriptedInput::EndTouch(int touch, int afterFrames) {
-  InputEvent e = Make(InputEvent::Kind::TouchEnd);
-  e.touch = touch;
-  Queue(std::move(e), afterFrames);
-}
-void ScriptedInput::CancelTouch(int touch, int afterFrames) {
-  InputEvent e = Make(InputEvent::Kind::TouchCancel);
-  e.touch = touch;
-  Queue(std::move(e), afterFrames);
-}
-void ScriptedInput::PressGamepadButton(GamepadButton button, int afterFrames) {
-  InputEvent e = Make(InputEvent::Kind::GamepadButtonDown);
-  e.button = button;
-  Queue(std::move(e), afterFrames);
-}
-void ScriptedInput::ReleaseGamepadButton(GamepadButton button, int afterFrames) {
-  InputEvent e = Make(InputEvent::Kind::GamepadButtonUp);
-  e.button = button;
-  Queue(std::move(e), afterFrames);
-}
-void ScriptedInput::SetGamepadStick(Vector2 leftStick, int afterFrames) {
-  InputEvent e = Make(InputEvent::Kind::GamepadStick);
-  e.vector = leftStick;
-  Queue(std::move(e), afterFrames);
-}
-void ScriptedInput::SetAxis(const std::string& name, float value, int afterFrames) {
-  InputEvent e = Make(InputEvent::Kind::AxisOverride);
-  e.axis = name;
-  e.vector = Vector2(value, 0.0f);
-  Queue(std::move(e), afterFrames);
-}
-void ScriptedInput::ReleaseAxis(const std::string& name, int afterFrames) {
-  InputEvent e = Make(InputEvent::Kind::AxisRelease);
-  e.axis = name;
-  Queue(std::move(e), afterFrames);
-}
-void ScriptedInput::SetFocus(bool focused, int afterFrames) {
-  InputEvent e = Make(InputEvent::Kind::Focus);
-  e.focused = focused;
-  Queue(std::move(e), afterFrames);
 }
 
 // --- Input ------------------------------------------------------------------------------

@@ -6,8 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/core/game_object.h"
-#include "platform/core/transform.h"
+#include "platform/core/core.h"
 #include "platform/render/gpu.h"
 
 namespace platform {

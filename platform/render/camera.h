@@ -7,8 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/core/component.h"
-#include "platform/core/math.h"
+#include "platform/core/core.h"
 
 namespace platform {
 

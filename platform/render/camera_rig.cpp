@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/game_object.h"
+#include "platform/core/core.h"
 #include "platform/render/camera.h"
 
 namespace platform {

@@ -6,10 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/core/component.h"
-#include "platform/core/math.h"
-#include "platform/core/object.h"
-#include "platform/core/transform.h"
+#include "platform/core/core.h"
 
 namespace platform {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/core/log.h"
+#include "platform/core/core.h"
 #include "platform/render/gpu.h"
 
 namespace platform::render_detail {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/math.h"
+#include "platform/core/core.h"
 #include "platform/render/camera.h"
 
 namespace platform {

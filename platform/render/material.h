@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/math.h"
+#include "platform/core/core.h"
 #include "platform/render/mesh.h"
 
 namespace platform {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/math.h"
+#include "platform/core/core.h"
 
 namespace platform {
 

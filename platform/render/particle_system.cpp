@@ -4,7 +4,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/core/game_object.h"
+#include "platform/core/core.h"
 
 namespace platform {
 

@@ -7,11 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/core/animation_curve.h"
-#include "platform/core/component.h"
-#include "platform/core/math.h"
-#include "platform/core/object.h"
-#include "platform/core/transform.h"
+#include "platform/core/core.h"
 
 namespace platform {
 

@@ -8,10 +8,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/core/engine.h"
-#include "platform/core/game_object.h"
-#include "platform/core/log.h"
-#include "platform/core/time.h"
+#include "platform/core/core.h"
 #include "platform/render/camera_rig.h"
 #include "platform/render/gpu.h"
 #include "platform/render/particle_system.h"

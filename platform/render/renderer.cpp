@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/core/game_object.h"
+#include "platform/core/core.h"
 #include "platform/render/gpu.h"
 
 namespace platform {

@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/core/component.h"
-#include "platform/core/object.h"
-#include "platform/core/transform.h"
+#include "platform/core/core.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
 

@@ -7,8 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/core/application.h"
-#include "platform/core/log.h"
+#include "platform/core/core.h"
 #include "platform/render/gpu.h"
 #include "platform/render/graphics.h"
 

@@ -9,8 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/core/application.h"
-#include "platform/core/log.h"
+#include "platform/core/core.h"
 
 namespace platform {
 

@@ -7,10 +7,9 @@
 #include <filesystem>
 #include <map>
 
-#include "framework/core/base_save_controller.h"
-#include "framework/core/core_asset.h"
-#include "framework/ui_kit/widgets.h"
-#include "platform/core/application.h"
+#include "framework/core/core.h"
+#include "framework/ui_kit/ui_kit.h"
+#include "platform/core/core.h"
 #include "platform/input/input.h"
 #include "template/persisted_game_behaviour.h"
 #include "tests/support/engine_fixture.h"

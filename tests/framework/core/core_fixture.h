@@ -11,7 +11,7 @@
 #include "framework/core/core.h"
 #include "framework/core/core_behaviour.h"
 #include "framework/core/service_with_save.h"
-#include "platform/core/application.h"
+#include "platform/core/core.h"
 #include "platform/storage/storage.h"
 #include "tests/support/engine_fixture.h"
 

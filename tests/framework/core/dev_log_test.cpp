@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/application.h"
-#include "platform/core/log.h"
+#include "platform/core/core.h"
 
 using Korvel::DevLog;
 using platform::LogType;

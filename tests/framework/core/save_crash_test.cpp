@@ -9,7 +9,7 @@
 #include <random>
 
 #include "framework/core/secure_storage.h"
-#include "platform/core/application.h"
+#include "platform/core/core.h"
 #include "platform/storage/storage.h"
 
 namespace fs = std::filesystem;

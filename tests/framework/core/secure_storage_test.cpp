@@ -6,8 +6,7 @@
 #include <optional>
 
 #include "framework/core/preferences_controller.h"
-#include "platform/core/application.h"
-#include "platform/core/log.h"
+#include "platform/core/core.h"
 #include "platform/storage/storage.h"
 
 using namespace Korvel;

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "platform/core/animator.h"
+#include "platform/core/core.h"
 #include "tests/support/engine_fixture.h"
 
 namespace {

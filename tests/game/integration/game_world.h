@@ -10,7 +10,6 @@
 #include <string>
 
 #include "framework/core/core.h"
-#include "framework/core/secure_storage.h"
 #include "game/dinosaur/player.h"
 #include "game/game_types.h"
 #include "game/progression/progression_controller.h"

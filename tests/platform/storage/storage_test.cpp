@@ -5,8 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/core/application.h"
-#include "platform/core/log.h"
+#include "platform/core/core.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
