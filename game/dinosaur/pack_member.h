@@ -4,7 +4,7 @@
 // reused by the next summon.
 #pragma once
 
-#include "framework/core/animator_parameter.h"
+#include "framework/core/core.h"
 #include "platform/core/core.h"
 #include "template/game_controller.h"
 #include "template/timer.h"

@@ -1,6 +1,6 @@
 #include <limits>
 
-#include "framework/core/dev_log.h"
+#include "framework/core/core.h"
 #include "game/actors/base_enemy.h"
 #include "game/actors/consumable.h"
 #include "game/dinosaur/pack_member.h"

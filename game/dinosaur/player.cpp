@@ -10,6 +10,7 @@
 
 using dino_detail::CameraRig;
 
+using platform::Ref;
 using platform::Transform;
 using platform::Vector2;
 using platform::Vector3;
