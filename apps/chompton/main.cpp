@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apps/chompton/options.h"
+#include "apps/chompton/startup_profile.h"
 #include "framework/core/core.h"
 #include "game/game_types.h"
 #include "game/run/autoplay_bot.h"
@@ -21,6 +22,7 @@
 #include "template/template_types.h"
 
 int main(int argc, char** argv) {
+  chompton::StartupProfile profile;
   std::vector<std::string> args(argv + 1, argv + argc);
   const chompton::ParseResult parsed = chompton::ParseOptions(args);
   if (!parsed.error.empty()) {
@@ -47,6 +49,7 @@ int main(int argc, char** argv) {
   Application::SetPersistentDataPath(dataDir);
   platform::Logger::OpenLogFile(dataDir);
   if (options.seed) platform::Random::InitState(*options.seed);
+  profile.Mark("options");
 
   std::error_code ec;
   const std::string exe = std::filesystem::read_symlink("/proc/self/exe", ec).string();
@@ -65,6 +68,7 @@ int main(int argc, char** argv) {
   }
   auto* coreAsset = database.Load<CoreSettingsAsset>("core/core.json");
   Korvel::Core* core = coreAsset != nullptr ? coreAsset->core.get() : nullptr;
+  profile.Mark("assets");
 
   platform::Engine& engine = platform::Engine::Instance();
   Application::SetTargetFrameRate(60);
@@ -89,10 +93,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "chompton: --screenshot needs a window with OpenGL 3.3 (not --headless)\n");
     return 1;
   }
+  profile.Mark("graphics");
   // Devices poll at every frame start; headless runs read the scripted source and mix silently.
   platform::Input::Install();
   platform::Audio::Initialize();
+  profile.Mark("audio");
   platform::Audio::SynthesiseBuiltInClips();
+  profile.Mark("sounds");
   // The first scene (assets/scenes/main.json) holds the core component, which starts the core
   // when it wakes, and the game controller, which starts the game once the core is up.
   database.InstallSceneLoader();
@@ -102,6 +109,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "chompton: start-up failed: %s\n", Korvel::DescribeWithCauses(e).c_str());
     return 1;
   }
+  profile.Mark("scene");
   if (core == nullptr || !core->IsInitialized()) {
     std::fprintf(stderr, "chompton: the core did not start\n");
     return 1;
@@ -118,6 +126,7 @@ int main(int argc, char** argv) {
   if (options.autoplay && BaseGameController::gameController != nullptr) {
     AutoplayBot::Install(*BaseGameController::gameController);
   }
+  if (options.profileStartup) profile.PrintAfterFirstFrame(stdout);
   const auto wallStart = std::chrono::steady_clock::now();
   const std::int64_t framesRun = engine.Run(limits);
   if (options.autoplay) {

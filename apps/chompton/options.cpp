@@ -34,7 +34,8 @@ std::string Usage() {
          "  --data-dir DIR      persistent data folder (default: $CHOMPTON_DATA_DIR, else the\n"
          "                      per-user preference folder)\n"
          "  --assets DIR        assets folder (default: beside the binary, else the source tree)\n"
-         "  --screenshot FILE   write a PNG of the last frame (needs a window)\n";
+         "  --screenshot FILE   write a PNG of the last frame (needs a window)\n"
+         "  --profile-startup   print one JSON line of start-up phase times (ms) after the first frame\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
@@ -56,6 +57,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       o.help = true;
     } else if (arg == "--version") {
       o.version = true;
+    } else if (arg == "--profile-startup") {
+      o.profileStartup = true;
     } else if (arg == "--headless") {
       o.headless = true;
     } else if (arg == "--autoplay") {

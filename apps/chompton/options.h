@@ -19,6 +19,7 @@ struct Options {
   std::string dataDir;  // empty: CHOMPTON_DATA_DIR, else the per-user preference folder
   std::string assetsDir;
   std::string screenshot;
+  bool profileStartup = false;  // print one JSON line of start-up phase times after the first frame
 };
 
 struct ParseResult {

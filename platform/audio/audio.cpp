@@ -11,6 +11,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "platform/audio/clip_cache.h"
 #include "platform/core/core.h"
 
 namespace platform {
@@ -285,7 +286,23 @@ ClipPtr Audio::GetClip(std::string_view name) {
   return it == clips.end() ? nullptr : it->second;
 }
 void Audio::SynthesiseBuiltInClips() {
-  for (const SoundRecipe& recipe : BuiltInSoundRecipes()) AddClip(SynthesiseClip(recipe));
+  const std::vector<SoundRecipe>& recipes = BuiltInSoundRecipes();
+  const std::string& folder = Application::PersistentDataPath();
+  if (folder.empty()) {
+    for (const SoundRecipe& recipe : recipes) AddClip(SynthesiseClip(recipe));
+    return;
+  }
+  const std::string path = folder + "/cache/sounds.bin";
+  const std::uint64_t key = audio_detail::RecipesKey(recipes);
+  std::vector<ClipPtr> clips = audio_detail::ReadClipCache(path, key);
+  if (clips.size() != recipes.size()) {
+    clips.clear();
+    for (const SoundRecipe& recipe : recipes) clips.push_back(SynthesiseClip(recipe));
+    if (!audio_detail::WriteClipCache(path, key, clips)) {
+      Debug::LogWarning("Audio: could not keep the synthesised sounds in " + path);
+    }
+  }
+  for (ClipPtr& clip : clips) AddClip(std::move(clip));
 }
 void Audio::ClearClips() { TheMixer().clips_.clear(); }
 

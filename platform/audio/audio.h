@@ -1,7 +1,8 @@
 // Sound: clips of PCM samples, a named clip library, the AudioSource component, one-shot
 // voices and per-category volume. A window mixes through the sound device; headless runs use a
 // silent device that still keeps time, so tests can ask what is playing and what was played.
-// The game's sounds are synthesised at start-up from recipes (noise, tones, envelopes, sweeps).
+// The game's sounds are synthesised from recipes (noise, tones, envelopes, sweeps) once and kept
+// in the data folder.
 #pragma once
 
 #include <cstdint>
@@ -111,7 +112,10 @@ public:
 
   static void AddClip(ClipPtr clip);              // replaces a clip of the same name
   static ClipPtr GetClip(std::string_view name);  // empty for an unknown name
-  static void SynthesiseBuiltInClips();           // renders BuiltInSoundRecipes() into the library
+  // Renders BuiltInSoundRecipes() into the library. With a persistent data folder the rendered
+  // clips are kept in <folder>/cache/sounds.bin and read back while the recipes and the
+  // synthesiser are unchanged; a missing, stale or damaged file is rendered and written anew.
+  static void SynthesiseBuiltInClips();
   static void ClearClips();
 
   // Fire and forget: plays a library clip (0 and a warning for an unknown name).

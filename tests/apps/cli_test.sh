@@ -19,6 +19,17 @@ grep -q "unknown option: --bogus" <<<"$err" || { echo "--bogus did not say why";
 err=$("$bin" --frames ten 2>&1 >/dev/null); code=$?
 [ $code -eq 2 ] || { echo "--frames ten exited $code, expected 2"; fail=1; }
 
+# The start-up profile is one JSON line of phases that add up to the whole.
+line=$("$bin" --headless --frames 3 --profile-startup --data-dir "$data")
+python3 - "$line" <<'PY' || { echo "--profile-startup line is wrong: $line"; fail=1; }
+import json, sys
+d = json.loads(sys.argv[1])
+phases = [k for k in d if k.endswith("Ms") and k != "totalMs"]
+assert {"assetsMs", "sceneMs", "firstFrameMs"} <= set(phases), phases
+assert all(d[k] >= 0 for k in phases)
+assert abs(sum(d[k] for k in phases) - d["totalMs"]) < 0.1 * len(phases), d
+PY
+
 "$bin" --help | grep -q -- "--data-dir" || { echo "--help does not list --data-dir"; fail=1; }
 "$bin" --version | grep -q "^chompton [0-9]" || { echo "--version is wrong"; fail=1; }
 exit $fail

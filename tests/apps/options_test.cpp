@@ -7,8 +7,9 @@ using chompton::ParseOptions;
 namespace {
 
 TEST(OptionsTest, ParsesEveryFlag) {
-  const auto r = ParseOptions({"--headless", "--autoplay", "--frames", "120", "--seconds", "2.5", "--seed", "9",
-                               "--data-dir", "/tmp/d", "--assets", "/tmp/a", "--screenshot", "s.png"});
+  const auto r =
+      ParseOptions({"--headless", "--autoplay", "--frames", "120", "--seconds", "2.5", "--seed", "9", "--data-dir",
+                    "/tmp/d", "--assets", "/tmp/a", "--screenshot", "s.png", "--profile-startup"});
   ASSERT_EQ(r.error, "");
   EXPECT_TRUE(r.options.headless);
   EXPECT_TRUE(r.options.autoplay);
@@ -18,6 +19,7 @@ TEST(OptionsTest, ParsesEveryFlag) {
   EXPECT_EQ(r.options.dataDir, "/tmp/d");
   EXPECT_EQ(r.options.assetsDir, "/tmp/a");
   EXPECT_EQ(r.options.screenshot, "s.png");
+  EXPECT_TRUE(r.options.profileStartup);
 }
 
 TEST(OptionsTest, RejectsUnknownAndMalformed) {

@@ -1,9 +1,13 @@
 #include "platform/audio/audio.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <set>
 #include <stdexcept>
 
@@ -241,6 +245,71 @@ TEST(SynthesisTest, NoiseSeedAndRecipeShapeTheSound) {
   recipe.layers.clear();  // nothing to render: silence, not a division by zero
   const ClipPtr silence = platform::SynthesiseClip(recipe);
   for (float s : silence->samples()) ASSERT_EQ(s, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The built-in sounds kept in a scratch data folder: read back as rendered, and rendered anew when
+// the file is damaged.
+class ClipCacheTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() / ("chompton-clip-cache-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder_);
+    previous_ = platform::Application::PersistentDataPath();
+    platform::Application::SetPersistentDataPath(folder_.string());
+  }
+  void TearDown() override {
+    Audio::ClearClips();
+    platform::Application::SetPersistentDataPath(previous_);
+    std::filesystem::remove_all(folder_);
+  }
+  std::filesystem::path File() const { return folder_ / "cache" / "sounds.bin"; }
+  static void ExpectTheRenderedSounds() {
+    for (const platform::SoundRecipe& recipe : platform::BuiltInSoundRecipes()) {
+      const ClipPtr clip = Audio::GetClip(recipe.name);
+      ASSERT_TRUE(clip) << recipe.name;
+      EXPECT_EQ(clip->samples(), platform::SynthesiseClip(recipe)->samples()) << recipe.name;
+    }
+  }
+  std::filesystem::path folder_;
+  std::string previous_;
+};
+
+TEST_F(ClipCacheTest, TheFirstStartWritesTheSoundsAndTheNextReadsThemBack) {
+  Audio::SynthesiseBuiltInClips();
+  ASSERT_TRUE(std::filesystem::exists(File()));
+  const auto written = std::filesystem::last_write_time(File());
+  Audio::ClearClips();
+  Audio::SynthesiseBuiltInClips();
+  EXPECT_EQ(std::filesystem::last_write_time(File()), written) << "a good file is read, not rewritten";
+  ExpectTheRenderedSounds();
+}
+
+TEST_F(ClipCacheTest, ADamagedFileIsRenderedAndWrittenAnew) {
+  Audio::SynthesiseBuiltInClips();
+  const auto size = std::filesystem::file_size(File());
+  const std::pair<const char*, std::function<void()>> damages[] = {
+      {"truncated", [&] { std::filesystem::resize_file(File(), size / 2); }},
+      {"trailing bytes", [&] { std::ofstream(File(), std::ios::app | std::ios::binary) << "tail"; }},
+      {"other recipes",
+       [&] {
+         std::fstream f(File(), std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(8);
+         f.put('\x5a');
+       }},
+      {"not ours", [&] { std::ofstream(File(), std::ios::trunc) << "hello"; }},
+  };
+  for (const auto& [name, damage] : damages) {
+    SCOPED_TRACE(name);
+    damage();
+    Audio::ClearClips();
+    Audio::SynthesiseBuiltInClips();
+    ExpectTheRenderedSounds();
+    EXPECT_EQ(std::filesystem::file_size(File()), size) << "written whole again";
+  }
 }
 
 }  // namespace
