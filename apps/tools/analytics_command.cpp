@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "apps/tools/tool_command.h"
-#include "platform/core/application.h"
+#include "platform/core/core.h"
 #include "platform/services/services.h"
 #include "platform/storage/storage.h"
 

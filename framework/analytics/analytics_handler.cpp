@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <typeinfo>
 
-#include "framework/core/dev_log.h"
-#include "platform/core/application.h"
+#include "framework/core/core.h"
+#include "platform/core/core.h"
 
 namespace Korvel::Analytics {
 

@@ -13,7 +13,7 @@
 #include "framework/analytics/standard_events.h"
 #include "framework/analytics/standard_properties.h"
 #include "framework/analytics/user_consent_service.h"
-#include "framework/core/service.h"
+#include "framework/core/core.h"
 
 namespace Korvel::Analytics {
 

@@ -5,7 +5,7 @@
 
 #include "framework/analytics/analytics_handler.h"
 #include "framework/analytics/user_consent_service.h"
-#include "framework/core/core_asset.h"
+#include "framework/core/core.h"
 
 namespace Korvel::Analytics {
 

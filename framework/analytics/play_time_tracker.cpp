@@ -5,7 +5,7 @@
 #include "framework/analytics/analytics_handler.h"
 #include "framework/analytics/standard_events.h"
 #include "framework/analytics/standard_properties.h"
-#include "framework/core/dev_log.h"
+#include "framework/core/core.h"
 
 namespace Korvel::Analytics {
 

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
-#include "framework/core/dev_log.h"
+#include "framework/core/core.h"
 
 namespace Korvel::Analytics {
 

@@ -6,7 +6,6 @@
 #include "framework/analytics/analytics_service.h"
 #include "framework/analytics/standard_events.h"
 #include "framework/core/core.h"
-#include "framework/core/dev_log.h"
 
 namespace Korvel::Analytics {
 

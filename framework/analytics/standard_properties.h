@@ -6,8 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "framework/core/date_time.h"
-#include "framework/core/save_data_handler.h"
+#include "framework/core/core.h"
 
 namespace Korvel::Analytics {
 

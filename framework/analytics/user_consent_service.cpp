@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "framework/core/core.h"
-#include "framework/core/dev_log.h"
 
 namespace Korvel::UserConsent {
 

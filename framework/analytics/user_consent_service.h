@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/save_data_handler.h"
-#include "framework/core/service.h"
-#include "platform/core/event.h"
+#include "framework/core/core.h"
+#include "platform/core/core.h"
 
 namespace Korvel::UserConsent {
 

@@ -1,6 +1,6 @@
 #include "game/analytics/game_analytics.h"
 
-#include "framework/core/core_asset.h"
+#include "framework/core/core.h"
 
 using Korvel::Analytics::EventParameters;
 

@@ -5,8 +5,7 @@
 #include <mutex>
 
 #include "platform/codec/codec.h"
-#include "platform/core/application.h"
-#include "platform/core/log.h"
+#include "platform/core/core.h"
 #include "platform/services/services.h"
 #include "platform/storage/storage.h"
 

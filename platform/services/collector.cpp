@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "platform/core/log.h"
+#include "platform/core/core.h"
 #include "platform/services/services.h"
 
 namespace platform::services {

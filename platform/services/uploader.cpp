@@ -10,7 +10,7 @@
 #include <random>
 #include <thread>
 
-#include "platform/core/log.h"
+#include "platform/core/core.h"
 #include "platform/services/services.h"
 #include "platform/storage/storage.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/core/serialization_utility.h"
+#include "framework/core/core.h"
 #include "tests/framework/analytics/analytics_fixture.h"
 
 using namespace analytics_testing;

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "platform/core/log.h"
+#include "platform/core/core.h"
 #include "platform/services/services.h"
 #include "tests/platform/services/services_fixture.h"
 
