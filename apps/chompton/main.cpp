@@ -11,6 +11,7 @@
 #include "framework/core/core.h"
 #include "game/game_types.h"
 #include "game/run/autoplay_bot.h"
+#include "game/run/gameplay_controller.h"
 #include "platform/assets/assets.h"
 #include "platform/audio/audio.h"
 #include "platform/core/core.h"
@@ -66,6 +67,19 @@ int main(int argc, char** argv) {
                  assets.c_str());
     return 1;
   }
+  int dinoOverride = -1;
+  if (!options.dino.empty()) {
+    std::vector<std::string> names;
+    if (const auto* game = database.Load<AssetGameSettings>("settings/game_settings.json")) {
+      for (const auto& dino : game->Data().dinos) names.push_back(dino ? dino->name : std::string());
+    }
+    dinoOverride = chompton::ResolveDino(options.dino, names);
+    if (dinoOverride < 0) {
+      std::fprintf(stderr, "chompton: no dinosaur called %s; the dinosaurs are:\n", options.dino.c_str());
+      for (std::size_t i = 0; i < names.size(); ++i) std::fprintf(stderr, "  %zu %s\n", i, names[i].c_str());
+      return 2;
+    }
+  }
   auto* coreAsset = database.Load<CoreSettingsAsset>("core/core.json");
   Korvel::Core* core = coreAsset != nullptr ? coreAsset->core.get() : nullptr;
   profile.Mark("assets");
@@ -118,17 +132,25 @@ int main(int argc, char** argv) {
                        std::to_string(core->Services()->services().size()) + " services, save key " +
                        core->save.PreferenceKey());
 
+  if (dinoOverride >= 0 && BaseGameController::gameController != nullptr) {
+    if (auto* run = dynamic_cast<GameplayController*>(BaseGameController::gameController->gameplay.Get())) {
+      run->dinoOverride = dinoOverride;
+    }
+  }
+
   platform::RunLimits limits;
   limits.frames = options.frames;
   limits.seconds = options.seconds;
   if (options.headless && limits.frames < 0 && limits.seconds < 0) limits.frames = 600;
   // The bot takes the joystick before the game controller starts on the first frame.
+  platform::Ref<AutoplayBot> bot;
   if (options.autoplay && BaseGameController::gameController != nullptr) {
-    AutoplayBot::Install(*BaseGameController::gameController);
+    bot.Reset(&AutoplayBot::Install(*BaseGameController::gameController));
   }
   if (options.profileStartup) profile.PrintAfterFirstFrame(stdout);
   const auto wallStart = std::chrono::steady_clock::now();
   const std::int64_t framesRun = engine.Run(limits);
+  if (AutoplayBot* b = bot.Get()) b->ReportUnfinishedRun();
   if (options.autoplay) {
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     std::printf("%s\n", AutoplayBot::ExitLine(framesRun, wall).c_str());

@@ -1,5 +1,6 @@
 #include "apps/chompton/options.h"
 
+#include <cctype>
 #include <charconv>
 #include <filesystem>
 
@@ -35,7 +36,9 @@ std::string Usage() {
          "                      per-user preference folder)\n"
          "  --assets DIR        assets folder (default: beside the binary, else the source tree)\n"
          "  --screenshot FILE   write a PNG of the last frame (needs a window)\n"
-         "  --profile-startup   print one JSON line of start-up phase times (ms) after the first frame\n";
+         "  --profile-startup   print one JSON line of start-up phase times (ms) after the first frame\n"
+
+         "  --dino NAME|INDEX   every run uses this dinosaur, unlocked or not\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
@@ -80,11 +83,26 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       if (!value(o.assetsDir) || o.assetsDir.empty()) return fail("--assets needs a folder");
     } else if (arg == "--screenshot") {
       if (!value(o.screenshot) || o.screenshot.empty()) return fail("--screenshot needs a file name");
+    } else if (arg == "--dino") {
+      if (!value(o.dino) || o.dino.empty()) return fail("--dino needs a name or an index");
     } else {
       return fail("unknown option: " + arg);
     }
   }
   return result;
+}
+
+int ResolveDino(const std::string& wanted, const std::vector<std::string>& names) {
+  int index = -1;
+  if (ParseNumber(wanted, index)) return index >= 0 && index < static_cast<int>(names.size()) ? index : -1;
+  auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (lower(names[i]) == lower(wanted)) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 std::string ResolveAssetsDir(const std::string& flag, const std::string& executablePath) {

@@ -20,6 +20,7 @@ struct Options {
   std::string assetsDir;
   std::string screenshot;
   bool profileStartup = false;  // print one JSON line of start-up phase times after the first frame
+  std::string dino;             // empty: the progression's selection; else a dinosaur's name or index
 };
 
 struct ParseResult {
@@ -29,6 +30,10 @@ struct ParseResult {
 
 ParseResult ParseOptions(const std::vector<std::string>& args);
 std::string Usage();
+
+// The index of the dinosaur that --dino names among `names` (menu order): a whole number is an
+// index, anything else a name, matched without regard to case. -1 when nothing matches.
+int ResolveDino(const std::string& wanted, const std::vector<std::string>& names);
 
 // The assets folder: the flag, else "assets" beside the installed binary (../share/chompton/assets
 // or ../assets), else the source tree's.

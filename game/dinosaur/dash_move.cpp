@@ -3,5 +3,6 @@
 
 void DashMove::Use(Player& player) {
   player.StartAbilityTimers();
+  player.dashIsSpecialMove = true;
   player.Dash();
 }

@@ -149,6 +149,7 @@ void Player::HandleUpdate() {
   if (dashing && dashDuration.IsDone()) {
     invincible = false;
     dashing = false;
+    dashIsSpecialMove = false;
   }
 }
 // ---- appearance area ------------------------------------------------------------------------

@@ -219,6 +219,8 @@ public:
   // This run's count of special moves fired and of kills made by them (the pack's included).
   int specialMovesFired = 0;
   int abilityKills = 0;
+  // The dash under way came from the special-move button, not from letting go of the stick.
+  bool dashIsSpecialMove = false;
 
   int powerUpSlots = 0;
   std::vector<std::unique_ptr<IHeldPowerUp>> activePowerUps;

@@ -108,6 +108,7 @@ void Player::Bump(IConsumable& target) {
 void Player::EatAtOnce(IConsumable& target) {
   target.TakeDamage(2147483648.0f, true);
   if (target.Health() <= 0.0f) {
+    if (dashIsSpecialMove) ++abilityKills;
     PlayRunAttack();
     target.OnConsume();
     PlayConsumptionParticle(&target);

@@ -51,7 +51,10 @@ void Player::HandleMovement() {
       HandleRunAnimation(1.0f);
       if (body != nullptr) body->AddForce(transform().forward() * speed, platform::ForceMode::VelocityChange);
     }
-    if (tilt == 0.0f && previousMagnitude > 0.0f && dashCooldown.IsDone()) Dash();
+    if (tilt == 0.0f && previousMagnitude > 0.0f && dashCooldown.IsDone()) {
+      dashIsSpecialMove = false;
+      Dash();
+    }
     previousMagnitude = tilt;
   } else {
     previousMagnitude = tilt;

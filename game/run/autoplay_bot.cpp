@@ -79,8 +79,15 @@ void AutoplayBot::OnRunStateChanged(RunState state) {
   }
 }
 
-void AutoplayBot::FinishRun(GameplayController& run) {
-  ++runsFinished_;
+void AutoplayBot::ReportUnfinishedRun() {
+  GameController* c = controller_.Get();
+  if (!inRun_ || c == nullptr) return;
+  if (auto* run = dynamic_cast<GameplayController*>(c->gameplay.Get())) FinishRun(*run, false);
+  inRun_ = false;
+}
+
+void AutoplayBot::FinishRun(GameplayController& run, bool finished) {
+  if (finished) ++runsFinished_;
   std::string states = "[";
   for (std::size_t i = 0; i < states_.size(); ++i) {
     if (i > 0) states += ",";
@@ -88,7 +95,9 @@ void AutoplayBot::FinishRun(GameplayController& run) {
   }
   states += "]";
   std::string dino = "";
-  if (GameController* c = controller_.Get()) {
+  if (const Player* played = run.player.Get()) {
+    dino = played->Dino().name;
+  } else if (GameController* c = controller_.Get()) {
     const auto* progression = dynamic_cast<ProgressionController*>(c->progression.Get());
     if (const DinoSettings* d =
             c->GetGameSettings().GetDinoSettings(progression ? progression->CurrentDinoSelected() : 0)) {
@@ -97,10 +106,10 @@ void AutoplayBot::FinishRun(GameplayController& run) {
   }
   lastLine_ = platform::Format(
       "{{\"run\":{0},\"dino\":{1},\"score\":{2},\"destroyed\":{3},\"durationSeconds\":{4},\"killedByHunger\":{5},"
-      "\"states\":{6}}}",
-      runsFinished_, JsonString(dino), run.totalScoreGained, run.Destruction(),
+      "\"states\":{6},{7},\"finished\":{8}}}",
+      runsFinished_ + (finished ? 0 : 1), JsonString(dino), run.totalScoreGained, run.Destruction(),
       platform::Format("{0:F2}", run.RunDuration()), run.player && run.player->killedByHunger ? "true" : "false",
-      states);
+      states, ArsenalFields(run.player.Get()), finished ? "true" : "false");
   if (out != nullptr) {
     std::fprintf(out, "%s\n", lastLine_.c_str());
     std::fflush(out);
@@ -136,7 +145,10 @@ void AutoplayBot::Update() {
       direction_ = Vector2(0.0f, 1.0f);
       return;
     case RunState::Gameplay:
-      if (run != nullptr && run->player) Steer(*run, *run->player);
+      if (run != nullptr && run->player) {
+        Steer(*run, *run->player);
+        UseArsenal(*run, *run->player);
+      }
       return;
     default:
       direction_ = Vector2(0.0f);

@@ -27,6 +27,10 @@ public:
   void Update() override;
   void OnDestroy() override;
 
+  // A run still under way when the game quits is reported too, with "finished":false, so a
+  // dinosaur that outlives the time limit still shows what it did.
+  void ReportUnfinishedRun();
+
   int runsFinished() const { return runsFinished_; }
   const std::string& lastLine() const { return lastLine_; }
   // "{"frames":N,"simFramesPerSecond":F}"
@@ -36,7 +40,12 @@ private:
   void Attach();
   void OnRunStateChanged(RunState state);
   void Steer(GameplayController& run, Player& dino);
-  void FinishRun(GameplayController& run);
+  // Fires the special move when something is in its reach and lets go of the stick for the
+  // release dash when prey is straight ahead. Runs after Steer.
+  void UseArsenal(GameplayController& run, Player& dino);
+  // ","-joined JSON fields of what the dinosaur did with its arsenal this run.
+  static std::string ArsenalFields(const Player* dino);
+  void FinishRun(GameplayController& run, bool finished = true);
 
   platform::Ref<GameController> controller_;
   bool attached_ = false;
@@ -53,4 +62,5 @@ private:
   float stuckTimer_ = 0.0f;
   float escapeTime_ = 0.0f;
   platform::Vector2 escapeDir_{0.0f};
+  float releaseIn_ = 0.0f;  // seconds until the bot may let go for a release dash again
 };

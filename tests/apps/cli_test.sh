@@ -29,6 +29,9 @@ assert {"assetsMs", "sceneMs", "firstFrameMs"} <= set(phases), phases
 assert all(d[k] >= 0 for k in phases)
 assert abs(sum(d[k] for k in phases) - d["totalMs"]) < 0.1 * len(phases), d
 PY
+err=$("$bin" --headless --frames 1 --dino Nobody --data-dir "$data" 2>&1 >/dev/null); code=$?
+[ $code -eq 2 ] || { echo "--dino Nobody exited $code, expected 2"; fail=1; }
+grep -q "Rex" <<<"$err" || { echo "--dino Nobody did not list the dinosaurs"; fail=1; }
 
 "$bin" --help | grep -q -- "--data-dir" || { echo "--help does not list --data-dir"; fail=1; }
 "$bin" --version | grep -q "^chompton [0-9]" || { echo "--version is wrong"; fail=1; }

@@ -9,7 +9,7 @@ namespace {
 TEST(OptionsTest, ParsesEveryFlag) {
   const auto r =
       ParseOptions({"--headless", "--autoplay", "--frames", "120", "--seconds", "2.5", "--seed", "9", "--data-dir",
-                    "/tmp/d", "--assets", "/tmp/a", "--screenshot", "s.png", "--profile-startup"});
+                    "/tmp/d", "--assets", "/tmp/a", "--screenshot", "s.png", "--profile-startup", "--dino", "Rumble"});
   ASSERT_EQ(r.error, "");
   EXPECT_TRUE(r.options.headless);
   EXPECT_TRUE(r.options.autoplay);
@@ -20,6 +20,15 @@ TEST(OptionsTest, ParsesEveryFlag) {
   EXPECT_EQ(r.options.assetsDir, "/tmp/a");
   EXPECT_EQ(r.options.screenshot, "s.png");
   EXPECT_TRUE(r.options.profileStartup);
+  EXPECT_EQ(r.options.dino, "Rumble");
+}
+
+TEST(OptionsTest, DinoIsANameWhateverItsCaseOrAnIndexInsideTheRoster) {
+  const std::vector<std::string> names = {"Rex", "Cinder", "Howler"};
+  const std::pair<std::string, int> cases[] = {
+      {"Rex", 0}, {"howler", 2}, {"CINDER", 1}, {"1", 1}, {"3", -1}, {"-1", -1}, {"Trex", -1}, {"", -1},
+  };
+  for (const auto& [wanted, index] : cases) EXPECT_EQ(chompton::ResolveDino(wanted, names), index) << wanted;
 }
 
 TEST(OptionsTest, RejectsUnknownAndMalformed) {
@@ -31,6 +40,7 @@ TEST(OptionsTest, RejectsUnknownAndMalformed) {
       {{"--seconds", "soon"}, "--seconds: not a number >= 0: soon"},
       {{"--seed", "-1"}, "--seed: not a whole number >= 0: -1"},
       {{"--data-dir"}, "--data-dir needs a folder"},
+      {{"--dino"}, "--dino needs a name or an index"},
   };
   for (const auto& [args, reason] : cases) EXPECT_EQ(ParseOptions(args).error, reason);
 }

@@ -14,12 +14,13 @@ echo "$out"
 python3 - "$out" <<'PY'
 import json, sys
 lines = [json.loads(l) for l in sys.argv[1].splitlines() if l.startswith("{")]
-runs = [l for l in lines if "run" in l]
+runs = [l for l in lines if "run" in l and l.get("finished", True)]
 assert lines and "frames" in lines[-1] and "simFramesPerSecond" in lines[-1], "no exit line"
 assert runs, "no run finished"
 want = ["GameplayStart", "WaitForInput", "Gameplay", "DefeatEndSequence", "MainMenu"]
 for r in runs:
-    for key in ("run", "dino", "score", "destroyed", "durationSeconds", "killedByHunger", "states"):
+    for key in ("run", "dino", "score", "destroyed", "durationSeconds", "killedByHunger", "states", "specialMoves",
+                "abilityKills", "powerUps"):
         assert key in r, "run line lacks " + key
     assert r["states"] == want, r["states"]
 assert any(r["score"] > 0 for r in runs), "no run scored"

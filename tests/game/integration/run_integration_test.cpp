@@ -131,6 +131,30 @@ TEST_F(RunTest, TheNextRunResetsTheCountersAndMakesANewDinosaur) {
   EXPECT_TRUE(run->player);
 }
 
+TEST_F(RunTest, ASelectionOutsideTheRosterRunsTheFirstDinosaurAndAnOverrideWinsOverTheSelection) {
+  ASSERT_NO_FATAL_FAILURE(EnterGameplay());
+  const GameSettings& settings = controller->GetGameSettings();
+  ASSERT_GE(settings.DinosAvailable(), 5);
+  struct Case {
+    int selected;
+    int override;
+    int expected;
+  };
+  for (const Case& c : {Case{settings.DinosAvailable() + 3, -1, 0}, Case{-2, -1, 0}, Case{0, 3, 3}, Case{2, -1, 2}}) {
+    Dino().LoseHealth(Dino().CurrentHealth() + 10);
+    ASSERT_TRUE(FramesUntil([this] { return controller->CurrentRunState() == RunState::MainMenu; }, 600));
+    progression->SetCurrentDinoSelected(c.selected);
+    run->dinoOverride = c.override;
+    run->StartNewLevel();
+    Frames(1);
+    ASSERT_TRUE(run->player) << "selected " << c.selected;
+    EXPECT_EQ(Dino().Dino().name, settings.GetDinoSettings(c.expected)->name) << "selected " << c.selected;
+    ASSERT_TRUE(FramesUntil([this] { return controller->CurrentRunState() == RunState::WaitForInput; }, 600));
+    stick->direction = platform::Vector2(0.0f, 1.0f);
+    ASSERT_TRUE(FramesUntil([this] { return controller->CurrentRunState() == RunState::Gameplay; }, 60));
+  }
+}
+
 TEST_F(RunTest, ScorePopUpsComeBackFirstInFirstOutAndExpireInTheMenuToo) {
   ScorePopUpController* pops = run->scorePopUps.Get();
   ASSERT_NE(pops, nullptr);

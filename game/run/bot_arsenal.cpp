@@ -1,0 +1,125 @@
+// The bot's use of the dinosaur's arsenal: its special move, the release dash, and the report
+// of both with the power-ups held.
+#include <cmath>
+
+#include "game/actors/base_enemy.h"
+#include "game/actors/base_obstacle.h"
+#include "game/actors/consumable.h"
+#include "game/run/autoplay_bot.h"
+#include "game/run/level.h"
+
+using platform::Vector2;
+using platform::Vector3;
+
+namespace {
+
+const char* PowerUpName(PowerUpType type) {
+  switch (type) {
+    case PowerUpType::MachineGun:
+      return "MachineGun";
+    case PowerUpType::RocketLauncher:
+      return "RocketLauncher";
+    case PowerUpType::Random:
+      return "Random";
+    case PowerUpType::INVALID:
+      break;
+  }
+  return "INVALID";
+}
+
+// What a move could reach from where the dinosaur stands and faces.
+struct Reach {
+  int ahead = 0;    // edible things in front, within `front` units and 35 degrees of the facing
+  int around = 0;   // anything that can be hurt within `radius` units
+  int enemies = 0;  // living enemies within `radius` units
+  float nearestAhead = 1e9f;
+};
+
+bool Living(IConsumable* c) {
+  auto* component = dynamic_cast<platform::Component*>(c);
+  return component != nullptr && component->gameObject().activeInHierarchy() && c->Health() > 0.0f;
+}
+
+Reach Measure(Level& level, const Player& dino, float front, float radius) {
+  Reach reach;
+  const Vector3 here = dino.transform().position();
+  Vector3 facing = dino.transform().forward();
+  facing.y = 0.0f;
+  facing = glm::length(facing) > 1e-4f ? glm::normalize(facing) : Vector3(0, 0, 1);
+  const float cosCone = std::cos(35.0f * 3.14159265f / 180.0f);
+  auto look = [&](IConsumable* target, const Vector3& there, bool enemy) {
+    if (target == nullptr || !Living(target)) return;
+    Vector3 to = there - here;
+    to.y = 0.0f;
+    const float d = glm::length(to);
+    if (d <= radius) {
+      ++reach.around;
+      if (enemy) ++reach.enemies;
+    }
+    if (target->ConsumableTier() > dino.CurrentSize() || d > front || d < 1e-3f) return;
+    if (glm::dot(to / d, facing) >= cosCone) {
+      ++reach.ahead;
+      reach.nearestAhead = std::min(reach.nearestAhead, d);
+    }
+  };
+  for (auto& ref : level.enemies) {
+    if (BaseEnemy* enemy = ref.Get()) look(enemy, enemy->transform().position(), true);
+  }
+  for (auto& ref : level.obstacles) {
+    if (BaseObstacle* obstacle = ref.Get()) look(obstacle, obstacle->transform().position(), false);
+  }
+  return reach;
+}
+
+}  // namespace
+
+void AutoplayBot::UseArsenal(GameplayController& run, Player& dino) {
+  Level* level = run.level ? run.level->CurrentLevel() : nullptr;
+  if (level == nullptr) return;
+  const CharacterSettings& s = dino.settings();
+  releaseIn_ -= platform::Time::DeltaTime();
+  const Reach reach = Measure(*level, dino, std::max(8.0f, s.flamethrowerLength), s.earthArea);
+
+  if (dino.specialMoveCooldown.IsDone() && !dino.SpecialSkillActive()) {
+    bool fire = false;
+    switch (dino.CurrentSpecialMove()) {
+      case SpecialMove::Dash:
+        fire = reach.ahead > 0 && reach.nearestAhead < 10.0f;
+        break;
+      case SpecialMove::Flamethrower:
+        fire = reach.ahead > 0;
+        break;
+      case SpecialMove::Earthquake:
+        fire = reach.around >= 2;
+        break;
+      case SpecialMove::PackTactics:
+        fire = dino.GetNearbyEnemy(dino.transform().position()) != nullptr;
+        break;
+      case SpecialMove::INVALID:
+        break;
+    }
+    if (fire) run.PressSpecialMove();
+  }
+
+  // The release dash: one frame with the stick at rest while prey is close in front.
+  if (releaseIn_ <= 0.0f && dino.dashCooldown.IsDone() && !dino.IsDashing() && reach.ahead > 0 &&
+      reach.nearestAhead < 9.0f && glm::length(direction_) > 0.0f) {
+    direction_ = Vector2(0.0f);
+    releaseIn_ = 1.0f;
+  }
+}
+
+std::string AutoplayBot::ArsenalFields(const Player* dino) {
+  if (dino == nullptr) return "\"specialMoves\":0,\"abilityKills\":0,\"powerUps\":[]";
+  std::string powerUps = "[";
+  bool first = true;
+  for (const auto& held : dino->activePowerUps) {
+    if (!held) continue;
+    if (!first) powerUps += ",";
+    first = false;
+    powerUps += platform::Format("{{\"type\":\"{0}\",\"level\":{1}}}", PowerUpName(held->Type()), held->PowerUpLevel());
+  }
+  powerUps += "]";
+  return platform::Format("\"specialMoves\":{0},\"abilityKills\":{1},\"powerUps\":{2}", dino->specialMovesFired,
+                          dino->abilityKills, powerUps);
+}
