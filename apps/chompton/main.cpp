@@ -8,6 +8,7 @@
 
 #include "apps/chompton/options.h"
 #include "apps/chompton/startup_profile.h"
+#include "framework/analytics/analytics.h"
 #include "framework/core/core.h"
 #include "game/game_types.h"
 #include "game/run/autoplay_bot.h"
@@ -135,6 +136,16 @@ int main(int argc, char** argv) {
   if (dinoOverride >= 0 && BaseGameController::gameController != nullptr) {
     if (auto* run = dynamic_cast<GameplayController*>(BaseGameController::gameController->gameplay.Get())) {
       run->dinoOverride = dinoOverride;
+    }
+  }
+
+  if (!options.consent.empty()) {
+    if (auto* consent = Korvel::Core::GetService<Korvel::UserConsent::UserConsentService>()) {
+      const bool accepted = options.consent == "accept";
+      consent->SetConsentStatus(Korvel::UserConsent::ConsentTypes::GDPR, accepted);
+      consent->SetConsentStatus(Korvel::UserConsent::ConsentTypes::AgeRestricted, accepted);
+    } else {
+      std::fprintf(stderr, "chompton: --consent: the core has no consent service\n");
     }
   }
 

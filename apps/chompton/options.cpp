@@ -38,7 +38,9 @@ std::string Usage() {
          "  --screenshot FILE   write a PNG of the last frame (needs a window)\n"
          "  --profile-startup   print one JSON line of start-up phase times (ms) after the first frame\n"
 
-         "  --dino NAME|INDEX   every run uses this dinosaur, unlocked or not\n";
+         "  --dino NAME|INDEX   every run uses this dinosaur, unlocked or not\n"
+         "  --consent accept|deny  answer the consent questions before the game starts (kept\n"
+         "                      like an answer on the consent screen)\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
@@ -66,6 +68,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       o.headless = true;
     } else if (arg == "--autoplay") {
       o.autoplay = true;
+    } else if (arg == "--consent") {
+      if (!value(text) || (text != "accept" && text != "deny")) return fail("--consent takes accept or deny");
+      o.consent = text;
     } else if (arg == "--frames") {
       if (!value(text)) return fail("--frames needs a number");
       if (!ParseNumber(text, o.frames) || o.frames < 0) return fail("--frames: not a whole number >= 0: " + text);

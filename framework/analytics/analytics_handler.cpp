@@ -48,9 +48,18 @@ void AnalyticsHandler::InitializePlatforms() {
 
 void AnalyticsHandler::SendEvent(const std::string& name, const EventParameters& data, PlatformType type) {
   for (const auto& platform : platforms_) {
-    if (platform->Type() != type || !platform->HasConsent()) continue;
-    Deliver(*platform, "Sending '" + name + "' event to", [&] { platform->SendEvent(name, data); });
+    if (platform->Type() != type) continue;
+    if (platform->HasConsent()) {
+      Deliver(*platform, "Sending '" + name + "' event to", [&] { platform->SendEvent(name, data); });
+    } else if (consentPending_) {
+      Guarded([&] { platform->HoldEvent(name, data); });
+    }
   }
+}
+
+void AnalyticsHandler::SetConsentPending(bool pending) {
+  consentPending_ = pending;
+  for (const auto& platform : platforms_) Guarded([&] { platform->SetConsentPending(pending); });
 }
 
 void AnalyticsHandler::SetProperty(const std::string& name, const ParameterValue& value, PlatformType type) {

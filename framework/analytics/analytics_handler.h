@@ -33,6 +33,8 @@ public:
   void SetProperty(const std::string& name, const ParameterValue& value, PlatformType type);
   void SendPurchaseEvent(const PurchaseEventData* purchaseData);
   void SetTrackingStates(bool state, PlatformType type);
+  // While set, events for a platform without consent are handed to its HoldEvent.
+  void SetConsentPending(bool pending);
 
   // The single platform of class T; std::logic_error when there is none or several.
   template <typename T>
@@ -76,6 +78,7 @@ private:
 
   std::shared_ptr<const AnalyticsSettings> settings_;
   std::vector<std::unique_ptr<IAnalyticsPlatform>> platforms_;
+  bool consentPending_ = false;
 };
 
 }  // namespace Korvel::Analytics

@@ -25,6 +25,15 @@ public:
   // Switches tracking on or off; HasConsent follows it.
   virtual void SetTrackingState(bool state) = 0;
   virtual bool HasConsent() const = 0;
+  // While the player has not answered the consent question yet, events are offered here instead
+  // of being dropped: an adapter may keep them back, send them after an Accepted answer and
+  // must delete them after a Denied one. The default drops them.
+  virtual void HoldEvent(const std::string& name, const EventParameters& data) {
+    (void)name;
+    (void)data;
+  }
+  // Whether the answer is still outstanding; set before every SetTrackingState.
+  virtual void SetConsentPending(bool pending) { (void)pending; }
   virtual PlatformType Type() const = 0;
   // The adapter's full class name with dots ("Korvel.Analytics.DeltaDna.DeltaDnaAnalyticsPlatform"),
   // as the analytics log lines name it.

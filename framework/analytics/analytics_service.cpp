@@ -71,6 +71,9 @@ void AnalyticsService::StopTracking() {
 void AnalyticsService::SetTrackingState() {
   // Without a consent service there is no answer, and no answer means no consent.
   const bool state = userConsentService != nullptr && userConsentService->GdprAccepted() == ConsentStatus::Accepted;
+  // Until the first answer, events are held by the platforms that can hold them, not dropped.
+  handler.SetConsentPending(userConsentService != nullptr &&
+                            userConsentService->GdprAccepted() == ConsentStatus::Undefined);
   handler.SetTrackingStates(state, PlatformType::Standard);
   handler.SetTrackingStates(state, PlatformType::Special);
 }

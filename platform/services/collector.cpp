@@ -14,7 +14,7 @@
 
 namespace platform::services {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 struct Collector::Impl {
   sqlite3* db = nullptr;

@@ -142,18 +142,24 @@ public:
   bool Flush(std::chrono::milliseconds timeout);
   // Stops the worker after committing what is queued (the destructor does the same).
   void Stop();
+  // Uploads happen only while this is on (off at creation): the layer above turns it on when
+  // the player's consent allows sending, and off again when it is withdrawn.
+  void SetUploading(bool uploading);
+  bool IsUploading() const;
 
   const std::string& Name() const { return name_; }
   const std::string& OutboxPath() const;
   OutboxCounts Counts();
   bool HasEndpoint() const;
 
-protected:
-  // Queues one event body. held: kept back until ReleaseHeld. Returns its id.
-  std::string Enqueue(std::string id, std::string body, bool held = false);
+  // Held events become ready to upload; or are deleted; or everything queued is deleted.
   void ReleaseHeld();
   void DiscardHeld();
   void ClearOutbox();
+
+protected:
+  // Queues one event body. held: kept back until ReleaseHeld. Returns its id.
+  std::string Enqueue(std::string id, std::string body, bool held = false);
 
   // The request that delivers these events, in order.
   virtual WireRequest BuildRequest(const std::vector<OutboxEvent>& batch) const = 0;
@@ -263,9 +269,6 @@ public:
   // Clears every queued event, then queues the forget-me request with the current user id and
   // makes a new installation id for anything recorded afterwards.
   void ForgetMe();
-  using OutboxClient::ClearOutbox;
-  using OutboxClient::DiscardHeld;
-  using OutboxClient::ReleaseHeld;
 
 protected:
   WireRequest BuildRequest(const std::vector<OutboxEvent>& batch) const override;
@@ -291,9 +294,6 @@ public:
   void Begin();
   std::string RecordDesign(std::string_view name, float value, bool held = false);
   std::string RecordProgression(std::string_view status, std::string_view progression, int score, bool held = false);
-  using OutboxClient::ClearOutbox;
-  using OutboxClient::DiscardHeld;
-  using OutboxClient::ReleaseHeld;
 
 protected:
   WireRequest BuildRequest(const std::vector<OutboxEvent>& batch) const override;
@@ -315,9 +315,6 @@ public:
   ~AttributionClient() override;
   void Begin();
   std::string RecordSession(bool held = false);
-  using OutboxClient::ClearOutbox;
-  using OutboxClient::DiscardHeld;
-  using OutboxClient::ReleaseHeld;
 
 protected:
   WireRequest BuildRequest(const std::vector<OutboxEvent>& batch) const override;
@@ -341,9 +338,6 @@ public:
   ~SocialClient() override;
   void Begin();
   std::string RecordAppEvent(std::string_view eventName, bool held = false);
-  using OutboxClient::ClearOutbox;
-  using OutboxClient::DiscardHeld;
-  using OutboxClient::ReleaseHeld;
 
 protected:
   WireRequest BuildRequest(const std::vector<OutboxEvent>& batch) const override;

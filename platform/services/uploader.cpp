@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -135,7 +136,7 @@ struct OutboxClient::Worker {
   int failures = 0;
   std::chrono::steady_clock::time_point nextAttempt{};
   std::chrono::steady_clock::time_point lastUpload = std::chrono::steady_clock::now();
-  bool refusedLogged = false;
+  std::atomic<bool> uploading{false};
 
   Worker(OutboxClient& o, const std::string& path, std::size_t capacity) : owner(o), outbox(path, capacity) {}
 
@@ -200,7 +201,7 @@ struct OutboxClient::Worker {
   }
 
   bool ShouldUpload(bool flushing) const {
-    if (!endpoint) return false;
+    if (!endpoint || !uploading.load()) return false;
     const auto now = std::chrono::steady_clock::now();
     if (!flushing && now < nextAttempt) return false;
     return true;
@@ -335,6 +336,13 @@ void OutboxClient::ClearOutbox() {
   }
   worker_->wake.notify_one();
 }
+
+void OutboxClient::SetUploading(bool uploading) {
+  worker_->uploading.store(uploading);
+  worker_->wake.notify_one();
+}
+
+bool OutboxClient::IsUploading() const { return worker_->uploading.load(); }
 
 const std::string& OutboxClient::OutboxPath() const { return worker_->outbox.Path(); }
 OutboxCounts OutboxClient::Counts() { return worker_->outbox.Counts(); }

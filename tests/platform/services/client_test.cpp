@@ -64,9 +64,13 @@ TEST_F(ClientTest, EveryClientDeliversItsEventsToTheCollectorOnce) {
   AttributionClient attribution(folder, {Url(port), "q4tm0rvx2kd9"}, FastPolicy());
   SocialClient social(folder, {Url(port), "1234", "token"}, FastPolicy());
   collect.Begin();
+  collect.SetUploading(true);
   design.Begin();
+  design.SetUploading(true);
   attribution.Begin();
+  attribution.SetUploading(true);
   social.Begin();
+  social.SetUploading(true);
   for (int i = 0; i < 120; ++i) collect.RecordEvent("runStarted", {{"n", std::int32_t{i}}});
   collect.RecordPurchase({"pack", "EUR", 0.99, "t-1", "INVALID", "INVALID"});
   design.RecordDesign("runEnded", 1.0f);
@@ -98,6 +102,7 @@ TEST_F(ClientTest, EventsQueuedWhileTheCollectorIsDownArriveOnceAfterARelaunch) 
   {
     CollectClient client(folder, {Url(port), "env", ""}, FastPolicy());
     client.Begin();
+    client.SetUploading(true);
     for (int i = 0; i < 30; ++i) client.RecordEvent("e", {});
     EXPECT_FALSE(client.Flush(2s));
     EXPECT_EQ(client.Counts().waiting, 30);
@@ -106,6 +111,7 @@ TEST_F(ClientTest, EventsQueuedWhileTheCollectorIsDownArriveOnceAfterARelaunch) 
   ASSERT_EQ(collector.Start(port), port);
   CollectClient relaunched(folder, {Url(port), "env", ""}, FastPolicy());
   relaunched.Begin();
+  relaunched.SetUploading(true);
   relaunched.RecordEvent("after", {});
   EXPECT_TRUE(FlushUntilEmpty(relaunched));
   EXPECT_EQ(collector.StoredCount(), 31);
@@ -116,6 +122,7 @@ TEST_F(ClientTest, TransientFailuresAreRetriedUntilDelivered) {
   ScriptedServer server([](int n) { return n <= 2 ? 503 : 204; });
   CollectClient client(folder, {Url(server.port), "env", ""}, FastPolicy());
   client.Begin();
+  client.SetUploading(true);
   client.RecordEvent("e", {});
   EXPECT_TRUE(FlushUntilEmpty(client));
   EXPECT_EQ(server.requests.load(), 3);
@@ -136,6 +143,7 @@ TEST_F(ClientTest, APermanentRefusalDropsTheBatchWithOneLogLine) {
     {
       CollectClient client(folder + "/" + std::to_string(c.status), {Url(server.port), "env", ""}, FastPolicy());
       client.Begin();
+      client.SetUploading(true);
       for (int i = 0; i < 3; ++i) client.RecordEvent("e", {});
       client.Flush(2s);
       const auto counts = client.Counts();
@@ -152,6 +160,7 @@ TEST_F(ClientTest, ABatchSignedWithTheWrongSecretIsRefused) {
   const int port = collector.Start();
   DesignClient client(folder, {Url(port), "game", "a-wrong-secret"}, FastPolicy());
   client.Begin();
+  client.SetUploading(true);
   client.RecordDesign("runEnded", 2.0f);
   client.Flush(2s);
   EXPECT_EQ(collector.StoredCount(), 0);
@@ -163,6 +172,7 @@ TEST_F(ClientTest, HeldEventsGoOnlyAfterReleaseAndForgetMeReplacesTheQueue) {
   const int port = collector.Start();
   CollectClient client(folder, {Url(port), "env", ""}, FastPolicy());
   client.Begin();
+  client.SetUploading(true);
   client.RecordEvent("startVersion", {}, true);
   client.Flush(2s);
   EXPECT_EQ(collector.StoredCount(), 0);
@@ -182,10 +192,24 @@ TEST_F(ClientTest, HeldEventsGoOnlyAfterReleaseAndForgetMeReplacesTheQueue) {
   EXPECT_EQ(client.Counts().held, 0);
 }
 
+TEST_F(ClientTest, NothingIsUploadedUntilUploadingIsSwitchedOn) {
+  Collector collector(":memory:", "s");
+  const int port = collector.Start();
+  CollectClient client(folder, {Url(port), "env", ""}, FastPolicy());
+  client.Begin();
+  client.RecordEvent("e", {});
+  EXPECT_FALSE(client.Flush(1s));
+  EXPECT_EQ(collector.StoredCount(), 0);
+  client.SetUploading(true);
+  EXPECT_TRUE(FlushUntilEmpty(client));
+  EXPECT_EQ(collector.StoredCount(), 1);
+}
+
 TEST_F(ClientTest, WithoutAnEndpointEventsStayQueued) {
   {
     CollectClient client(folder, {"", "env", ""}, FastPolicy());
     client.Begin();
+    client.SetUploading(true);
     client.RecordEvent("e", {});
     client.Flush(1s);
     EXPECT_FALSE(client.HasEndpoint());

@@ -1,0 +1,38 @@
+// How the player's GDPR answer governs an outside client that has no consent calls of its own:
+// while it is Accepted events are sent; before the first answer they wait, held, in the
+// client's outbox; after Denied nothing is recorded, and a change from Accepted to Denied
+// deletes whatever still waits.
+#pragma once
+
+#include <memory>
+
+#include "framework/analytics/user_consent_service.h"
+#include "platform/services/services.h"
+
+namespace Korvel::Analytics {
+
+enum class ConsentRoute { Send, Hold, Drop };
+
+ConsentRoute RouteFor(UserConsent::ConsentStatus gdpr);
+
+class ConsentGate {
+public:
+  // A null consent service means no answer can ever come: everything is dropped.
+  ConsentGate(UserConsent::UserConsentService* consent, platform::services::OutboxClient& client);
+  ~ConsentGate();
+  ConsentGate(const ConsentGate&) = delete;
+  ConsentGate& operator=(const ConsentGate&) = delete;
+
+  ConsentRoute Route() const;
+
+private:
+  void Apply();
+  UserConsent::UserConsentService* consent_;
+  platform::services::OutboxClient& client_;
+  UserConsent::ConsentStatus last_;
+  // The listener stays with the consent service (which may be torn down first) and does
+  // nothing once this gate is gone.
+  std::shared_ptr<ConsentGate*> self_;
+};
+
+}  // namespace Korvel::Analytics

@@ -1,0 +1,65 @@
+// Start-up of the game's two other outside clients, as services the core asset lists after the
+// consent service: the second analytics client (design and progression events) and the
+// attribution client (one session per start). Both follow the GDPR answer through a consent
+// gate: sent when Accepted, held until the first answer, dropped when Denied.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "framework/analytics/analytics.h"
+#include "framework/core/service.h"
+
+struct GameAnalyticsSettings {
+  std::string url;  // e.g. https://api.gameanalytics.com; empty keeps events queued
+  std::string gameKey;
+  std::string secretKey;  // also CHOMPTON_GAMEANALYTICS_SECRET; never shipped in the assets
+};
+
+class GameAnalyticsInitializer : public Korvel::ServiceCreator, public Korvel::ITarpService {
+public:
+  explicit GameAnalyticsInitializer(GameAnalyticsSettings settings) : settings_(std::move(settings)) {}
+  ~GameAnalyticsInitializer() override;
+  Korvel::ITarpService* CreateService() override { return this; }
+  // Initialises the client on every platform: nothing in the game asks the operating system
+  // for a tracking authorization, so every answer would initialise it too.
+  void Initialize() override;
+  void Disable() override;
+  bool IsInitialized() const override { return client_ != nullptr; }
+  // Each of the four tracking-authorization answers initialises the client.
+  void OnTrackingAuthorization(int status);
+
+  void NewDesignEvent(const std::string& eventId, float value);
+  // status: "Start", "Complete" or "Fail".
+  void NewProgressionEvent(const std::string& status, const std::string& progression, int score);
+
+private:
+  GameAnalyticsSettings settings_;
+  std::unique_ptr<platform::services::DesignClient> client_;
+  std::unique_ptr<Korvel::Analytics::ConsentGate> gate_;
+};
+
+struct AdjustSettings {
+  std::string url;                        // e.g. https://s2s.adjust.com; empty keeps sessions queued
+  std::string appToken = "q4tm0rvx2kd9";  // 12 lowercase letters and digits, issued by the service
+};
+
+class AdjustInitializer : public Korvel::ServiceCreator, public Korvel::ITarpService {
+public:
+  explicit AdjustInitializer(AdjustSettings settings) : settings_(std::move(settings)) {}
+  ~AdjustInitializer() override;
+  Korvel::ITarpService* CreateService() override { return this; }
+  void Initialize() override { InitAdjust(settings_.appToken); }
+  void Disable() override;
+  bool IsInitialized() const override { return client_ != nullptr; }
+  // Starts the client (production environment) and records this start's session.
+  void InitAdjust(const std::string& adjustAppToken);
+
+private:
+  AdjustSettings settings_;
+  std::unique_ptr<platform::services::AttributionClient> client_;
+  std::unique_ptr<Korvel::Analytics::ConsentGate> gate_;
+};
+
+// Registers "GameAnalyticsInitializer" and "AdjustInitializer" with their settings objects.
+void RegisterOutsideInitializers();
