@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game/analytics/outside_initializers.h"
+#include "platform/core/application.h"
 #include "tests/game/integration/game_world.h"
 
 namespace {
@@ -18,9 +20,12 @@ TEST_F(GameAnalyticsTest, TheCoreAssetMakesConsentThenAnalyticsAndTheGameTracksT
   EXPECT_EQ(core->onInitialize.size(), 1u);
 
   const auto& services = core->Services()->services();
-  ASSERT_EQ(services.size(), 2u);
+  ASSERT_EQ(services.size(), 5u);
   auto* consent = dynamic_cast<UserConsentService*>(services[0]);
   auto* analytics = dynamic_cast<GameAnalytics*>(services[1]);
+  EXPECT_NE(dynamic_cast<GameAnalyticsInitializer*>(services[2]), nullptr);
+  EXPECT_NE(dynamic_cast<AdjustInitializer*>(services[3]), nullptr);
+  EXPECT_NE(dynamic_cast<Korvel::Facebook::FacebookService*>(services[4]), nullptr);
   ASSERT_NE(consent, nullptr) << "consent comes first: analytics reads it when it starts";
   ASSERT_NE(analytics, nullptr);
   EXPECT_TRUE(consent->IsInitialized());
@@ -46,6 +51,71 @@ TEST_F(GameAnalyticsTest, BothRecordsAreSavedUnderTheirKeys) {
   }
   EXPECT_EQ(core->save.ReadWrapper("UserConsent")->version, 1);
   EXPECT_EQ(core->save.ReadWrapper("AnalyticsProperties")->version, 2);
+}
+
+TEST(GameEventsTest, WholeMinutesRoundTheSecondsHalfToEvenThenDropTheFraction) {
+  struct Case {
+    float seconds;
+    float minutes;
+  };
+  for (const Case c : {Case{0.0f, 0.0f}, Case{29.5f, 0.0f}, Case{89.5f, 1.0f}, Case{119.4f, 1.0f}, Case{119.5f, 2.0f},
+                       Case{600.0f, 10.0f}}) {
+    EXPECT_EQ(WholeMinutes(c.seconds), c.minutes) << c.seconds;
+  }
+}
+
+// What the game's events put on the wire, read back from the clients' outboxes (no endpoint is
+// configured in the shipped asset, so everything stays there).
+class GameEventsWireTest : public GameAnalyticsTest {
+protected:
+  std::vector<std::string> Bodies(const char* client) {
+    for (const auto& platform : analytics().Handler().platforms()) {
+      if (auto* ddna = dynamic_cast<Korvel::Analytics::DeltaDna::DeltaDnaAnalyticsPlatform*>(platform.get())) {
+        ddna->Flush(std::chrono::seconds(2));
+      }
+    }
+    core->OnQuit();  // commits every client's queue
+    platform::services::Outbox box(
+        platform::Application::PersistentDataPath() + "/outbox/" + std::string(client) + ".sqlite3", 1000);
+    std::vector<std::string> bodies;
+    for (const auto& e : box.All()) bodies.push_back(e.body);
+    return bodies;
+  }
+  GameAnalytics& analytics() { return *dynamic_cast<GameAnalytics*>(core->Services()->services()[1]); }
+  static bool Has(const std::vector<std::string>& bodies, const std::string& part) {
+    for (const auto& b : bodies)
+      if (b.find(part) != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST_F(GameEventsWireTest, RunAndUnlockEventsCarryTheirParametersInOrder) {
+  auto* consent = dynamic_cast<UserConsentService*>(core->Services()->services()[0]);
+  consent->SetConsentStatus(Korvel::UserConsent::ConsentTypes::GDPR, true);
+  analytics().RunEnded(1299, 2, true, 61, 3, 4, 5, 89.5f);
+  analytics().RunEnded(99, 1, false, 10, 0, 0, 6, 29.5f);
+  analytics().UnlockedDino(1, 29.5f);
+  const auto collect = Bodies("DeltaDNA");
+  EXPECT_TRUE(Has(collect,
+                  R"("eventParams":{"score":1200,"dinoLevel":2,"wasKilledBy":"Starvation","runDuration":61,)"
+                  R"("dinoAbilityActivated":3,"dinoRushActivated":4,"totalRunsStarted":5,"totalPlaytime":1.0,)"));
+  EXPECT_TRUE(Has(collect, R"("eventParams":{"score":0,"dinoLevel":1,"wasKilledBy":"HigherTierEnemy",)"));
+  EXPECT_TRUE(Has(collect, R"("eventName":"unlockedDino")"));
+  EXPECT_TRUE(Has(collect, R"("eventParams":{"dino":2,"totalPlaytime":0.0,)"));
+  const auto design = Bodies("GameAnalytics");
+  EXPECT_TRUE(Has(design, R"({"category":"design","event_id":"runEnded","value":5.0,)"));
+  EXPECT_TRUE(Has(design, R"({"category":"progression","event_id":"Start:unlockedDino","score":2,)"));
+  EXPECT_TRUE(
+      Has(design, R"({"category":"progression","event_id":"Complete:unlockedDino","attempt_num":1,"score":2,)"));
+}
+
+TEST_F(GameEventsWireTest, WithoutConsentTheDesignClientAndTheAttributionClientRecordNothing) {
+  auto* consent = dynamic_cast<UserConsentService*>(core->Services()->services()[0]);
+  consent->SetConsentStatus(Korvel::UserConsent::ConsentTypes::GDPR, false);
+  analytics().RunEnded(500, 1, true, 10, 0, 0, 1, 10.0f);
+  EXPECT_TRUE(Bodies("GameAnalytics").empty());
+  EXPECT_TRUE(Bodies("Adjust").empty());
+  EXPECT_TRUE(Bodies("DeltaDNA").empty());
 }
 
 }  // namespace
