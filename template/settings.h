@@ -16,6 +16,12 @@ enum class SpecialMove : int { INVALID = -1, Dash = 0, Flamethrower = 1, Earthqu
 // Kinds of mounted weapon; Random asks the settings for a random listed kind.
 enum class PowerUpType : int { INVALID = 0, RocketLauncher = 1, MachineGun = 2, Random = 999 };
 
+// Two collision layers that pass through each other without pushing or reporting.
+struct LayerCollision {
+  int layerA = 0;  // [0, 31]
+  int layerB = 0;  // [0, 31]
+};
+
 // Run tunables.
 class GameplaySettings : public platform::SettingsAsset {
 public:
@@ -27,6 +33,8 @@ public:
   bool healOnGrowUp = true;       // growing a size level refills health
   float enemyDeathLength = 0.5f;  // seconds an eaten or thrown enemy stays visible [>= 0]
   bool startRunningOnTouch = false;
+  // The collision matrix: every pair listed ignores each other; all other pairs collide.
+  std::vector<LayerCollision> ignoreLayerCollisions;
 
   // startXp grown milestonesCompleted times (truncated at every step).
   int CalculateExp(int milestonesCompleted) const;

@@ -36,10 +36,14 @@ void RegisterTemplateTypes(platform::AssetRegistry& r) {
       .Field("notStartedValue", &Timer::notStartedValue);
   r.Record<GameTimer>("GameTimer").Inherits<Timer>();
 
+  r.Record<LayerCollision>("LayerCollision")
+      .Field("layerA", &LayerCollision::layerA, FieldRange{0, 31})
+      .Field("layerB", &LayerCollision::layerB, FieldRange{0, 31});
   r.Asset<GameplaySettings>("GameplaySettings")
       .Field("delayLevelStart", &GameplaySettings::delayLevelStart, kNonNegative)
       .Field("enemyLayer", &GameplaySettings::enemyLayer)
       .Field("playerLayer", &GameplaySettings::playerLayer)
+      .Field("ignoreLayerCollisions", &GameplaySettings::ignoreLayerCollisions)
       .Field("startXp", &GameplaySettings::startXp, FieldRange{1, 2147483647})
       .Field("expIncrease", &GameplaySettings::expIncrease, kPositive)
       .Field("healOnGrowUp", &GameplaySettings::healOnGrowUp)

@@ -4,8 +4,11 @@
 #include "game/actors/base_civilian.h"
 #include "game/actors/base_enemy.h"
 #include "game/actors/base_obstacle.h"
+#include "game/actors/base_projectile.h"
+#include "game/actors/base_soldier.h"
 #include "game/actors/consumable.h"
 #include "game/actors/obstacle_health_bars.h"
+#include "platform/physics/physics.h"
 
 using platform::FieldRange;
 
@@ -85,6 +88,36 @@ void RegisterActorTypes(platform::AssetRegistry& r) {
       .Field("runAwayPointTolerance", &C::runAwayPointTolerance, kNonNegative)
       .Field("chaseDuration", &C::chaseDuration, kNonNegative)
       .Field("chaseIfBiggerSize", &C::chaseIfBiggerSize);
+
+  using S = BaseSoldier;
+  // "Single" is the pattern's zero value; any other name is refused when the file loads.
+  r.Enum<S::AttackPattern>("AttackPattern", {{"Single", S::AttackPattern::INVALID},
+                                             {"INVALID", S::AttackPattern::INVALID},
+                                             {"RapidFire", S::AttackPattern::RapidFire},
+                                             {"Fan", S::AttackPattern::Fan}});
+  r.Component<S>("BaseSoldier")
+      .Inherits<E>()
+      .Field("damage", &S::damage, FieldRange{0, 1e9})
+      .Field("fireRate", &S::fireRate, kNonNegative)
+      .Field("fireAmount", &S::fireAmount, FieldRange{0, 1000})
+      .Field("projectileLifetime", &S::projectileLifetime, kPositive)
+      .Field("projectileSpeed", &S::projectileSpeed, kNonNegative)
+      .Field("fireRange", &S::fireRange, kNonNegative)
+      .Field("pattern", &S::pattern)
+      .Field("anglePerShot", &S::anglePerShot, FieldRange{0, 180})
+      .Field("delayPerShot", &S::delayPerShot, kNonNegative)
+      .Field("arcTime", &S::arcTime, FieldRange{0, 60})
+      .Field("turret", &S::turret)
+      .Field("attackSocket", &S::attackSocket)
+      .Field("projectile", &S::projectile);
+  using F = BaseFortress;
+  r.Component<F>("BaseFortress").Inherits<S>().Field("turrets", &F::turrets).Field("attackSockets", &F::attackSockets);
+  r.Component<BaseProjectile>("BaseProjectile")
+      .Field("body", &BaseProjectile::body)
+      .Field("explosionParticle", &BaseProjectile::explosionParticle)
+      .Field("visuals", &BaseProjectile::visuals)
+      .Field("explosionTime", &BaseProjectile::explosionTime, kNonNegative)
+      .Field("radius", &BaseProjectile::radius, kPositive);
 
   using O = BaseObstacle;
   r.Component<O>("BaseObstacle")

@@ -58,6 +58,8 @@ public:
 
   bool alive = true;
   bool onFire = false;
+  // Brought by a threat wave: the level removes it at its next restart instead of restoring it.
+  bool spawned = false;
   platform::Ref<platform::FeedbackPlayer> burningFeedback;
   platform::Ref<platform::FeedbackPlayer> burningStopFeedback;
 

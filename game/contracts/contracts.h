@@ -41,6 +41,22 @@ inline bool CanEat(int dinoSize, const IConsumable& consumable) { return consuma
 
 using ConsumableEvent = platform::Event<IConsumable*>;
 
+// What took the dinosaur's health: hunger ticks, bumping into something too big, enemy fire.
+enum class DamageCause : int { Hunger = 0, Contact = 1, Projectile = 2 };
+inline constexpr int kDamageCauseCount = 3;
+// "hunger", "contact", "projectile"
+inline const char* DamageCauseName(DamageCause cause) {
+  switch (cause) {
+    case DamageCause::Hunger:
+      return "hunger";
+    case DamageCause::Projectile:
+      return "projectile";
+    case DamageCause::Contact:
+      break;
+  }
+  return "contact";
+}
+
 // The dinosaur as its prey and its attackers see it.
 class IPredator {
 public:
@@ -52,7 +68,7 @@ public:
   virtual void IncreaseKillCount() = 0;
   virtual void RegainHealth(int amount) = 0;
   // Hit reporting: a hit that hurts, with the dinosaur's damage feedback.
-  virtual void LoseHealth(int amount) = 0;
+  virtual void LoseHealth(int amount, DamageCause cause = DamageCause::Contact) = 0;
   // A target that died stops being bitten.
   virtual void RemoveTarget(IConsumable* destroyedTarget) = 0;
 };

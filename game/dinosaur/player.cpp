@@ -88,6 +88,8 @@ void Player::OnInitialize() {
 void Player::Restart() {
   const CharacterSettings& s = settings();
   killedByHunger = false;
+  killedBy = DamageCause::Hunger;
+  for (int& taken : damageTaken) taken = 0;
   if (IFollowCamera* rig = CameraRig(Camera())) rig->SetFollowOffset(startingOffset);
   currentSize = Dino().size;
   SetScale(s.GetVisualsSize(0, false));

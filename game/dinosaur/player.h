@@ -57,8 +57,13 @@ public:
 
   // Health.
   void RegainHealth(int amount) override;
-  void LoseHealth(int amount) override;
+  void LoseHealth(int amount, DamageCause cause = DamageCause::Contact) override;
   void ReceiveSilentDamage(int amount, bool hungerDamage = false);
+  void ReceiveSilentDamage(int amount, DamageCause cause);
+  // Health lost this run by cause (what the hits actually took, not what they asked for).
+  int DamageTaken(DamageCause cause) const { return damageTaken[static_cast<int>(cause)]; }
+  // What took the last health; meaningful once the run has ended.
+  DamageCause KilledBy() const { return killedBy; }
   int CurrentHealth() const { return currentHealth; }
   int MaxHealth() const { return maxHealth; }
   float RemainingHealth() const { return static_cast<float>(currentHealth) / static_cast<float>(maxHealth); }
@@ -194,6 +199,8 @@ public:
   bool godMode = false;
   // How the last run ended: true when a hunger tick took the last health. Reset at restart.
   bool killedByHunger = false;
+  DamageCause killedBy = DamageCause::Hunger;
+  int damageTaken[kDamageCauseCount] = {0, 0, 0};
   bool growing = false;
   Timer invincibilityTimer;
 

@@ -25,14 +25,21 @@ void Player::HandleHealth() {
 }
 
 void Player::ReceiveSilentDamage(int amount, bool hungerDamage) {
+  ReceiveSilentDamage(amount, hungerDamage ? DamageCause::Hunger : DamageCause::Contact);
+}
+
+void Player::ReceiveSilentDamage(int amount, DamageCause cause) {
+  const bool hungerDamage = cause == DamageCause::Hunger;
   if ((invincible && !hungerDamage) || growing) return;
   const bool wasAlive = currentHealth > 0;
+  if (wasAlive && amount > 0) damageTaken[static_cast<int>(cause)] += std::min(amount, currentHealth);
   currentHealth -= amount;
   OnHealthChanged.Invoke(currentHealth);
   if (IPlayerHud* hud = Hud()) hud->ShowBorderEffect(RemainingHealth());
   // Only the hit that ends the run reports it; later hits in the same frame change nothing.
   if (currentHealth > 0 || !wasAlive) return;
   killedByHunger = hungerDamage;
+  killedBy = cause;
   IRun* run = RunOf(*this);
   if (auto* events = dynamic_cast<IPlayerAnalytics*>(GameAnalytics()); events != nullptr && run != nullptr) {
     auto* progression = dynamic_cast<ProgressionController*>(gameController->progression.Get());
@@ -44,8 +51,8 @@ void Player::ReceiveSilentDamage(int amount, bool hungerDamage) {
   if (gameController != nullptr) gameController->ChangeRunState(RunState::DefeatEndSequence);
 }
 
-void Player::LoseHealth(int amount) {
-  ReceiveSilentDamage(amount, false);
+void Player::LoseHealth(int amount, DamageCause cause) {
+  ReceiveSilentDamage(amount, cause);
   Play(feedbackTakeDamage);
 }
 

@@ -5,9 +5,12 @@
 
 #include "game/actors/base_enemy.h"
 #include "game/actors/base_obstacle.h"
+#include "game/actors/base_projectile.h"
+#include "game/actors/base_soldier.h"
 #include "game/actors/consumable.h"
 #include "game/progression/progression_controller.h"
 #include "game/run/level.h"
+#include "game/run/threat_controller.h"
 
 using platform::Vector2;
 using platform::Vector3;
@@ -69,6 +72,7 @@ void AutoplayBot::OnRunStateChanged(RunState state) {
   if (state == RunState::GameplayStart) {
     states_.clear();
     inRun_ = true;
+    shotsAtStart_ = ProjectilePool::Instance().EnemyShots();
   }
   if (inRun_) states_.push_back(state);
   if (state == RunState::MainMenu && inRun_) {
@@ -104,12 +108,22 @@ void AutoplayBot::FinishRun(GameplayController& run, bool finished) {
       dino = d->name;
     }
   }
+  const ThreatController* threat = run.threat.Get();
+  const Player* player = run.player.Get();
+  auto taken = [player](DamageCause cause) { return player != nullptr ? player->DamageTaken(cause) : 0; };
+  const std::string damage =
+      platform::Format("{{\"hunger\":{0},\"contact\":{1},\"projectile\":{2}}}", taken(DamageCause::Hunger),
+                       taken(DamageCause::Contact), taken(DamageCause::Projectile));
   lastLine_ = platform::Format(
       "{{\"run\":{0},\"dino\":{1},\"score\":{2},\"destroyed\":{3},\"durationSeconds\":{4},\"killedByHunger\":{5},"
-      "\"states\":{6},{7},\"finished\":{8}}}",
+      "\"states\":{6},{7},\"finished\":{8},\"threatMax\":{9},\"spawned\":{10},\"shotsFired\":{11},\"damage\":{12},"
+      "\"killedBy\":{13}}}",
       runsFinished_ + (finished ? 0 : 1), JsonString(dino), run.totalScoreGained, run.Destruction(),
-      platform::Format("{0:F2}", run.RunDuration()), run.player && run.player->killedByHunger ? "true" : "false",
-      states, ArsenalFields(run.player.Get()), finished ? "true" : "false");
+      platform::Format("{0:F2}", run.RunDuration()), player != nullptr && player->killedByHunger ? "true" : "false",
+      states, ArsenalFields(player), finished ? "true" : "false", threat != nullptr ? threat->MaxThreatLevel() : 0,
+      threat != nullptr ? threat->SpawnedThisRun() : 0, ProjectilePool::Instance().EnemyShots() - shotsAtStart_, damage,
+      // A run cut short by the end of the session was not ended by anything.
+      finished && player != nullptr ? JsonString(DamageCauseName(player->KilledBy())) : std::string("null"));
   if (out != nullptr) {
     std::fprintf(out, "%s\n", lastLine_.c_str());
     std::fflush(out);
@@ -239,7 +253,41 @@ void AutoplayBot::Steer(GameplayController& run, Player& dino) {
   Vector2 toward = Flat(next) - Flat(here);
   const float length = glm::length(toward);
   toward = length > 0.001f ? toward / length : Vector2(0.0f, 1.0f);
-  Vector2 stick = toward + away * 2.0f;
+  Vector2 stick = toward + away * 2.0f + Dodge(dino, level, best) * 1.5f;
   const float stickLength = glm::length(stick);
   direction_ = stickLength > 0.001f ? stick / stickLength : toward;
+}
+
+Vector2 AutoplayBot::Dodge(Player& dino, Level* level, const IConsumable* hunted) {
+  const Vector2 here = Flat(dino.transform().position());
+  Vector2 push(0.0f);
+  // Shots on their way: step out of their line, to the side the dinosaur already stands on.
+  for (const auto& ref : ProjectilePool::Instance().Flying()) {
+    const BaseProjectile* shot = ref.Get();
+    if (shot == nullptr || shot->Exploding() || shot->PlayerProjectile()) continue;
+    const Vector2 at = Flat(shot->transform().position());
+    const Vector2 velocity = Flat(shot->Velocity());
+    const Vector2 toDino = here - at;
+    const float distance = glm::length(toDino);
+    const float speed = glm::length(velocity);
+    if (distance > dodgeRadius || speed < 0.1f || glm::dot(toDino, velocity) <= 0.0f) continue;
+    const Vector2 heading = velocity / speed;
+    Vector2 side(-heading.y, heading.x);
+    if (glm::dot(side, toDino) < 0.0f) side = -side;
+    push += side * (dodgeRadius - distance) / dodgeRadius;
+  }
+  // Gunners it is not about to eat: keep beyond their range where it can.
+  if (level != nullptr) {
+    for (auto& ref : level->enemies) {
+      auto* soldier = dynamic_cast<BaseSoldier*>(ref.Get());
+      if (soldier == nullptr || !soldier->alive || static_cast<const IConsumable*>(soldier) == hunted) continue;
+      if (!soldier->gameObject().activeInHierarchy()) continue;
+      const Vector2 from = Flat(soldier->transform().position());
+      const float d = glm::distance(here, from);
+      const float range = soldier->fireRange;
+      if (d >= range || d < 0.01f) continue;
+      push += (here - from) / d * (0.4f * (range - d) / range);
+    }
+  }
+  return push;
 }

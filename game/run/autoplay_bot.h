@@ -11,6 +11,8 @@
 #include "game/run/gameplay_controller.h"
 #include "platform/core/core.h"
 #include "platform/nav/nav.h"
+
+class Level;
 #include "template/game_controller.h"
 
 class AutoplayBot : public platform::Component, public IJoystick {
@@ -18,6 +20,7 @@ public:
   float menuDelay = 0.5f;        // seconds in the main menu before the next run starts
   float repathInterval = 0.25f;  // seconds
   float dangerRadius = 7.0f;     // world units: too-big actors closer than this push the stick away
+  float dodgeRadius = 12.0f;     // world units: enemy shots closer than this and coming on are dodged
   std::FILE* out = stdout;
 
   // Makes the bot the joystick of the scene's interface; call before the game controller starts.
@@ -46,6 +49,8 @@ private:
   // ","-joined JSON fields of what the dinosaur did with its arsenal this run.
   static std::string ArsenalFields(const Player* dino);
   void FinishRun(GameplayController& run, bool finished = true);
+  // Sideways out of the line of incoming enemy shots, and away from shooters it is not hunting.
+  platform::Vector2 Dodge(Player& dino, Level* level, const IConsumable* hunted);
 
   platform::Ref<GameController> controller_;
   bool attached_ = false;
@@ -63,4 +68,5 @@ private:
   float escapeTime_ = 0.0f;
   platform::Vector2 escapeDir_{0.0f};
   float releaseIn_ = 0.0f;  // seconds until the bot may let go for a release dash again
+  std::int64_t shotsAtStart_ = 0;
 };

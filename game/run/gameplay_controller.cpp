@@ -2,14 +2,17 @@
 
 #include <cmath>
 
+#include "game/actors/base_projectile.h"
 #include "game/actors/consumable.h"
 #include "game/dinosaur/player.h"
 #include "game/progression/progression_controller.h"
 #include "game/progression/score_pop_up_controller.h"
 #include "game/run/level.h"
 #include "game/run/run_camera_rig.h"
+#include "game/run/threat_controller.h"
 #include "platform/assets/assets.h"
 #include "platform/input/input.h"
+#include "platform/physics/physics.h"
 
 using platform::Vector3;
 
@@ -56,7 +59,11 @@ float GameplayController::RunDuration() const {
 }
 
 void GameplayController::OnInitialize() {
+  for (const LayerCollision& pair : settings().ignoreLayerCollisions) {
+    platform::Physics::IgnoreLayerCollision(pair.layerA, pair.layerB, true);
+  }
   if (LevelController* l = level.Get()) l->Initialize(*this);
+  if (ThreatController* t = threat.Get()) t->Initialize(*this);
   if (ScorePopUpController* pops = scorePopUps.Get()) pops->Initialize(*this);
   if (GameBehaviour* bars = healthBars.Get()) bars->Initialize(*this);
   if (IFollowCamera* cam = PlayerCamera(Camera())) cameraOffset = cam->FollowOffset();
@@ -77,6 +84,7 @@ void GameplayController::HandleUpdate() {
         platform::Input::GetGamepadButtonDown(platform::GamepadButton::A)) {
       PressSpecialMove();
     }
+    if (ThreatController* t = threat.Get()) t->HandleUpdate();
     if (Player* dino = player.Get()) dino->HandleUpdate();
   }
   if (ScorePopUpController* pops = scorePopUps.Get()) pops->HandleUpdate();
@@ -123,6 +131,8 @@ platform::Routine GameplayController::_StartNewLevel() {
   if (IFollowCamera* cam = PlayerCamera(Camera())) cam->SetFollowOffset(cameraOffset);
   if (gameController != nullptr) gameController->ChangeRunState(RunState::GameplayStart);
   if (LevelController* l = level.Get()) l->Restart();
+  if (ThreatController* t = threat.Get()) t->Restart();
+  ProjectilePool::Instance().ReleaseAll();
   if (Player* old = player.Get()) platform::Destroy(old->gameObject());
   player.Reset();
 
@@ -188,6 +198,7 @@ void GameplayController::IncreaseScore(int amount) {
   const int gained = static_cast<int>(
       platform::Mathf::RoundHalfEven(static_cast<double>(static_cast<float>(amount) * dino->CurrentMultiplier())));
   totalScoreGained += gained;
+  if (ThreatController* t = threat.Get()) t->AddThreatScore(static_cast<float>(gained));
   SetScore(Score() + gained);
   if (Score() < expNeededToNextLevel) return;
   if (GrowthLevel() >= dino->MaxSize()) return;

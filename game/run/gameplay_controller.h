@@ -11,6 +11,7 @@ class Player;
 class LevelController;
 class ScorePopUpController;
 class DinoSettings;
+class ThreatController;
 
 // What the run asks of the in-run HUD; the HUD screen implements it.
 class IRunHud {
@@ -46,7 +47,7 @@ public:
 
   platform::Ref<LevelController> level;
   platform::Ref<Player> player;
-  platform::Ref<GameBehaviour> threat;  // ThreatController: neither initialised nor updated here
+  platform::Ref<ThreatController> threat;
   platform::Ref<ScorePopUpController> scorePopUps;
   platform::Ref<GameBehaviour> healthBars;  // UI_HealthBarsManager
   platform::Ref<platform::GameObject> sizeNeeded;

@@ -86,9 +86,17 @@ void Level::OnInitialize() {
 }
 
 void Level::Restart() {
+  // What threat waves brought goes for good; what the town placed is back in its place.
   for (auto& e : enemies) {
-    if (BaseEnemy* enemy = e.Get()) enemy->Restart();
+    BaseEnemy* enemy = e.Get();
+    if (enemy == nullptr) continue;
+    if (enemy->spawned) {
+      platform::Destroy(enemy->gameObject());
+    } else {
+      enemy->Restart();
+    }
   }
+  std::erase_if(enemies, [](const Ref<BaseEnemy>& e) { return !e || e->spawned; });
   for (auto& o : obstacles) {
     if (BaseObstacle* obstacle = o.Get()) obstacle->Restart();
   }

@@ -11,6 +11,7 @@
 #include "game/run/level_enemy_spawn_point.h"
 #include "game/run/player_stick.h"
 #include "game/run/run_camera_rig.h"
+#include "game/run/threat_controller.h"
 #include "game/run/town_block.h"
 #include "game/run/town_sun.h"
 #include "platform/physics/physics.h"
@@ -31,6 +32,7 @@ void RegisterRunTypes(platform::AssetRegistry& r) {
       .Field("sizeNeeded", &GC::sizeNeeded)
       .Field("sizeIndicator", &GC::sizeIndicator);
 
+  r.Component<ThreatController>("ThreatController").Field("waveSpread", &ThreatController::waveSpread, kNonNegative);
   r.Component<LevelEnemySpawnPoint>("LevelEnemySpawnPoint");
   r.Component<LevelRegion>("LevelRegion")
       .Field("collider", &LevelRegion::collider)

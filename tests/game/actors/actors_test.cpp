@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "game/actors/actor_layers.h"
 #include "game/actors/actor_parts.h"
 #include "game/actors/actor_types.h"
 #include "game/actors/base_civilian.h"
 #include "game/actors/base_enemy.h"
 #include "game/actors/base_obstacle.h"
+#include "game/actors/base_projectile.h"
+#include "game/actors/base_soldier.h"
 #include "game/actors/consumable.h"
 #include "game/actors/obstacle_health_bars.h"
 #include "game/dinosaur/player.h"
@@ -531,7 +536,7 @@ TEST_F(ActorsTest, TheShippedTemplatesBuildActorsOnTheirLayersWithBodiesAndRigs)
     IConsumable* consumable = object.GetComponent<IConsumable>();
     ASSERT_NE(consumable, nullptr) << c.path;
     EXPECT_EQ(consumable->ConsumableTier(), c.tier) << c.path;
-    EXPECT_EQ(object.layer(), c.civilian ? 9 : 10) << c.path;
+    EXPECT_EQ(object.layer(), c.civilian ? ActorLayers::Enemies : ActorLayers::Obstacles) << c.path;
     platform::Rigidbody* body = object.GetComponent<platform::Rigidbody>();
     ASSERT_NE(body, nullptr) << c.path;
     EXPECT_TRUE(body->isKinematic());
@@ -557,6 +562,66 @@ TEST_F(ActorsTest, TheShippedTemplatesBuildActorsOnTheirLayersWithBodiesAndRigs)
     }
   }
   EXPECT_TRUE(someHeal && someDoNot && someShowIcon);
+}
+
+TEST_F(ActorsTest, TheShippedSoldiersAndFortressesCarryTheirGunsAndPatterns) {
+  const char* source = std::getenv("CHOMPTON_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  platform::AssetRegistry registry;
+  RegisterTemplateTypes(registry);
+  RegisterActorTypes(registry);
+  platform::AssetDatabase database(registry, std::string(source) + "/assets");
+  using P = BaseSoldier::AttackPattern;
+  struct Case {
+    const char* path;
+    P pattern;
+    bool arcing;
+    int sockets;  // 0: a walking soldier with one socket
+  };
+  const Case cases[] = {{"actors/soldier_rifle.json", P::INVALID, false, 0},
+                        {"actors/soldier_gunner.json", P::RapidFire, false, 0},
+                        {"actors/soldier_mortar.json", P::Fan, true, 0},
+                        {"actors/fortress_tower.json", P::INVALID, false, 1},
+                        {"actors/fortress_bunker.json", P::Fan, false, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const platform::Template* tmpl = database.Load<platform::Template>(c.path);
+    ASSERT_NE(tmpl, nullptr);
+    GameObject& object = platform::Instantiate(*tmpl, nullptr);
+    EXPECT_EQ(object.layer(), ActorLayers::Enemies);
+    auto* soldier = object.GetComponent<BaseSoldier>();
+    ASSERT_NE(soldier, nullptr);
+    EXPECT_EQ(soldier->pattern, c.pattern);
+    EXPECT_EQ(soldier->arcTime > 0.0f, c.arcing);
+    ASSERT_TRUE(soldier->projectile);
+    EXPECT_TRUE(soldier->projectile.Get()->RootHas<BaseProjectile>());
+    auto* fortress = dynamic_cast<BaseFortress*>(soldier);
+    EXPECT_EQ(fortress != nullptr, c.sockets > 0);
+    if (fortress != nullptr) {
+      EXPECT_EQ(static_cast<int>(fortress->attackSockets.size()), c.sockets);
+      EXPECT_EQ(fortress->turrets.size(), fortress->attackSockets.size());
+      EXPECT_EQ(object.GetComponent<platform::Rigidbody>(), nullptr) << "a fortress stands on the ground";
+    } else {
+      EXPECT_TRUE(soldier->attackSocket);
+      EXPECT_TRUE(soldier->turret);
+      EXPECT_TRUE(soldier->yeetMe);
+    }
+  }
+}
+
+TEST_F(ActorsTest, AnAttackPatternTheGameDoesNotKnowIsRefusedWhenTheFileLoads) {
+  platform::AssetRegistry registry;
+  RegisterTemplateTypes(registry);
+  RegisterActorTypes(registry);
+  const auto folder = std::filesystem::temp_directory_path() / ("chompton-pattern-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "bad.json") << R"({"$type": "Template", "root": {"name": "Bad",
+    "components": [{"$type": "BaseSoldier", "pattern": "Spiral"}]}})";
+  platform::AssetDatabase database(registry, folder.string());
+  const auto errors = database.CheckAll();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].ToString().find("\"Spiral\" is not a AttackPattern"), std::string::npos) << errors[0].ToString();
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(ActorsTest, ObstacleBarsComeFromTheShippedTemplateFollowTheirObstacleAndAreReused) {

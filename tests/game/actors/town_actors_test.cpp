@@ -4,7 +4,10 @@
 
 #include "game/actors/base_civilian.h"
 #include "game/actors/base_obstacle.h"
+#include "game/actors/base_projectile.h"
+#include "game/actors/base_soldier.h"
 #include "game/run/level.h"
+#include "game/run/threat_controller.h"
 #include "platform/physics/physics.h"
 #include "tests/game/integration/game_world.h"
 
@@ -42,8 +45,9 @@ protected:
 TEST_F(TownActorsTest, TheTownHoldsThePlacedActorsOfEveryKind) {
   int people = 0, chasers = 0, tooBig = 0;
   for (auto& ref : Town().enemies) {
+    ASSERT_NE(ref.Get(), nullptr);
     auto* c = dynamic_cast<BaseCivilian*>(ref.Get());
-    ASSERT_NE(c, nullptr);
+    if (c == nullptr) continue;  // the army, below
     if (c->chaseIfBiggerSize) {
       ++chasers;
     } else if (c->sizeTier > 1) {
@@ -65,6 +69,85 @@ TEST_F(TownActorsTest, TheTownHoldsThePlacedActorsOfEveryKind) {
   EXPECT_GE(Town().obstacles.size(), 30u);
   EXPECT_GT(heal, 0);
   EXPECT_GT(icon, 0);
+}
+
+TEST_F(TownActorsTest, TheArmyHoldsTheOuterDistrictsOfANineRegionTown) {
+  EXPECT_GE(Town().regions.size(), 9u);
+  int rifles = 0, gunners = 0, mortars = 0, towers = 0, bunkers = 0;
+  for (auto& ref : Town().enemies) {
+    auto* s = dynamic_cast<BaseSoldier*>(ref.Get());
+    if (s == nullptr) continue;
+    const Vector3 at = s->transform().position();
+    EXPECT_TRUE(std::abs(at.x) > 32.0f || std::abs(at.z) > 32.0f) << "no soldier in the start district";
+    auto* f = dynamic_cast<BaseFortress*>(s);
+    if (f != nullptr) {
+      (f->attackSockets.size() > 1 ? bunkers : towers) += 1;
+    } else if (s->pattern == BaseSoldier::AttackPattern::RapidFire) {
+      ++gunners;
+    } else if (s->arcTime > 0.0f) {
+      ++mortars;
+    } else {
+      ++rifles;
+    }
+  }
+  EXPECT_GT(rifles, 0);
+  EXPECT_GT(gunners, 0);
+  EXPECT_GT(mortars, 0);
+  EXPECT_GT(towers, 0);
+  EXPECT_GT(bunkers, 0);
+}
+
+TEST_F(TownActorsTest, ARiflemanInTheTownShootsTheDinosaurAndItsShotsHurt) {
+  EnterGameplay();
+  BaseSoldier* rifle = nullptr;
+  for (auto& ref : Town().enemies) {
+    auto* s = dynamic_cast<BaseSoldier*>(ref.Get());
+    if (s != nullptr && dynamic_cast<BaseFortress*>(s) == nullptr &&
+        s->pattern == BaseSoldier::AttackPattern::INVALID) {
+      rifle = s;
+      break;
+    }
+  }
+  ASSERT_NE(rifle, nullptr);
+  Dino().invincible = false;
+  const Vector3 at = rifle->transform().position();
+  PlaceDino(at + Vector3(0.0f, 0.0f, rifle->fireRange * 0.5f));
+  const auto shots = ProjectilePool::Instance().EnemyShots();
+  ASSERT_TRUE(FramesUntil([&] { return ProjectilePool::Instance().EnemyShots() > shots; }, 300));
+  ASSERT_TRUE(FramesUntil([&] { return Dino().DamageTaken(DamageCause::Projectile) > 0; }, 300))
+      << "a shot from " << at.x << " " << at.z << " reached the dinosaur";
+}
+
+TEST_F(TownActorsTest, OverTenRunsThePlacedArmyIsBackAtEachStartAndTheEnemyListDoesNotGrow) {
+  EnterGameplay();
+  std::vector<std::pair<BaseSoldier*, Vector3>> placed;
+  for (auto& ref : Town().enemies) {
+    if (auto* s = dynamic_cast<BaseSoldier*>(ref.Get())) placed.emplace_back(s, s->StartingPosition());
+  }
+  ASSERT_FALSE(placed.empty());
+  const std::size_t listed = Town().enemies.size();
+  for (int r = 0; r < 10; ++r) {
+    SCOPED_TRACE(r);
+    // A hot run: threat rises, a wave arrives, a placed soldier dies.
+    run->threat->AddThreatScore(1000.0f);
+    Frames(2);
+    EXPECT_GT(run->threat->Spawned().size(), 0u);
+    EXPECT_GT(Town().enemies.size(), listed);
+    placed[static_cast<std::size_t>(r) % placed.size()].first->TakeDamage(1000.0f, false);
+    Dino().LoseHealth(Dino().CurrentHealth() + 10);
+    ASSERT_TRUE(FramesUntil([this] { return controller->CurrentRunState() == RunState::MainMenu; }, 600));
+    run->StartNewLevel();
+    Frames(2);
+    EXPECT_EQ(run->threat->threatLevel, 0);
+    EXPECT_TRUE(run->threat->Spawned().empty());
+    EXPECT_EQ(Town().enemies.size(), listed);
+    for (auto& [soldier, start] : placed) {
+      EXPECT_TRUE(soldier->alive);
+      EXPECT_TRUE(soldier->gameObject().activeSelf());
+      EXPECT_LT(glm::distance(soldier->transform().position(), start), 0.01f);
+    }
+    EnterGameplay();
+  }
 }
 
 TEST_F(TownActorsTest, APersonFleesFromTheDinosaurAndTheBigOneChasesIt) {

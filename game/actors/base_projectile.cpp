@@ -1,0 +1,216 @@
+#include "game/actors/base_projectile.h"
+
+#include <algorithm>
+
+#include "game/actors/actor_layers.h"
+#include "game/actors/base_enemy.h"
+#include "platform/assets/assets.h"
+#include "platform/physics/physics.h"
+
+using platform::Vector3;
+
+namespace {
+// The object a collider stands for: the body it belongs to when it has one (a dinosaur's or a
+// soldier's colliders sit on child objects), else its own object.
+platform::GameObject& OwnerOf(platform::Collider& collider) {
+  if (platform::Rigidbody* body = collider.attachedRigidbody()) return body->gameObject();
+  return collider.gameObject();
+}
+
+template <typename T>
+T* FindOn(platform::Collider& collider) {
+  if (T* t = OwnerOf(collider).GetComponent<T>()) return t;
+  if (T* t = collider.gameObject().GetComponent<T>()) return t;
+  return collider.gameObject().GetComponentInParent<T>();
+}
+}  // namespace
+
+platform::Vector3 BaseProjectile::Velocity() const {
+  const platform::Rigidbody* b = body.Get();
+  return b != nullptr ? b->velocity() : Vector3(0.0f);
+}
+
+int BaseProjectile::IgnoreLayer() const { return playerProjectile ? ActorLayers::Dinosaur : ActorLayers::Enemies; }
+
+void BaseProjectile::Awake() {
+  if (!body) body.Reset(GetComponent<platform::Rigidbody>());
+  if (!body) {
+    auto& made = gameObject().AddComponent<platform::Rigidbody>();
+    made.SetMass(0.1f);
+    made.SetFreezeRotation(true);
+    body.Reset(&made);
+  }
+  if (GetComponent<platform::Collider>() == nullptr) {
+    auto& trigger = gameObject().AddComponent<platform::SphereCollider>();
+    trigger.SetRadius(radius);
+    trigger.SetIsTrigger(true);
+  }
+  if (platform::Rigidbody* b = body.Get()) {
+    b->SetIsKinematic(false);
+    b->SetUseGravity(false);
+  }
+  if (platform::Transform* e = explosionParticle.Get()) e->gameObject().SetActive(false);
+}
+
+void BaseProjectile::LaunchProjectile(int damage_, float speed_, float lifetime_, float areaOfEffect_,
+                                      bool playerProjectile_, int hitLayer_) {
+  speed = speed_;
+  Launch(damage_, transform().forward() * speed_, lifetime_, areaOfEffect_, playerProjectile_, hitLayer_);
+}
+
+void BaseProjectile::LaunchProjectile(int damage_, Vector3 velocity, float lifetime_, float areaOfEffect_,
+                                      bool playerProjectile_, int hitLayer_) {
+  speed = glm::length(velocity);
+  Launch(damage_, velocity, lifetime_, areaOfEffect_, playerProjectile_, hitLayer_);
+  // An arcing shot falls; a straight one keeps its line.
+  if (platform::Rigidbody* b = body.Get()) b->SetUseGravity(true);
+}
+
+void BaseProjectile::Launch(int damage_, Vector3 velocity, float lifetime_, float areaOfEffect_, bool playerProjectile_,
+                            int hitLayer_) {
+  damage = damage_;
+  lifetime = lifetime_;
+  areaOfEffect = areaOfEffect_;
+  playerProjectile = playerProjectile_;
+  hitLayer = hitLayer_;
+  if (platform::Rigidbody* b = body.Get()) {
+    b->SetUseGravity(false);
+    b->SetVelocity(velocity);
+  }
+  if (ProjectilePool* pool = pool_.Get()) pool->CountLaunch(playerProjectile);
+}
+
+void BaseProjectile::ResetForLaunch() {
+  exploding = false;
+  StopAllCoroutines();
+  if (platform::Transform* v = visuals.Get()) v->gameObject().SetActive(true);
+  if (platform::Transform* e = explosionParticle.Get()) e->gameObject().SetActive(false);
+  if (platform::Rigidbody* b = body.Get()) {
+    b->SetVelocity(Vector3(0.0f));
+    b->SetAngularVelocity(Vector3(0.0f));
+    b->SetUseGravity(false);
+  }
+}
+
+void BaseProjectile::Update() {
+  if (exploding) return;
+  lifetime -= platform::Time::DeltaTime();
+  if (lifetime <= 0.0f) StartExplosion();
+}
+
+void BaseProjectile::OnTriggerEnter(platform::Collider& other) {
+  if (exploding) return;
+  // Trigger volumes (regions that cover the whole town, bite and highlight areas, pick-ups) are
+  // no things to strike.
+  if (other.isTrigger()) return;
+  platform::GameObject& owner = OwnerOf(other);
+  if (owner.layer() == IgnoreLayer() || other.gameObject().layer() == IgnoreLayer()) return;
+  if (!playerProjectile) {
+    if (IPredator* dino = FindOn<IPredator>(other)) dino->LoseHealth(damage, DamageCause::Projectile);
+  } else if (areaOfEffect < 0.2f) {
+    if (BaseEnemy* enemy = FindOn<BaseEnemy>(other)) enemy->TakeDamage(static_cast<float>(damage), false);
+  } else {
+    Blast();
+  }
+  StartExplosion();
+}
+
+void BaseProjectile::Blast() {
+  // Everything within the radius of the explosion point, each enemy once however many
+  // colliders it has.
+  const Vector3 centre = transform().position();
+  platform::Physics::OverlapSphereNonAlloc(centre, areaOfEffect, overlaps_, hitLayer,
+                                           platform::QueryTriggerInteraction::Ignore);
+  struck_.clear();
+  for (platform::Collider* c : overlaps_) {
+    BaseEnemy* enemy = FindOn<BaseEnemy>(*c);
+    if (enemy == nullptr || std::find(struck_.begin(), struck_.end(), enemy) != struck_.end()) continue;
+    struck_.push_back(enemy);
+  }
+  // Damage after the search: a kill can hide or move what is still listed.
+  for (BaseEnemy* enemy : struck_) enemy->TakeDamage(static_cast<float>(damage), false);
+  struck_.clear();
+}
+
+void BaseProjectile::StartExplosion() {
+  if (exploding) return;
+  exploding = true;
+  if (platform::Rigidbody* b = body.Get()) {
+    b->SetVelocity(Vector3(0.0f));
+    b->SetUseGravity(false);
+  }
+  onExplode.Invoke(transform().position());
+  StartCoroutine(_Explode());
+}
+
+platform::Routine BaseProjectile::_Explode() {
+  if (platform::Transform* e = explosionParticle.Get()) e->gameObject().SetActive(true);
+  if (platform::Transform* v = visuals.Get()) v->gameObject().SetActive(false);
+  co_await platform::WaitForSeconds{explosionTime};
+  co_await platform::WaitForSeconds{0.1f};
+  if (ProjectilePool* pool = pool_.Get()) {
+    pool->Release(*this);
+  } else {
+    platform::Destroy(gameObject());
+  }
+}
+
+// ---- pool -------------------------------------------------------------------------------------
+
+ProjectilePool& ProjectilePool::Instance() {
+  static platform::Ref<ProjectilePool> instance;
+  if (ProjectilePool* pool = instance.Get()) return *pool;
+  platform::GameObject& object = platform::GameObject::Create("Projectiles");
+  ProjectilePool& pool = object.AddComponent<ProjectilePool>();
+  instance.Reset(&pool);
+  return pool;
+}
+
+BaseProjectile* ProjectilePool::Spawn(const platform::Template& tmpl, Vector3 position, platform::Quaternion rotation) {
+  BaseProjectile* projectile = nullptr;
+  auto& waiting = waiting_[&tmpl];
+  while (!waiting.empty() && projectile == nullptr) {
+    projectile = waiting.front().Get();
+    waiting.pop_front();
+  }
+  if (projectile != nullptr) {
+    projectile->transform().SetPosition(position);
+    projectile->transform().SetRotation(rotation);
+    projectile->gameObject().SetActive(true);
+    projectile->ResetForLaunch();
+  } else {
+    platform::GameObject& made = platform::Instantiate(tmpl, position, rotation, &transform());
+    projectile = made.GetComponent<BaseProjectile>();
+    if (projectile == nullptr) {
+      platform::Debug::LogError("A projectile template has no BaseProjectile on its root: " + tmpl.rootName());
+      platform::Destroy(made);
+      return nullptr;
+    }
+  }
+  projectile->pool_.Reset(this);
+  projectile->kind_ = &tmpl;
+  if (platform::Rigidbody* b = projectile->body.Get()) b->MovePosition(position);
+  flying_.emplace_back(projectile);
+  return projectile;
+}
+
+void ProjectilePool::Release(BaseProjectile& projectile) {
+  auto it = std::find(flying_.begin(), flying_.end(), platform::Ref<BaseProjectile>(&projectile));
+  if (it == flying_.end()) return;
+  *it = flying_.back();
+  flying_.pop_back();
+  projectile.StopAllCoroutines();
+  projectile.gameObject().SetActive(false);
+  if (projectile.kind_ != nullptr) waiting_[projectile.kind_].emplace_back(&projectile);
+}
+
+void ProjectilePool::ReleaseAll() {
+  while (!flying_.empty()) {
+    BaseProjectile* p = flying_.back().Get();
+    if (p == nullptr) {
+      flying_.pop_back();
+      continue;
+    }
+    Release(*p);
+  }
+}

@@ -1,0 +1,67 @@
+// Enemies that shoot back. A soldier walks towards the dinosaur once it is near, turns its turret
+// to it and fires volleys of projectiles: single shots, rapid bursts or fans. Soldiers placed in
+// the town are back in their places at every run start; those a threat wave brought are removed.
+#pragma once
+
+#include <limits>
+
+#include "game/actors/base_enemy.h"
+#include "platform/assets/assets.h"
+
+class BaseProjectile;
+
+class BaseSoldier : public BaseEnemy {
+public:
+  enum class AttackPattern : int { INVALID = 0, RapidFire = 1, Fan = 2 };  // INVALID: single shots
+  enum class SoldierState : int { INVALID = 0, Idle = 1, ChasingEnemy = 2 };
+
+  int damage = 1;                   // per projectile [>= 0]
+  float fireRate = 1.0f;            // seconds between volleys [>= 0]
+  int fireAmount = 1;               // projectiles per volley [>= 0]
+  float projectileLifetime = 5.0f;  // seconds [> 0]
+  float projectileSpeed = 5.0f;     // wu/s [>= 0]
+  float fireRange = 30.0f;          // wu: fires while the dinosaur is closer [>= 0]
+  AttackPattern pattern = AttackPattern::Fan;
+  float anglePerShot = 10.0f;  // degrees between neighbouring shots of a fan [>= 0]
+  float delayPerShot = 0.2f;   // seconds between the shots of a rapid volley [>= 0]
+  // Seconds an arcing shot takes to land on the dinosaur; 0 fires straight ahead [>= 0].
+  float arcTime = 0.0f;
+  platform::Ref<platform::Transform> turret;        // turned horizontally towards the dinosaur
+  platform::Ref<platform::Transform> attackSocket;  // where shots appear, and their heading
+  platform::TemplateRef<BaseProjectile> projectile;
+
+  void OnInitialize() override;
+  void HandleUpdate() override;
+  void Restart() override;
+  virtual void HandleIdle();
+  virtual void Fire();
+
+  SoldierState State() const { return state; }
+  // The heading of shot i of a volley of n from a socket: fans spread symmetrically about it.
+  static float FanAngle(int i, int n, float anglePerShot);
+
+protected:
+  void HandleChase();
+  // One volley of `pattern` from one socket.
+  void FireFrom(platform::Transform& socket);
+  void Shoot(platform::Transform& socket, float yawDegrees);
+  platform::Routine _RapidFire(platform::Ref<platform::Transform> socket);
+  float DistanceToDino() const;
+
+  SoldierState state = SoldierState::Idle;
+  Timer fireTimer;
+};
+
+// A gun emplacement: stands still, keeps every turret and socket on the dinosaur and fires
+// every volley from every socket.
+class BaseFortress : public BaseSoldier {
+public:
+  std::vector<platform::Ref<platform::Transform>> turrets;
+  std::vector<platform::Ref<platform::Transform>> attackSockets;
+
+  void OnInitialize() override;
+  void HandleUpdate() override;
+  void HandleIdle() override;
+  void Restart() override;
+  void Fire() override;
+};
