@@ -166,7 +166,7 @@ std::unique_ptr<Core> ParseCoreAsset(const std::string& text, const std::string&
   Json root;
   try {
     root = Json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
     reader.Fail("", std::string("not JSON: ") + e.what());
   }
   reader.Object(root, "",
@@ -217,6 +217,16 @@ std::unique_ptr<Core> ParseCoreAsset(const std::string& text, const std::string&
   if (root.contains("preferenceKey")) {
     secure.preferenceKey = reader.Text(root["preferenceKey"], "/preferenceKey");
     if (secure.preferenceKey.empty()) reader.Fail("/preferenceKey", "expected a key, found an empty text");
+  }
+  // Checked here so that the game refuses to start on keys that would leave the save
+  // unencrypted or unreadable, before anything is loaded or written.
+  if (secure.encrypted) {
+    if (!secure.AreKeysSet()) reader.Fail(root.contains("key1") ? "/key1" : "", SecureStorage::KEYS_REQUIRED_MESSAGE);
+    AESEncryption keys;
+    if (!keys.LoadData(secure.key1, secure.key2)) {
+      reader.Fail("/key1",
+                  "not key material: with key2 it gives no AES key and IV (make one with chompton-tool save keygen)");
+    }
   }
   return core;
 }

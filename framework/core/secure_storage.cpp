@@ -52,7 +52,9 @@ void SecureStorage::Initialize() {
   if (encrypted) {
     keystore = std::make_unique<AESEncryption>();
     if (!AreKeysSet()) throw SecureStorageError(KEYS_REQUIRED_MESSAGE);
-    if (!keystore->LoadData(key1, key2)) DevLog::LogWarning(LOG_CATEGORY, "Could not load data");
+    // Going on without a cipher would write the save in clear and leave the encrypted entries
+    // unreadable, so key material that makes no cipher stops the start-up like missing keys.
+    if (!keystore->LoadData(key1, key2)) throw SecureStorageError(BAD_KEYS_MESSAGE);
   }
   Load();
 }

@@ -16,7 +16,7 @@
 
 namespace Korvel {
 
-// Start-up failure of the storage (key material missing while encryption is on).
+// Start-up failure of the storage (key material missing or unusable while encryption is on).
 class SecureStorageError : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
@@ -29,6 +29,10 @@ public:
   static constexpr const char* KEYS_REQUIRED_MESSAGE =
       "Game Specific encryption key required, for each project open the Core asset and hit the AppKey button, "
       "save the generated key, then never touch it again!";
+
+  static constexpr const char* BAD_KEYS_MESSAGE =
+      "Could not load data: key1 with key2 gives no AES key and IV; restore the project's key1 (a new one makes "
+      "every existing save unreadable)";
 
   // Settings (edited in the Core asset).
   std::string key1;                 // key material, Base64 (see AESEncryption)
@@ -49,7 +53,7 @@ public:
   // The preferences key of the current slot.
   std::string PreferenceKey() const { return GetCurrentSlotKey(preferenceKey); }
 
-  // Throws SecureStorageError when encryption is on and the keys are not set.
+  // Throws SecureStorageError when encryption is on and the keys are not set or make no cipher.
   void Initialize() override;
   // Reads and decodes the current slot. An absent entry gives an empty dictionary. An entry that
   // does not decode is logged and the older slots are tried, newest first; the first that

@@ -62,6 +62,53 @@ bool NormalizeAssetPath(const std::string& in, std::string& out) {
   return !out.empty() && out != ".";
 }
 
+// Every walker of a document recurses (building nodes, copying, printing), so a document may
+// nest arrays and objects only this deep; the shipped files stay far below it.
+constexpr int kMaxJsonDepth = 128;
+// Assets naming assets naming assets (settings chains, $template inside $template) recurse
+// through Load as well.
+constexpr int kMaxLoadNesting = 32;
+
+struct TooDeep {};
+
+// Runs the parser's event interface over a text only to learn where and why it stops.
+class ErrorLocator : public nlohmann::json_sax<Json> {
+public:
+  std::size_t position = 0;  // just past the token the parser stopped on
+  std::string token;
+  std::string message;
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t at, const std::string& last, const nlohmann::detail::exception& error) override {
+    position = at;
+    token = last;
+    message = error.what();
+    return false;
+  }
+};
+
+// The parser's own words without its "[json.exception...] ... column N: " preamble.
+std::string ParserMessage(std::string message) {
+  const std::size_t at = message.find("column");
+  const std::size_t colon = at == std::string::npos ? std::string::npos : message.find(": ", at);
+  if (colon != std::string::npos) return message.substr(colon + 2);
+  if (message.rfind("[json.exception", 0) == 0) {
+    const std::size_t close = message.find("] ");
+    if (close != std::string::npos) return message.substr(close + 2);
+  }
+  return message;
+}
+
 // Keyframes and gradient keys are plain records of the files.
 struct GradientData {
   std::vector<GradientColorKey> colorKeys;
@@ -452,6 +499,9 @@ std::string ValueReader::Describe() const {
 }
 
 void ValueReader::Error(const std::string& message) const { loader_->Error(pointer_, message); }
+void ValueReader::ErrorAt(const std::string& relativePointer, const std::string& message) const {
+  loader_->Error(pointer_ + "/" + relativePointer, message);
+}
 
 bool ValueReader::ReadBool(bool& out) const {
   if (kind() != Kind::Bool) {
@@ -565,6 +615,7 @@ void ValueReader::ReadFields(const TypeBinding& binding, void* object) const {
     }
     field->read(ValueReader(&it.value(), childPointer, loader_), object);
   }
+  for (const auto& check : binding.checks) check(*this, object);
 }
 
 const RefTarget* ValueReader::ResolveRef() const {
@@ -665,11 +716,24 @@ AssetDatabase::Entry* AssetDatabase::Parse(const std::string& path, bool quietIf
   buffer << in.rdbuf();
   const std::string text = buffer.str();
   try {
-    e.doc = Json::parse(text);
+    e.doc = Json::parse(text, [](int depth, Json::parse_event_t, Json&) {
+      if (depth > kMaxJsonDepth) throw TooDeep{};
+      return true;
+    });
     e.parsed = true;
-  } catch (const Json::parse_error& error) {
-    // The parser's byte offset points at the character it stopped on.
-    const std::size_t stop = error.byte == 0 ? 0 : std::min<std::size_t>(error.byte - 1, text.size());
+  } catch (const TooDeep&) {
+    e.doc = Json();
+    errors_.push_back(
+        AssetError{path, "", "arrays and objects nest deeper than " + std::to_string(kMaxJsonDepth) + " levels"});
+  } catch (const Json::exception& error) {
+    // A syntax error points at the character the parser stopped on, a number out of range at
+    // the number's first digit.
+    e.doc = Json();
+    ErrorLocator locator;
+    Json::sax_parse(text, &locator);
+    const bool syntax = dynamic_cast<const Json::parse_error*>(&error) != nullptr;
+    const std::size_t back = syntax ? 1 : locator.token.size();
+    const std::size_t stop = std::min(locator.position >= back ? locator.position - back : 0, text.size());
     int line = 1;
     int column = 1;
     for (std::size_t i = 0; i < stop; ++i) {
@@ -680,10 +744,7 @@ AssetDatabase::Entry* AssetDatabase::Parse(const std::string& path, bool quietIf
         ++column;
       }
     }
-    std::string message = error.what();
-    const std::size_t at = message.find("column");
-    const std::size_t colon = at == std::string::npos ? std::string::npos : message.find(": ", at);
-    message = colon == std::string::npos ? message : message.substr(colon + 2);
+    const std::string message = ParserMessage(locator.message.empty() ? error.what() : locator.message);
     errors_.push_back(AssetError{path, "", "invalid JSON: " + message, line, column});
   }
   return &e;
@@ -724,6 +785,17 @@ SettingsAsset* AssetDatabase::Load(const std::string& rawPath) {
   Entry* e = Parse(path, false);
   if (e->asset) return e->asset.get();
   if (!e->parsed) return nullptr;
+  if (loadNesting_ >= kMaxLoadNesting) {
+    errors_.push_back(AssetError{path, "",
+                                 "assets name each other more than " + std::to_string(kMaxLoadNesting) +
+                                     " deep (through asset fields or $template)"});
+    return nullptr;
+  }
+  ++loadNesting_;
+  struct Unnest {
+    int& n;
+    ~Unnest() { --n; }
+  } unnest{loadNesting_};
 
   AssetLoader loader(*this, path, true);
   const Json& doc = e->doc;
@@ -765,6 +837,9 @@ SettingsAsset* AssetDatabase::Load(const std::string& rawPath) {
       if (!objects.is_array()) {
         loader.Error("/objects",
                      "expected an array of object nodes, found " + loader.Reader(objects, "/objects").Describe());
+      } else if (objects.empty()) {
+        // An empty scene starts nothing: no core, no game.
+        loader.Error("/objects", "expected at least one object node, found an empty array");
       } else {
         for (std::size_t i = 0; i < objects.size(); ++i)
           loader.BuildNode(objects[i], "/objects/" + std::to_string(i), nullptr);
@@ -795,16 +870,27 @@ SettingsAsset* AssetDatabase::Load(const std::string& rawPath) {
 }
 
 const std::vector<AssetError>& AssetDatabase::CheckAll() {
-  std::vector<std::string> files;
+  // Path and, for an entry that cannot be read, why.
+  std::vector<std::pair<std::string, std::string>> files;
   std::error_code ec;
   for (fs::recursive_directory_iterator it(root_, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->is_regular_file() && it->path().extension() == ".json") {
-      files.push_back(fs::relative(it->path(), root_).generic_string());
+    if (it->path().extension() != ".json") continue;
+    // A link loop or a link to nothing is a broken asset, not a reason to stop looking.
+    std::error_code status;
+    const bool regular = it->is_regular_file(status);
+    if (regular || status) {
+      files.emplace_back(it->path().lexically_relative(root_).generic_string(), regular ? "" : status.message());
     }
   }
   if (ec) errors_.push_back(AssetError{root_, "", "cannot read the assets folder: " + ec.message()});
   std::sort(files.begin(), files.end());
-  for (const auto& f : files) Load(f);
+  for (const auto& [file, unreadable] : files) {
+    if (unreadable.empty()) {
+      Load(file);
+    } else {
+      errors_.push_back(AssetError{file, "", "cannot read the file: " + unreadable});
+    }
+  }
   return errors_;
 }
 
@@ -839,7 +925,8 @@ GameObject& Instantiate(const Template& tmpl, const Vector3* position, const Qua
   }
   // Checking refuses templates that contain themselves; this guards files that were never checked.
   static int depth = 0;
-  if (depth > 64) throw std::invalid_argument("Instantiate: \"" + tmpl.assetPath() + "\" nests templates too deeply");
+  if (depth > kMaxLoadNesting)
+    throw std::invalid_argument("Instantiate: \"" + tmpl.assetPath() + "\" nests templates too deeply");
   struct Depth {
     Depth() { ++depth; }
     ~Depth() { --depth; }

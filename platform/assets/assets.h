@@ -118,6 +118,8 @@ public:
   void ReadFields(const TypeBinding& binding, void* object) const;
 
   void Error(const std::string& message) const;
+  // An error at a value inside this one, "data/dinos" (for checks of a whole record).
+  void ErrorAt(const std::string& relativePointer, const std::string& message) const;
   std::string Describe() const;  // the value in short, for messages
 
   const RefTarget* ResolveRef() const;                   // "#id"; records an error and returns null when unresolved
@@ -148,6 +150,8 @@ struct TypeBinding {
   std::type_index type = typeid(void);
   BindingKind kind = BindingKind::Record;
   std::vector<FieldBinding> fields;
+  // Rules over a whole record, run after its fields are read (a list that must not be empty).
+  std::vector<std::function<void(const ValueReader&, const void* object)>> checks;
   std::function<std::unique_ptr<SettingsAsset>()> makeAsset;
   std::function<std::unique_ptr<Component>()> makeComponent;
   std::uint8_t callbacks = 0;
@@ -212,6 +216,15 @@ public:
       read(reader, *static_cast<T*>(object));
     };
     Put(std::move(field));
+    return *this;
+  }
+
+  // A rule over the whole value, run after its fields (present or not) are read; it reports
+  // through the reader's Error or ErrorAt.
+  TypeBuilder& Check(std::function<void(const ValueReader&, const T&)> check) {
+    binding_->checks.push_back([check = std::move(check)](const ValueReader& reader, const void* object) {
+      check(reader, *static_cast<const T*>(object));
+    });
     return *this;
   }
 
@@ -411,6 +424,7 @@ private:
   std::map<std::string, std::unique_ptr<Entry>> entries_;
   std::vector<AssetError> errors_;
   std::vector<const Template*> validating_;  // templates being checked, to catch $template loops
+  int loadNesting_ = 0;                      // Load calls on the stack, to cap chains of assets
 };
 
 // ---- value codecs -------------------------------------------------------------------------

@@ -259,6 +259,22 @@ TEST_F(CoreTest, CoreAssetErrorsNameTheFileAndKey) {
       {R"({"editorStackTraceVerbosity": {"log": "Loud"}})",
        "core.json: /editorStackTraceVerbosity/log: expected \"None\", \"ScriptOnly\" or \"Full\", found \"Loud\""},
       {R"([1, 2])", "core.json: expected an object, found an array"},
+      {R"({"autoSaveInterval": 1e999})",
+       "core.json: not JSON: [json.exception.out_of_range.406] number overflow "
+       "parsing '1e999'"},
+      // Keys that would leave the save unencrypted or unreadable stop the start-up.
+      {R"({})",
+       "core.json: Game Specific encryption key required, for each project open the Core asset and hit "
+       "the AppKey button, save the generated key, then never touch it again!"},
+      {R"({"key1": "  "})",
+       "core.json: /key1: Game Specific encryption key required, for each project open the "
+       "Core asset and hit the AppKey button, save the generated key, then never touch it again!"},
+      {R"({"key1": "QUJD"})",
+       "core.json: /key1: not key material: with key2 it gives no AES key and IV (make one "
+       "with chompton-tool save keygen)"},
+      {R"({"key1": "not base64!"})",
+       "core.json: /key1: not key material: with key2 it gives no AES key and IV "
+       "(make one with chompton-tool save keygen)"},
   };
   for (const Case& c : cases) {
     try {

@@ -343,15 +343,12 @@ TEST_F(SecureStorageTest, KeySetUp) {
   EXPECT_EQ(AESEncryption::XorKeyBytes(Bytes{0, 0, 0, 0, 0}, "ab"), (Bytes{'a', 'b', 'a', 'b', 'a'}));
   EXPECT_EQ(AESEncryption::Decrypt(platform::AsBytes("as is"), nullptr), Bytes({'a', 's', ' ', 'i', 's'}));
 
-  // Key material that makes no cipher: the storage goes on without encryption.
+  // Key material that makes no cipher stops the start-up: going on would write the save in clear.
   SecureStorage bad;
   bad.key1 = "QUJD";
-  bad.Initialize();
-  EXPECT_EQ(bad.Cipher(), nullptr);
-  bad.SetString("x", "y");
-  ASSERT_TRUE(bad.Save());
-  bad.Load();
-  EXPECT_EQ(bad.GetString("x"), "y");
+  EXPECT_THROW(bad.Initialize(), SecureStorageError);
+  EXPECT_FALSE(bad.IsInitialized());
+  EXPECT_FALSE(PreferencesStore::Default().HasKey(bad.PreferenceKey()));
 }
 
 TEST_F(SecureStorageTest, ProjectKeysLoadFromTheCoreSettings) {

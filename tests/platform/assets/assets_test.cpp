@@ -222,6 +222,12 @@ TEST_F(AssetsTest, BrokenAssetFilesGiveExactMessages) {
       {R"({"$type": "Template", "root": {"children": [{"$template": "f.json"}]}})",
        R"(f.json: /root/children/0/$template: "f.json" contains itself through $template)"},
       {R"({"$type": "Template", "root": {"layer": 40}})", R"(f.json: /root/layer: 40 is out of range [0, 31])"},
+      // Numbers beyond a double are refused like any other JSON error, with their place.
+      {"{\"$type\": \"TuningSettings\",\n  \"speed\": 1e999}",
+       "f.json:2:12: invalid JSON: number overflow parsing '1e999'"},
+      {"2e5626333333285262}", "f.json:1:1: invalid JSON: number overflow parsing '2e5626333333285262'"},
+      {R"({"$type": "Scene", "objects": []})",
+       R"(f.json: /objects: expected at least one object node, found an empty array)"},
   };
   for (const auto& c : cases) {
     fs::remove_all(root_);
@@ -246,6 +252,46 @@ TEST_F(AssetsTest, CheckAllReportsEveryErrorOfEveryFileAtOnce) {
   EXPECT_EQ(errors[3].file, "sub/two.json");
   EXPECT_EQ(errors[3].line, 1);
   EXPECT_EQ(errors[3].column, 2);
+}
+
+// Documents and chains of assets deep enough to exhaust the stack are refused with a message.
+TEST_F(AssetsTest, NestingBeyondTheLimitsIsAnErrorInsteadOfACrash) {
+  std::string children;
+  for (int i = 0; i < 12000; ++i) children += R"({"children": [)";
+  children += "{}";
+  for (int i = 0; i < 12000; ++i) children += "]}";
+  Write("deep.json", R"({"$type": "Template", "root": )" + children + "}");
+  // A chain of templates, each holding the next.
+  for (int i = 0; i < 40; ++i) {
+    Write("chain/" + std::to_string(i) + ".json",
+          R"({"$type": "Template", "root": {"children": [{"$template": "chain/)" + std::to_string(i + 1) +
+              R"(.json"}]}})");
+  }
+  Write("chain/40.json", R"({"$type": "Template", "root": {}})");
+  AssetDatabase db(registry_, root_.string());
+  EXPECT_EQ(db.Load("deep.json"), nullptr);
+  EXPECT_EQ(Errors(db), std::vector<std::string>{"deep.json: arrays and objects nest deeper than 128 levels"});
+
+  AssetDatabase chain(registry_, root_.string());
+  chain.Load("chain/0.json");
+  ASSERT_FALSE(chain.ok());
+  EXPECT_EQ(chain.errors().front().ToString(),
+            "chain/32.json: assets name each other more than 32 deep (through asset fields or $template)");
+}
+
+// A link loop or a link to nothing among the files is reported; the other files are still checked.
+TEST_F(AssetsTest, CheckAllReportsUnreadableLinksAndGoesOn) {
+  Write("good.json", R"({"$type": "TuningSettings", "speed": -1})");
+  fs::create_symlink("loop2.json", root_ / "loop1.json");
+  fs::create_symlink("loop1.json", root_ / "loop2.json");
+  fs::create_symlink("gone.json", root_ / "dangling.json");
+  AssetDatabase db(registry_, root_.string());
+  std::vector<std::string> errors;
+  for (const auto& e : db.CheckAll()) errors.push_back(e.ToString());
+  EXPECT_EQ(errors, (std::vector<std::string>{"dangling.json: cannot read the file: No such file or directory",
+                                              "good.json: /speed: -1 is out of range [0, 100]",
+                                              "loop1.json: cannot read the file: Too many levels of symbolic links",
+                                              "loop2.json: cannot read the file: Too many levels of symbolic links"}));
 }
 
 TEST_F(AssetsTest, ASceneWithABrokenAssetIsNotBuilt) {
