@@ -21,6 +21,9 @@ bool ParseNumber(const std::string& text, T& out) {
   return ec == std::errc() && ptr == last;
 }
 
+// Longer runs are typing mistakes, and "inf" or 1e308 would never end.
+constexpr double kMaxSeconds = 365.0 * 24 * 3600;
+
 }  // namespace
 
 std::string Usage() {
@@ -30,7 +33,7 @@ std::string Usage() {
          "  --headless          no window, no sound; the manual clock steps every frame\n"
          "  --autoplay          a bot holds the joystick and starts runs\n"
          "  --frames N          quit after N frames\n"
-         "  --seconds S         quit after S seconds of game time\n"
+         "  --seconds S         quit after S seconds of game time (at most a year)\n"
          "  --seed N            fix the random seed\n"
          "  --data-dir DIR      persistent data folder (default: $CHOMPTON_DATA_DIR, else the\n"
          "                      per-user preference folder)\n"
@@ -77,6 +80,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     } else if (arg == "--seconds") {
       if (!value(text)) return fail("--seconds needs a number");
       if (!ParseNumber(text, o.seconds) || !(o.seconds >= 0.0)) return fail("--seconds: not a number >= 0: " + text);
+      if (!(o.seconds <= kMaxSeconds)) return fail("--seconds: more than a year (31536000): " + text);
     } else if (arg == "--seed") {
       std::uint64_t seed = 0;
       if (!value(text)) return fail("--seed needs a number");

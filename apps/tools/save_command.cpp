@@ -1,7 +1,8 @@
 // chompton-tool save ...: look inside, export, import and stress the save of a data folder,
 // with the same storage settings and project keys as the game.
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ constexpr const char* kUsage =
     "                 save keygen [--key2 MASK]   new key material for the Core settings\n"
     "                 save torture --iterations N save N times, one entry changing\n"
     "                 options: --data-dir DIR (default: as the game), --assets DIR\n";
+
+// The most saves one torture run makes: the counter it stores must stay a 32-bit number.
+constexpr long kMaxIterations = 1'000'000'000;
+// No save comes near this; a bigger file (or a device that never ends) is not one.
+constexpr std::size_t kMaxBlobBytes = 8u << 20;
 
 int Fail(const std::string& message, int code = 1) {
   std::fprintf(stderr, "chompton-tool save: %s\n", message.c_str());
@@ -52,10 +58,14 @@ bool Parse(const std::vector<std::string>& args, Options& o, std::string& error)
       out = args[++i];
       return true;
     };
-    if (a == "--data-dir") {
-      if (!value(o.dataDir)) return false;
-    } else if (a == "--assets") {
-      if (!value(o.assets)) return false;
+    if (a == "--data-dir" || a == "--assets") {
+      // An empty folder name would quietly mean the default folder, which is not what was asked.
+      std::string& folder = a == "--data-dir" ? o.dataDir : o.assets;
+      if (!value(folder)) return false;
+      if (folder.empty()) {
+        error = a + " needs a folder, not an empty name";
+        return false;
+      }
     } else if (a == "--key2") {
       if (!value(o.key2)) return false;
     } else if (a == "--objects") {
@@ -63,12 +73,14 @@ bool Parse(const std::vector<std::string>& args, Options& o, std::string& error)
     } else if (a == "--iterations") {
       std::string text;
       if (!value(text)) return false;
-      char* end = nullptr;
-      o.iterations = std::strtol(text.c_str(), &end, 10);
-      if (text.empty() || *end != '\0' || o.iterations < 0) {
-        error = "--iterations needs a whole number >= 0, not \"" + text + "\"";
+      long n = -1;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+      if (text.empty() || ec != std::errc() || end != text.data() + text.size() || n < 0 || n > kMaxIterations) {
+        error =
+            "--iterations needs a whole number in [0, " + std::to_string(kMaxIterations) + "], not \"" + text + "\"";
         return false;
       }
+      o.iterations = n;
     } else if (a.rfind("--", 0) == 0) {
       error = "unknown option " + a;
       return false;
@@ -145,9 +157,17 @@ int Import(const Options& o) {
   if (o.positional.size() != 1) return Fail("import needs exactly one FILE", 2);
   SecureStorage storage;
   if (!Prepare(o, storage)) return 1;
-  const auto content = platform::Files::ReadAll(o.positional[0]);
-  if (!content) return Fail("cannot read " + o.positional[0]);
-  std::string blob = *content;
+  std::ifstream in(o.positional[0], std::ios::binary);
+  if (!in) return Fail("cannot read " + o.positional[0]);
+  std::string blob(kMaxBlobBytes + 1, '\0');
+  in.read(blob.data(), static_cast<std::streamsize>(blob.size()));
+  if (in.bad()) return Fail("cannot read " + o.positional[0]);
+  blob.resize(static_cast<std::size_t>(in.gcount()));
+  if (blob.size() > kMaxBlobBytes) {
+    return Fail(o.positional[0] + " is larger than " + std::to_string(kMaxBlobBytes >> 20) +
+                    " MiB, which no save is; nothing was written",
+                2);
+  }
   while (!blob.empty() && (blob.back() == '\n' || blob.back() == '\r' || blob.back() == ' ')) blob.pop_back();
   // Refuse what the game could not read back: importing it would replace a good save with nothing.
   if (!SecureStorage::DeserializeData(blob, storage.compressed, storage.Cipher())) {

@@ -41,8 +41,15 @@ TEST(OptionsTest, RejectsUnknownAndMalformed) {
       {{"--seed", "-1"}, "--seed: not a whole number >= 0: -1"},
       {{"--data-dir"}, "--data-dir needs a folder"},
       {{"--dino"}, "--dino needs a name or an index"},
+      {{"--data-dir", ""}, "--data-dir needs a folder"},
+      // Runs that would never end.
+      {{"--seconds", "inf"}, "--seconds: more than a year (31536000): inf"},
+      {{"--seconds", "1e308"}, "--seconds: more than a year (31536000): 1e308"},
+      {{"--seconds", "nan"}, "--seconds: not a number >= 0: nan"},
+      {{"--seconds", "31536000.5"}, "--seconds: more than a year (31536000): 31536000.5"},
   };
   for (const auto& [args, reason] : cases) EXPECT_EQ(ParseOptions(args).error, reason);
+  EXPECT_EQ(ParseOptions({"--seconds", "31536000"}).error, "");
 }
 
 }  // namespace
