@@ -7,6 +7,7 @@
 
 #include "apps/tools/tool_command.h"
 #include "framework/core/core.h"
+#include "platform/codec/codec.h"
 
 namespace {
 
@@ -40,11 +41,13 @@ int Query(const std::vector<std::string>& args) {
   std::atomic<int> retries{0};
   const KV::Time::TimeData data = UnbiasedTime::GetTimeFromNTP(settings, 0, retries, nullptr);
   const std::int64_t ticks = data.NetworkTicks.value_or(0);
-  // Every value is a fixed word, a number or an ISO date, so nothing needs escaping.
-  std::printf("{\"status\":\"%s\",\"confidence\":%s,\"ticks\":%lld,\"roundTripTicks\":%lld,\"utc\":\"%s\"}\n",
+  // The failure may carry a host name or a system message, so it is written as a JSON string.
+  const std::string failure = platform::Json::WriteStringObject({{"failure", data.failure}});
+  std::printf("{\"status\":\"%s\",\"confidence\":%s,\"ticks\":%lld,\"roundTripTicks\":%lld,\"utc\":\"%s\",%s\n",
               KV::Time::TimeStatusName(data.Status), data.ConfidenceIsHigh ? "true" : "false",
               static_cast<long long>(ticks), static_cast<long long>(data.roundTripTicks),
-              DateTime::FromTicks(ticks, KV::Time::DateTimeKind::Utc).ToIso8601().c_str());
+              DateTime::FromTicks(ticks, KV::Time::DateTimeKind::Utc).ToIso8601().c_str(),
+              failure.substr(failure.find('{') + 1).c_str());
   return data.Status == KV::Time::TimeStatus::Success ? 0 : 1;
 }
 

@@ -44,6 +44,15 @@ bool Reject(std::string* why, const char* reason) {
   return false;
 }
 
+#ifndef CHOMPTON_BUILD_UNIX_SECONDS
+#error "CHOMPTON_BUILD_UNIX_SECONDS (the build day, seconds since 1970) is set by the build"
+#endif
+
+// NTP short format: 16 bits of seconds, 16 of fraction.
+bool BeyondRootDistance(std::uint32_t shortFormat) {
+  return shortFormat > (static_cast<std::uint32_t>(NetworkTimeUtility::MaxRootDistanceSeconds) << 16);
+}
+
 }  // namespace
 
 NetworkTimeUtility::Packet NetworkTimeUtility::BuildRequest(std::uint64_t cookie) {
@@ -61,8 +70,30 @@ std::int64_t NetworkTimeUtility::TicksFromTimestamp(std::uint32_t seconds, std::
   return whole + part + roundTripTicks / 2 + DateTime::NtpEpochTicks;
 }
 
+std::int64_t NetworkTimeUtility::BuildDateTicks() {
+  return DateTime::UnixEpochTicks + static_cast<std::int64_t>(CHOMPTON_BUILD_UNIX_SECONDS) * DateTime::TicksPerSecond;
+}
+
+std::optional<std::int64_t> NetworkTimeUtility::TicksFromTimestamp(std::uint32_t seconds, std::uint32_t fraction,
+                                                                   std::int64_t roundTripTicks,
+                                                                   std::int64_t pivotTicks) {
+  const std::int64_t pivotSeconds = (pivotTicks - DateTime::NtpEpochTicks) / DateTime::TicksPerSecond;
+  // The signed distance from the pivot's own 32-bit seconds: within 68 years either way.
+  const auto ahead = static_cast<std::int32_t>(seconds - static_cast<std::uint32_t>(pivotSeconds));
+  const std::int64_t full = pivotSeconds + ahead;
+  const std::int64_t ticks = TicksFromTimestamp(0, fraction, roundTripTicks) + full * DateTime::TicksPerSecond;
+  if (ticks < pivotTicks) return std::nullopt;
+  return ticks;
+}
+
 std::optional<std::int64_t> NetworkTimeUtility::ReadReply(std::span<const std::uint8_t> reply, std::uint64_t cookie,
                                                           std::int64_t roundTripTicks, std::string* why) {
+  return ReadReply(reply, cookie, roundTripTicks, why, BuildDateTicks());
+}
+
+std::optional<std::int64_t> NetworkTimeUtility::ReadReply(std::span<const std::uint8_t> reply, std::uint64_t cookie,
+                                                          std::int64_t roundTripTicks, std::string* why,
+                                                          std::int64_t notBeforeTicks) {
   auto check = [&]() -> bool {
     if (reply.size() < PacketSize) return Reject(why, "short reply");
     const int leap = reply[0] >> 6;
@@ -77,10 +108,18 @@ std::optional<std::int64_t> NetworkTimeUtility::ReadReply(std::span<const std::u
     if (leap == 3) return Reject(why, "unsynchronised server (leap indicator)");
     if (ReadBigEndian64(reply, 40) == 0) return Reject(why, "no transmit time");
     if (ReadBigEndian64(reply, 24) != cookie) return Reject(why, "reply to another request (originate)");
+    if (BeyondRootDistance(ReadBigEndian32(reply, 4))) return Reject(why, "root delay beyond 16 s");
+    if (BeyondRootDistance(ReadBigEndian32(reply, 8))) return Reject(why, "root dispersion beyond 16 s");
+    // Timestamps wrap with the era, so the order is that of their difference.
+    const auto served = static_cast<std::int64_t>(ReadBigEndian64(reply, 40) - ReadBigEndian64(reply, 32));
+    if (served < 0) return Reject(why, "receive time after the transmit time");
     return true;
   };
   if (!check()) return std::nullopt;
-  return TicksFromTimestamp(ReadBigEndian32(reply, 40), ReadBigEndian32(reply, 44), roundTripTicks);
+  auto ticks =
+      TicksFromTimestamp(ReadBigEndian32(reply, 40), ReadBigEndian32(reply, 44), roundTripTicks, notBeforeTicks);
+  if (!ticks) Reject(why, "transmit time before this program was built");
+  return ticks;
 }
 
 NtpQueryResult NetworkTimeUtility::Query(const std::string& ntpServer, int port, float timeout) {
@@ -108,19 +147,36 @@ NtpQueryResult NetworkTimeUtility::Query(const std::string& ntpServer, int port,
     return result;
   }
   const std::int64_t sent = platform::Stopwatch::GetTimestamp();
-  const platform::ReceiveResult got = socket.Receive(buffer);
-  const std::int64_t received = platform::Stopwatch::GetTimestamp();
-  result.roundTripTicks = (received - sent) * DateTime::TicksPerSecond / platform::Stopwatch::Frequency();
-  if (got.status == platform::SocketStatus::TimedOut) {
-    result.failure = "no reply within the time-out";
-    return result;
+  const std::int64_t deadline = sent + static_cast<std::int64_t>(static_cast<double>(TimeoutMilliseconds(timeout)) *
+                                                                 platform::Stopwatch::Frequency() / 1000.0);
+  // A datagram that fails the checks (sent by someone who guessed our port, or a stale answer)
+  // does not end the wait: the server's own answer may still come before the time-out.
+  int ignored = 0;
+  std::string lastReason;
+  for (;;) {
+    const platform::ReceiveResult got = socket.Receive(buffer);
+    const std::int64_t received = platform::Stopwatch::GetTimestamp();
+    result.roundTripTicks = (received - sent) * DateTime::TicksPerSecond / platform::Stopwatch::Frequency();
+    if (got.status == platform::SocketStatus::Ok) {
+      std::string why;
+      result.ticks =
+          ReadReply(std::span<const std::uint8_t>(buffer.data(), got.bytes), cookie, result.roundTripTicks, &why);
+      if (result.ticks) return result;
+      ++ignored;
+      lastReason = why;
+    } else if (got.status != platform::SocketStatus::TimedOut) {
+      result.failure = socket.lastError();
+      return result;
+    }
+    const std::int64_t left = (deadline - received) * 1000 / platform::Stopwatch::Frequency();
+    if (got.status == platform::SocketStatus::TimedOut || left < 1 ||
+        !socket.SetReceiveTimeout(static_cast<int>(left))) {
+      break;
+    }
   }
-  if (got.status != platform::SocketStatus::Ok) {
-    result.failure = socket.lastError();
-    return result;
-  }
-  result.ticks = ReadReply(std::span<const std::uint8_t>(buffer.data(), got.bytes), cookie, result.roundTripTicks,
-                           &result.failure);
+  result.failure = "no reply within the time-out";
+  if (ignored == 1) result.failure += "; ignored 1 datagram: " + lastReason;
+  if (ignored > 1) result.failure += "; ignored " + std::to_string(ignored) + " datagrams, the last: " + lastReason;
   return result;
 }
 

@@ -26,7 +26,8 @@ public:
   static constexpr std::size_t PacketSize = 48;
   using Packet = std::array<std::uint8_t, PacketSize>;
 
-  // Blocks the calling thread for at most the time-out (seconds); run it on a worker.
+  // Blocks the calling thread for at most the time-out (seconds); run it on a worker. Datagrams
+  // that fail the checks are skipped and the wait goes on until the time-out.
   // Throws std::invalid_argument naming "ntpServer" when the name is empty; every network
   // failure and every reply that fails the checks gives no ticks.
   static std::optional<std::int64_t> GetNetworkTime(const std::string& ntpServer = DefaultServer,
@@ -41,12 +42,27 @@ public:
   // Leap 0, version 3, client mode, and the cookie in the transmit field: a server copies
   // that field into its reply's originate field, which is how a reply is tied to us.
   static Packet BuildRequest(std::uint64_t cookie);
+  // Roots farther than this from their reference clock cannot vouch for the time (RFC 5905's
+  // largest dispersion).
+  static constexpr std::int64_t MaxRootDistanceSeconds = 16;
+
+  // The day this program was built (UTC ticks since 0001-01-01): no genuine answer is older,
+  // and the 32-bit seconds of a timestamp are read in the era that puts them at or after it.
+  static std::int64_t BuildDateTicks();
+
   // The ticks a reply stands for, or none (with the reason) when it is not a usable answer
-  // to the request that carried cookie.
+  // to the request that carried cookie. Times are read and checked against notBeforeTicks.
   static std::optional<std::int64_t> ReadReply(std::span<const std::uint8_t> reply, std::uint64_t cookie,
                                                std::int64_t roundTripTicks, std::string* why = nullptr);
+  static std::optional<std::int64_t> ReadReply(std::span<const std::uint8_t> reply, std::uint64_t cookie,
+                                               std::int64_t roundTripTicks, std::string* why,
+                                               std::int64_t notBeforeTicks);
   // S seconds and F/2^32 of a second since 1900-01-01, plus half the round trip.
   static std::int64_t TicksFromTimestamp(std::uint32_t seconds, std::uint32_t fraction, std::int64_t roundTripTicks);
+  // The same with S read in the era (of 2^32 seconds) nearest to pivotTicks; none when that
+  // puts it before the pivot.
+  static std::optional<std::int64_t> TicksFromTimestamp(std::uint32_t seconds, std::uint32_t fraction,
+                                                        std::int64_t roundTripTicks, std::int64_t pivotTicks);
 };
 
 }  // namespace KV::Time

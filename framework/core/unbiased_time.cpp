@@ -156,6 +156,7 @@ TimeData UnbiasedTime::GetTimeFromNTP(const UnbiasedTimeSettings& settings, std:
       data.roundTripTicks = attempt.roundTripTicks;
       return data;
     }
+    data.failure = attempt.failure;
     if (retryCount.fetch_add(1) + 1 >= attempts) break;
   }
   data.Status = TimeStatus::Failed;

@@ -26,6 +26,7 @@ struct TimeData {
   bool ConfidenceIsHigh = false;
   std::optional<std::int64_t> NetworkTicks;  // UTC ticks since 0001-01-01
   std::int64_t roundTripTicks = 0;           // of the attempt that gave the ticks
+  std::string failure;                       // when Failed: why the last attempt gave no time
 };
 
 // Tunables of the clock, read from the core settings asset.

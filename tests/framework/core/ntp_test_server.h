@@ -36,8 +36,16 @@ inline NtpPacket GoodReply(const NtpPacket& request, std::uint32_t seconds, std:
 class NtpTestServer {
 public:
   using Responder = std::function<std::optional<std::vector<std::uint8_t>>(const NtpPacket& request)>;
+  // Sends every datagram it returns, in order (a forged one before the answer, say).
+  using Burst = std::function<std::vector<std::vector<std::uint8_t>>(const NtpPacket& request)>;
 
-  explicit NtpTestServer(Responder responder) : responder_(std::move(responder)) {
+  explicit NtpTestServer(Responder responder)
+      : NtpTestServer(Burst([responder = std::move(responder)](const NtpPacket& request) {
+          std::vector<std::vector<std::uint8_t>> out;
+          if (auto reply = responder(request)) out.push_back(std::move(*reply));
+          return out;
+        })) {}
+  explicit NtpTestServer(Burst responder) : responder_(std::move(responder)) {
     socket_.Bind({0x7F000001, 0});
     socket_.SetReceiveTimeout(5);
     port_ = socket_.LocalEndpoint() ? socket_.LocalEndpoint()->port : 0;
@@ -70,11 +78,11 @@ private:
       const auto got = socket_.Receive(request);
       if (got.status != platform::SocketStatus::Ok) continue;
       ++requests_;
-      if (auto reply = responder_(request)) socket_.SendTo(*reply, got.from);
+      for (const auto& datagram : responder_(request)) socket_.SendTo(datagram, got.from);
     }
   }
 
-  Responder responder_;
+  Burst responder_;
   platform::UdpSocket socket_;
   int port_ = 0;
   std::atomic<bool> stop_{false};

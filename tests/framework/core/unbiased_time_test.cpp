@@ -22,6 +22,9 @@ constexpr std::int64_t kSecond = DateTime::TicksPerSecond;
 // 2024-01-01 00:00:00 UTC in NTP seconds.
 constexpr std::uint32_t kNtpSeconds2024 = 3'913'056'000u;
 constexpr std::int64_t kTicks2024 = 638'396'640'000'000'000;
+// A day after this program was built: answers older than the build are refused.
+const std::int64_t kTicksSoon = NetworkTimeUtility::BuildDateTicks() + 86'400 * kSecond;
+const auto kNtpSecondsSoon = static_cast<std::uint32_t>((kTicksSoon - DateTime::NtpEpochTicks) / kSecond);
 
 TEST(NetworkTimeTest, TicksFromTransmitTimestamp) {
   struct Case {
@@ -52,11 +55,11 @@ TEST(NetworkTimeTest, RequestIsAClientPacketCarryingTheCookie) {
 TEST(NetworkTimeTest, OnlyAServerAnswerToOurRequestCounts) {
   const std::uint64_t cookie = 0xA1B2C3D4E5F60718ull;
   const NtpPacket request = NetworkTimeUtility::BuildRequest(cookie);
-  const NtpPacket good = testing_support::GoodReply(request, kNtpSeconds2024, 0);
-  ASSERT_EQ(NetworkTimeUtility::ReadReply(good, cookie, 0), kTicks2024);
+  const NtpPacket good = testing_support::GoodReply(request, kNtpSecondsSoon, 0);
+  ASSERT_EQ(NetworkTimeUtility::ReadReply(good, cookie, 0), kTicksSoon);
   NtpPacket v3 = good;
   v3[0] = (3 << 3) | 4;
-  EXPECT_EQ(NetworkTimeUtility::ReadReply(v3, cookie, 0), kTicks2024);
+  EXPECT_EQ(NetworkTimeUtility::ReadReply(v3, cookie, 0), kTicksSoon);
 
   struct Case {
     const char* name;
@@ -77,6 +80,15 @@ TEST(NetworkTimeTest, OnlyAServerAnswerToOurRequestCounts) {
       {"zero transmit", [](NtpPacket& p) { std::fill(p.begin() + 40, p.end(), 0); }},
       {"originate mismatch", [](NtpPacket& p) { p[31] ^= 1; }},
       {"originate zero", [](NtpPacket& p) { std::fill(p.begin() + 24, p.begin() + 32, 0); }},
+      {"root delay beyond 16 s", [](NtpPacket& p) { testing_support::PutBigEndian32(p, 4, (16u << 16) + 1); }},
+      {"root dispersion beyond 16 s", [](NtpPacket& p) { testing_support::PutBigEndian32(p, 8, 0xFFFFFFFFu); }},
+      {"receive a second after transmit",
+       [](NtpPacket& p) { testing_support::PutBigEndian32(p, 32, kNtpSecondsSoon + 1); }},
+      {"transmit a day before the build",
+       [](NtpPacket& p) {
+         testing_support::PutBigEndian32(p, 32, kNtpSecondsSoon - 2 * 86'400);
+         testing_support::PutBigEndian32(p, 40, kNtpSecondsSoon - 2 * 86'400);
+       }},
   };
   for (const Case& c : cases) {
     NtpPacket bad = good;
@@ -88,12 +100,80 @@ TEST(NetworkTimeTest, OnlyAServerAnswerToOurRequestCounts) {
   EXPECT_FALSE(NetworkTimeUtility::ReadReply(std::span<const std::uint8_t>(good.data(), 47), cookie, 0).has_value());
 }
 
+TEST(NetworkTimeTest, RootsWithinSixteenSecondsAreTrusted) {
+  const std::uint64_t cookie = 7;
+  NtpPacket reply = testing_support::GoodReply(NetworkTimeUtility::BuildRequest(cookie), kNtpSecondsSoon, 0);
+  testing_support::PutBigEndian32(reply, 4, 16u << 16);
+  testing_support::PutBigEndian32(reply, 8, 16u << 16);
+  EXPECT_EQ(NetworkTimeUtility::ReadReply(reply, cookie, 0), kTicksSoon);
+}
+
+// The 32-bit seconds wrap in 2036: they are read in the era nearest to the build day, and
+// what that still puts before the build day is refused.
+TEST(NetworkTimeTest, TimestampEraIsReadFromTheBuildDay) {
+  constexpr std::int64_t kPivot2026 = 639'028'224'000'000'000;  // 2026-01-01
+  struct Case {
+    const char* name;
+    std::uint32_t seconds;
+    const char* utc;  // null: refused
+  };
+  const Case cases[] = {
+      {"2037 (second era)", 28'402'304u, "2037-01-01T00:00:00.0000000Z"},
+      {"the last second of the first era", 0xFFFFFFFFu, "2036-02-07T06:28:15.0000000Z"},
+      {"one second, which 1900 and 2036 share", 1u, "2036-02-07T06:28:17.0000000Z"},
+      {"2026-01-01, the build day", 3'976'214'400u, "2026-01-01T00:00:00.0000000Z"},
+      {"2025-12-31, before the build", 3'976'128'000u, nullptr},
+      {"2000", 3'155'673'600u, nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::uint64_t cookie = 99;
+    NtpPacket reply = testing_support::GoodReply(NetworkTimeUtility::BuildRequest(cookie), c.seconds, 0);
+    std::string why;
+    const auto ticks = NetworkTimeUtility::ReadReply(reply, cookie, 0, &why, kPivot2026);
+    if (c.utc == nullptr) {
+      EXPECT_FALSE(ticks.has_value()) << c.name;
+      EXPECT_EQ(why, "transmit time before this program was built") << c.name;
+    } else {
+      ASSERT_TRUE(ticks.has_value()) << c.name << ": " << why;
+      EXPECT_EQ(DateTime::FromTicks(*ticks, KV::Time::DateTimeKind::Utc).ToIso8601(), c.utc) << c.name;
+    }
+  }
+}
+
+// Datagrams that fail the checks do not end the wait; the failure names what was skipped.
+TEST(NetworkTimeTest, AForgedDatagramFirstDoesNotHideTheServersAnswer) {
+  auto forged = [](const NtpPacket& request) {
+    NtpPacket reply = testing_support::GoodReply(request, kNtpSecondsSoon + 3600, 0);
+    reply[24] ^= 0xFF;
+    return reply;
+  };
+  std::atomic<bool> answer{true};
+  NtpTestServer server([&](const NtpPacket& request) -> std::vector<std::vector<std::uint8_t>> {
+    const NtpPacket bad = forged(request);
+    std::vector<std::vector<std::uint8_t>> out{{bad.begin(), bad.end()}};
+    if (answer) {
+      const NtpPacket good = testing_support::GoodReply(request, kNtpSecondsSoon, 0);
+      out.emplace_back(good.begin(), good.end());
+    }
+    return out;
+  });
+  const auto result = NetworkTimeUtility::Query("127.0.0.1", server.port(), 2.0f);
+  ASSERT_TRUE(result.ticks.has_value()) << result.failure;
+  EXPECT_LT(*result.ticks - kTicksSoon, kSecond);
+
+  answer = false;
+  const auto onlyForged = NetworkTimeUtility::Query("127.0.0.1", server.port(), 0.2f);
+  EXPECT_FALSE(onlyForged.ticks.has_value());
+  EXPECT_EQ(onlyForged.failure,
+            "no reply within the time-out; ignored 1 datagram: reply to another request (originate)");
+}
+
 TEST(NetworkTimeTest, ExchangeWithALoopbackServer) {
-  NtpTestServer server(NtpTestServer::Answering(kNtpSeconds2024, 1u << 31));
+  NtpTestServer server(NtpTestServer::Answering(kNtpSecondsSoon, 1u << 31));
   const auto result = NetworkTimeUtility::Query("127.0.0.1", server.port(), 2.0f);
   ASSERT_TRUE(result.ticks.has_value()) << result.failure;
   EXPECT_GE(result.roundTripTicks, 0);
-  EXPECT_EQ(*result.ticks, kTicks2024 + kSecond / 2 + result.roundTripTicks / 2);
+  EXPECT_EQ(*result.ticks, kTicksSoon + kSecond / 2 + result.roundTripTicks / 2);
   EXPECT_EQ(server.requests(), 1);
 }
 
@@ -111,7 +191,7 @@ TEST(NetworkTimeTest, FailuresGiveNoTicksAndAnEmptyNameIsAnArgumentError) {
   EXPECT_FALSE(NetworkTimeUtility::GetNetworkTime("127.0.0.1", 0, 0.02f).has_value());
   // A server that answers with a reply meant for someone else.
   NtpTestServer stranger([](const NtpPacket& request) {
-    NtpPacket reply = testing_support::GoodReply(request, kNtpSeconds2024, 0);
+    NtpPacket reply = testing_support::GoodReply(request, kNtpSecondsSoon, 0);
     reply[24] ^= 0xFF;
     return std::optional<std::vector<std::uint8_t>>(std::vector<std::uint8_t>(reply.begin(), reply.end()));
   });
@@ -140,7 +220,7 @@ protected:
   }
   static void Finish(UnbiasedTime& clock) { ASSERT_TRUE(clock.WaitForRefresh(std::chrono::seconds(10))); }
 
-  std::atomic<std::int64_t> deviceTicks{kTicks2024 + 1000 * kSecond};
+  std::atomic<std::int64_t> deviceTicks{kTicksSoon + 1000 * kSecond};
 
 private:
   KV::Time::UnbiasedTimeSettings saved_;
@@ -156,16 +236,16 @@ TEST_F(UnbiasedTimeTest, SilentServerGivesThreeAttemptsThenFailedOnTheDeviceCloc
   EXPECT_EQ(clock.RetryCount(), 3);
   EXPECT_EQ(UnbiasedTime::Status(), TimeStatus::Failed);
   EXPECT_FALSE(clock.ConfidenceIsHigh());
-  EXPECT_EQ(clock.LastNetworkTicks(), kTicks2024 + 1000 * kSecond);
+  EXPECT_EQ(clock.LastNetworkTicks(), kTicksSoon + 1000 * kSecond);
   // With no network time ever, the device clock gave the base; later moves of it no longer count.
   deviceTicks += 3600 * kSecond;
   Frames(60);  // 1.2 s
-  EXPECT_EQ(clock.UtcNow().ticks, kTicks2024 + 1001 * kSecond);
+  EXPECT_EQ(clock.UtcNow().ticks, kTicksSoon + 1001 * kSecond);
   EXPECT_EQ(UnbiasedTime::Status(), TimeStatus::Failed) << "the next refresh waits for the period";
 }
 
 TEST_F(UnbiasedTimeTest, SuccessAppliesNetworkTimeAndDeviceClockChangesDoNotMoveIt) {
-  NtpTestServer server(NtpTestServer::Answering(kNtpSeconds2024));
+  NtpTestServer server(NtpTestServer::Answering(kNtpSecondsSoon));
   UnbiasedTime& clock = StartClock(server.port());
   int told = 0;
   clock.onTimeReceive().Add([&told](bool success, DateTime) { told += success ? 1 : 100; });
@@ -176,8 +256,8 @@ TEST_F(UnbiasedTimeTest, SuccessAppliesNetworkTimeAndDeviceClockChangesDoNotMove
   EXPECT_EQ(UnbiasedTime::Status(), TimeStatus::Success);
   EXPECT_TRUE(clock.ConfidenceIsHigh());
   const std::int64_t base = clock.LastNetworkTicks();
-  EXPECT_GE(base, kTicks2024);
-  EXPECT_LT(base, kTicks2024 + kSecond);
+  EXPECT_GE(base, kTicksSoon);
+  EXPECT_LT(base, kTicksSoon + kSecond);
   EXPECT_EQ(clock.UtcNow().ticks, base);
   EXPECT_EQ(clock.UtcNow().kind, KV::Time::DateTimeKind::Utc);
   EXPECT_EQ(clock.Now().ToUniversalTime().ticks, base);
@@ -191,7 +271,7 @@ TEST_F(UnbiasedTimeTest, SuccessAppliesNetworkTimeAndDeviceClockChangesDoNotMove
 }
 
 TEST_F(UnbiasedTimeTest, RefreshesAfterThePeriodAndAtOnceOnRegainedFocus) {
-  NtpTestServer server(NtpTestServer::Answering(kNtpSeconds2024));
+  NtpTestServer server(NtpTestServer::Answering(kNtpSecondsSoon));
   UnbiasedTime& clock = StartClock(server.port());
   EXPECT_EQ(clock.RefreshInterval(), 64);
   clock.SetRefreshInterval(10);
@@ -220,7 +300,7 @@ TEST_F(UnbiasedTimeTest, ALaterFailureKeepsTheLastNetworkBase) {
   std::atomic<bool> answer{true};
   NtpTestServer server([&answer](const NtpPacket& request) -> std::optional<std::vector<std::uint8_t>> {
     if (!answer) return std::nullopt;
-    const NtpPacket reply = testing_support::GoodReply(request, kNtpSeconds2024, 0);
+    const NtpPacket reply = testing_support::GoodReply(request, kNtpSecondsSoon, 0);
     return std::vector<std::uint8_t>(reply.begin(), reply.end());
   });
   UnbiasedTime& clock = StartClock(server.port(), 0.02f);
