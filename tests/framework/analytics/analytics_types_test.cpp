@@ -13,9 +13,8 @@ class AnalyticsTypesTest : public AnalyticsTest {};
 TEST_F(AnalyticsTypesTest, TheCoreAssetMakesTheConsentServiceWithItsTexts) {
   RegisterAnalyticsServiceCreators();
   core = Korvel::ParseCoreAsset(
-      R"({"serviceCreators":[{"type":"UserConsentServiceCreator","settings":{"GdprText":"Count runs?"}}]})",
+      R"({"encrypted":false,"serviceCreators":[{"type":"UserConsentServiceCreator","settings":{"GdprText":"Count runs?"}}]})",
       "core.json");
-  core->save.secure.encrypted = false;
   core->networkTime = clockSettings;
   core->Initialize();
   auto* service = Korvel::Core::GetService<UserConsentService>();
