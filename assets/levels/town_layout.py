@@ -4,7 +4,11 @@ the start in the middle one, a road grid, blocks of houses, parks and plazas, a 
 fortresses in the outer districts, and a bounded edge: a wall round the town, a harbour of open
 water on the south and west and green hills on the north and east, so the camera never looks into
 empty sky. Enemy spawn points sit on the road crossings. Run it after changing the layout
-(`python3 assets/levels/town_layout.py [--grid N]`); the level file is what the game reads."""
+(`python3 assets/levels/town_layout.py [--grid N]`); the level file is what the game reads.
+
+Towns larger than 3 x 3 keep the 3 x 3 town's density of actors; --civilians F places F times the
+civilians, and --out writes elsewhere: the benchmarks lay out a 6 x 6 town (four times the area)
+and a 3 x 3 town with four times the civilians to measure how a frame scales."""
 import argparse
 import json
 import math
@@ -21,7 +25,11 @@ PLAYER_LAYER = 8     # the dinosaur's collision layer
 parser = argparse.ArgumentParser(description=__doc__)
 parser.add_argument("--grid", type=int, default=3, help="regions along each side (odd, >= 1)")
 parser.add_argument("--seed", type=int, default=7)
+parser.add_argument("--civilians", type=float, default=1.0, help="civilians times the usual number (> 0)")
+parser.add_argument("--out", default=os.path.join(HERE, "town.json"), help="the level file to write")
 args = parser.parse_args()
+if args.grid < 1 or not args.civilians > 0:
+    parser.error("--grid must be >= 1 and --civilians > 0")
 GRID = args.grid
 HALF = REGION * GRID / 2  # half the town's width
 rng = random.Random(args.seed)
@@ -187,13 +195,15 @@ def place(path, pos, yaw):
 
 
 place.count = {}
-scale = GRID * GRID / 4.0
+# Up to 3 x 3 the counts grow with the area to a cap; beyond it they keep the 3 x 3 town's density.
+scale = min(GRID * GRID / 4.0, 1.8) if GRID <= 3 else 1.8 * GRID * GRID / 9.0
 civilians = [("actors/civilian_person.json", 22), ("actors/civilian_animal.json", 14),
              ("actors/civilian_big.json", 4)]
 obstacles = [("actors/obstacle_car.json", 12), ("actors/obstacle_booth.json", 9),
              ("actors/obstacle_fence.json", 9)]
+civilians = [(path, count * args.civilians) for path, count in civilians]
 for path, count in civilians + obstacles:
-    for _ in range(int(round(count * min(scale, 1.8)))):
+    for _ in range(int(round(count * scale))):
         yaw = rng.choice([0, 90, 180, 270]) if "obstacle" in path else rng.uniform(0, 360)
         place(path, on_road(), yaw)
 
@@ -229,7 +239,7 @@ level = {"$type": "Template", "root": {
     "components": [{"$type": "Level", "gatherOnLoad": True, "spawnPoint": "#spawn", "visualDistance": 80,
                     "graphWidth": int(2 * HALF / 0.5), "graphDepth": int(2 * HALF / 0.5), "pathAreaCenter": [0, 0, 0]}],
     "children": children}}
-with open(os.path.join(HERE, "town.json"), "w") as f:
+with open(args.out, "w") as f:
     json.dump(level, f, indent=1)
     f.write("\n")
-print("town.json: %d objects, %d regions, %s" % (len(children), len(regions), place.count))
+print("%s: %d objects, %d regions, %s" % (os.path.basename(args.out), len(children), len(regions), place.count))

@@ -1,5 +1,8 @@
-// The town under the bot, headless: one whole frame, and the same scene's physics step alone.
+// The town under the bot, headless: one whole frame on today's town, on a town four times larger
+// with the same density and on today's town with four times the civilians, and the physics step
+// alone. Each larger town reports its frame cost as a ratio to today's from the same run.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,10 +27,35 @@
 
 namespace {
 
-// Boots the game on the shipped assets in a scratch data folder, with the bot playing.
+// This thread's processor time in microseconds: the ratios compare work, not how busy the
+// machine was while each town ran.
+double CpuMicros() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+// The towns: the shipped assets, and copies of them whose level the town generator laid out
+// larger or denser at build time.
+enum class TownKind { Today, Large, Dense };
+
+const char* AssetsOf(TownKind kind) {
+  switch (kind) {
+    case TownKind::Today:
+      return CHOMPTON_BENCH_ASSETS;
+    case TownKind::Large:
+      return CHOMPTON_BENCH_LARGE_TOWN_ASSETS;
+    case TownKind::Dense:
+      return CHOMPTON_BENCH_DENSE_TOWN_ASSETS;
+  }
+  return CHOMPTON_BENCH_ASSETS;
+}
+
+// Boots the game on a town's assets in a scratch data folder, with the bot playing.
 class Town {
 public:
-  Town() {
+  explicit Town(TownKind kind = TownKind::Today) {
+    const char* assets = AssetsOf(kind);
     namespace fs = std::filesystem;
     data_ = fs::temp_directory_path() / ("chompton-bench-town-" + std::to_string(::getpid()));
     fs::remove_all(data_);
@@ -38,9 +66,9 @@ public:
     platform::Application::SetHeadless(true);
     platform::Application::SetPersistentDataPath(data_.string());
     platform::Random::InitState(1);
-    Korvel::SecureStorage::SetAssetsFolder(CHOMPTON_BENCH_ASSETS);
+    Korvel::SecureStorage::SetAssetsFolder(assets);
     RegisterGameTypes(registry_);
-    database_ = std::make_unique<platform::AssetDatabase>(registry_, CHOMPTON_BENCH_ASSETS);
+    database_ = std::make_unique<platform::AssetDatabase>(registry_, assets);
     database_->Load("core/core.json");
     // The same runtime the headless game runs on: null renderer with the interface and feedback
     // bridges, the silent mixer with the built-in sounds, so a frame costs what it costs there.
@@ -85,13 +113,16 @@ private:
   AutoplayBot* bot_ = nullptr;
 };
 
-// Frames that stay in Gameplay from start to end, where no run started or ended: the main
-// paths that must not allocate. Run starts remake the dinosaur by design and are counted only
-// in the whole-window figure.
-void BM_TownFrame(benchmark::State& state) {
-  Town town;
+// Today's frame cost in this run, for the other towns' ratios (0 until today's town has run).
+double todayFrameMicros = 0.0;
+
+// allocs_per_frame counts every frame of the measured window, restarts and autosaves included;
+// allocs_per_gameplay_frame only frames that stay in Gameplay from start to end, the main paths.
+void BM_TownFrame(benchmark::State& state, TownKind kind) {
+  Town town(kind);
   platform::Engine& engine = platform::Engine::Instance();
   const std::uint64_t allocsBefore = bench::AllocationCount();
+  const double start = CpuMicros();
   std::int64_t frames = 0;
   std::int64_t gameplayFrames = 0;
   std::uint64_t gameplayAllocs = 0;
@@ -105,7 +136,15 @@ void BM_TownFrame(benchmark::State& state) {
       gameplayAllocs += bench::AllocationCount() - frameStart;
     }
   }
+  const double micros = CpuMicros() - start;
   const std::uint64_t allocs = bench::AllocationCount() - allocsBefore;
+  const double frameMicros = frames > 0 ? micros / static_cast<double>(frames) : 0.0;
+  state.counters["frame_cpu_us"] = frameMicros;
+  if (kind == TownKind::Today) {
+    todayFrameMicros = frameMicros;
+  } else if (todayFrameMicros > 0.0) {
+    state.counters["ratio_to_today"] = frameMicros / todayFrameMicros;
+  }
   state.counters["allocs_per_frame"] = frames > 0 ? static_cast<double>(allocs) / static_cast<double>(frames) : 0.0;
   state.counters["allocs_per_gameplay_frame"] =
       gameplayFrames > 0 ? static_cast<double>(gameplayAllocs) / static_cast<double>(gameplayFrames) : 0.0;
@@ -124,12 +163,24 @@ void BM_TownFrame(benchmark::State& state) {
     bench::PrintAllocationTrace(stdout, 200, 14);
   }
 }
-BENCHMARK(BM_TownFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_TownFrame, today, TownKind::Today)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_TownFrame, large, TownKind::Large)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_TownFrame, dense, TownKind::Dense)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 void BM_TownPhysicsStep(benchmark::State& state) {
   Town town;
-  for (auto _ : state) platform::Physics::Simulate(platform::Time::FixedDeltaTime());
+  const double start = CpuMicros();
+  std::int64_t steps = 0;
+  for (auto _ : state) {
+    platform::Physics::Simulate(platform::Time::FixedDeltaTime());
+    ++steps;
+  }
+  const double micros = CpuMicros() - start;
   state.counters["active_enemies"] = town.ActiveEnemies();
+  // A whole frame of today's town over one step of its physics (today's frame must have run first).
+  if (todayFrameMicros > 0.0 && steps > 0) {
+    state.counters["frame_over_step"] = todayFrameMicros / (micros / static_cast<double>(steps));
+  }
 }
 BENCHMARK(BM_TownPhysicsStep)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 

@@ -202,6 +202,16 @@ bool AddRenderer(BatchBuilder& builder, Renderer& r, const Mesh& mesh, const Mat
   return any;
 }
 
+// What AddRenderer would add anything for, without building the batch entries.
+bool HasDrawableSubMesh(const Renderer& r, const Mesh& mesh) {
+  const auto& mats = r.sharedMaterials();
+  const int subs = std::min(mesh.subMeshCount(), static_cast<int>(mats.size()));
+  for (int s = 0; s < subs; ++s) {
+    if (mats[static_cast<std::size_t>(s)] != nullptr && !mesh.GetTriangles(s).empty()) return true;
+  }
+  return false;
+}
+
 Matrix4x4 ShadowMatrix(const Light& sun, const Camera* reference, int resolution) {
   Vector3 centre(0.0f);
   float radius = RenderSettings::shadowDistance * 0.5f;
@@ -448,9 +458,13 @@ void Graphics::RenderFrame(bool advance) {
   s.batches.clear();
   const auto& renderers = Renderer::ActiveRenderers();
 
+  // Without a GPU nothing is drawn: the cameras still decide which renderers are visible (game
+  // code and tests read that), but no shadow casters are gathered and no batches are built.
+  const bool drawing = backend.isGpu();
+
   // Shadow casters around the reference camera.
   int shadowFirst = 0, shadowCount = 0;
-  if (lighting.shadows && !s.cameras.empty()) {
+  if (drawing && lighting.shadows && !s.cameras.empty()) {
     const Camera* reference = Camera::main();
     if (reference == nullptr || !reference->isActiveAndEnabled()) reference = s.cameras.back();
     const int resolution = std::clamp(RenderSettings::shadowMapResolution, 256, 4096);
@@ -495,7 +509,7 @@ void Graphics::RenderFrame(bool advance) {
       if (mesh == nullptr) continue;
       const Matrix4x4 model = r->drawMatrix();
       if (!frustum.Intersects(mesh->bounds().Transformed(model))) continue;
-      if (AddRenderer(s.builder, *r, *mesh, model, false)) {
+      if (drawing ? AddRenderer(s.builder, *r, *mesh, model, false) : HasDrawableSubMesh(*r, *mesh)) {
         RenderSystemAccess::SetVisible(*r, true);
         ++stats.instances;
       }

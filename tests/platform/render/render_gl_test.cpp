@@ -191,4 +191,26 @@ TEST_F(RenderGlTest, ScreenshotWritesAPng) {
   std::remove(path.c_str());
 }
 
+// Batching happens only where a GPU draws.
+TEST_F(RenderGlTest, ThousandsOfObjectsOfFewKindsCostOneDrawPerKindAndPass) {
+  MakeCamera(Vector3(0, 60, -60), Vector3(0, 0, 0));
+  MakeSun(0.8f, LightShadows::Hard);
+  std::vector<MeshPtr> meshes = {Primitives::Box(), Primitives::Sphere(), Primitives::Capsule(),
+                                 Primitives::Cylinder()};
+  std::vector<MaterialPtr> materials;
+  for (int k = 0; k < 5; ++k) materials.push_back(Material::Create(Color(0.2f * k, 0.5f, 0.5f, 1)));
+  for (int i = 0; i < 1000; ++i) {
+    MeshRenderer& r = MakeObject(meshes[i % 4], materials[(i / 4) % 5], Vector3((i % 40) - 20, 0, (i / 40) - 12));
+    // Per-object colour changes do not split batches.
+    if (i % 7 == 0) r.material()->SetColor(Colors::Red);
+  }
+  Graphics::RenderFrame();
+  const RenderStats& stats = Graphics::lastFrameStats();
+  EXPECT_GT(stats.instances, 500);
+  // Four meshes: at most four shadow batches and four camera batches, each one draw.
+  EXPECT_LE(stats.batches, 8);
+  EXPECT_GE(stats.batches, 2);
+  EXPECT_GE(stats.drawCalls, stats.batches);
+}
+
 }  // namespace
