@@ -2,6 +2,7 @@
 
 #include "framework/ui_kit/ui_kit.h"
 #include "game/screens/menu_dino_preview.h"
+#include "game/screens/menu_types.h"
 #include "game/screens/ui_main_menu.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
@@ -86,6 +87,7 @@ void RegisterWidgets(platform::AssetRegistry& r) {
 
 void RegisterScreenTypes(platform::AssetRegistry& r) {
   RegisterWidgets(r);
+  RegisterMenuTypes(r);
   r.Component<UIMainMenu>("UIMainMenu")
       .Field("selectionName", &UIMainMenu::selectionName)
       .Field("startButton", &UIMainMenu::startButton)

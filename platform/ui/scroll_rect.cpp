@@ -125,7 +125,7 @@ void ScrollRect::OnDrag(PointerEventData& data) {
   Vector2 localCursor;
   if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(viewRect(), data.position, localCursor)) return;
   UpdateBounds();
-  const Vector2 pointerDelta = localCursor - m_PointerStartLocalCursor;
+  const Vector2 pointerDelta = (localCursor - m_PointerStartLocalCursor) * DragFactor();
   Vector2 position = m_ContentStartPosition + pointerDelta;
   const Vector2 offset = CalculateOffset(position - content->anchoredPosition());
   position += offset;

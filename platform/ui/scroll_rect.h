@@ -49,6 +49,8 @@ public:
 
 protected:
   virtual void SetContentAnchoredPosition(Vector2 position);
+  // How far the content travels per unit of pointer travel while dragging.
+  virtual float DragFactor() const { return 1.0f; }
   Vector2 CalculateOffset(Vector2 delta) const;
   static float RubberDelta(float overStretching, float viewSize);
 
