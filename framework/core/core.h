@@ -150,6 +150,7 @@ private:
 #include "framework/core/preferences_controller.h"
 #include "framework/core/save_data_handler.h"
 #include "framework/core/save_slots.h"
+#include "framework/core/scaled_curve.h"
 #include "framework/core/secure_storage.h"
 #include "framework/core/serializable_dictionary.h"
 #include "framework/core/serialization_utility.h"

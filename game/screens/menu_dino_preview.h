@@ -27,7 +27,6 @@ public:
 
 private:
   platform::Transform& Socket();
-  platform::GameObject* MakeModel(const DinoSettings& settings, platform::Transform& parent);
 
   platform::Ref<platform::GameObject> model_;
   const DinoSettings* shown_ = nullptr;

@@ -1,12 +1,78 @@
 #include "game/screens/menu_types.h"
 
+#include <functional>
+
 #include "game/screens/kv_scroll_rect.h"
+#include "game/screens/menu_dino_preview.h"
+#include "game/screens/menu_widgets.h"
+#include "game/screens/particle_attractor_move.h"
 #include "game/screens/scroll_control.h"
+#include "game/screens/ui_dino_entry.h"
+#include "game/screens/ui_dino_pop_up.h"
+#include "game/screens/ui_main_menu.h"
+#include "game/screens/ui_particle_graphic.h"
 #include "game/screens/ui_snapping_scroll_rect.h"
+#include "game/screens/ui_targeted_particles.h"
 
 using platform::FieldRange;
 
 namespace {
+
+template <typename T>
+bool Unbound(const platform::AssetRegistry& r) {
+  return r.Find(typeid(T)) == nullptr;
+}
+
+// A sub-field of a component's module, read as its own key.
+template <typename T, typename V>
+std::function<void(const platform::ValueReader&, T&)> Into(V& (*member)(T&), FieldRange range = {-1e9, 1e9}) {
+  return [member, range](const platform::ValueReader& reader, T& object) {
+    platform::ReadValue(reader, member(object), &range);
+  };
+}
+
+// The entries' cameras, their pictures, and the particles of the menu's effects.
+void RegisterRenderPieces(platform::AssetRegistry& r) {
+  using namespace platform;
+  if (Unbound<Camera>(r)) {
+    r.Component<Camera>("Camera")
+        .Field("fieldOfView", &Camera::fieldOfView, FieldRange{1, 179})
+        .Field("nearClipPlane", &Camera::nearClipPlane, FieldRange{0.001, 1e6})
+        .Field("farClipPlane", &Camera::farClipPlane, FieldRange{0.01, 1e7})
+        .Field("backgroundColor", &Camera::backgroundColor)
+        .Field("depth", &Camera::depth);
+  }
+  if (Unbound<RawImage>(r)) {
+    r.Component<RawImage>("RawImage")
+        .Field("raycastTarget", &Graphic::raycastTarget)
+        .Custom("color", [](const ValueReader& reader, RawImage& g) {
+          Color value = g.color();
+          ReadValue(reader, value);
+          g.SetColor(value);
+        });
+  }
+  if (Unbound<ParticleSystem>(r)) {
+    using PS = ParticleSystem;
+    r.Component<PS>("ParticleSystem")
+        .Custom("duration", Into<PS, float>([](PS& p) -> float& { return p.main.duration; }, {0.001, 3600}))
+        .Custom("loop", [](const ValueReader& reader, PS& p) { ReadValue(reader, p.main.loop); })
+        .Custom("playOnAwake", [](const ValueReader& reader, PS& p) { ReadValue(reader, p.main.playOnAwake); })
+        .Custom("startLifetime", Into<PS, float>([](PS& p) -> float& { return p.main.startLifetime; }, {0.001, 3600}))
+        .Custom("startSpeed", Into<PS, float>([](PS& p) -> float& { return p.main.startSpeed; }))
+        .Custom("startSize", Into<PS, float>([](PS& p) -> float& { return p.main.startSize; }, {0, 1e6}))
+        .Custom("startColor", [](const ValueReader& reader, PS& p) { ReadValue(reader, p.main.startColor.color); })
+        .Custom("maxParticles", Into<PS, int>([](PS& p) -> int& { return p.main.maxParticles; }, {0, 100000}))
+        .Custom("worldSpace",
+                [](const ValueReader& reader, PS& p) {
+                  bool world = p.main.simulationSpace == ParticleSystemSimulationSpace::World;
+                  ReadValue(reader, world);
+                  p.main.simulationSpace =
+                      world ? ParticleSystemSimulationSpace::World : ParticleSystemSimulationSpace::Local;
+                })
+        .Custom("rateOverTime", Into<PS, float>([](PS& p) -> float& { return p.emission.rateOverTime; }, {0, 1e6}))
+        .Custom("shapeRadius", Into<PS, float>([](PS& p) -> float& { return p.shape.radius; }, {0, 1e6}));
+  }
+}
 
 void RegisterScrollList(platform::AssetRegistry& r) {
   using platform::ScrollRect;
@@ -41,6 +107,93 @@ void RegisterScrollList(platform::AssetRegistry& r) {
       .Field("scrollRect", &UI_SnappingScrollRect::scrollRect);
 }
 
+void RegisterSelection(platform::AssetRegistry& r) {
+  r.Component<UI_DinoStat>("UI_DinoStat").Field("fill", &UI_DinoStat::fill);
+  r.Component<UI_DinoSkill>("UI_DinoSkill")
+      .Field("icon", &UI_DinoSkill::icon)
+      .Field("title", &UI_DinoSkill::title)
+      .Field("background", &UI_DinoSkill::background);
+  r.Component<UI_UnlockProgress>("UI_UnlockProgress")
+      .Field("fillPercentageText", &UI_UnlockProgress::fillPercentageText)
+      .Field("fill", &UI_UnlockProgress::fill);
+  r.Component<UIEnemyInfo>("UIEnemyInfo").Field("dino", &UIEnemyInfo::dino).Field("dinoSize", &UIEnemyInfo::dinoSize);
+  r.Component<UIDinoPopUp>("UIDinoPopUp")
+      .Field("topInfoText", &UIDinoPopUp::topInfoText)
+      .Field("infoText", &UIDinoPopUp::infoText)
+      .Field("sizeIcon", &UIDinoPopUp::sizeIcon)
+      .Field("closeButton", &UIDinoPopUp::closeButton)
+      .Field("backgroundButton", &UIDinoPopUp::backgroundButton)
+      .Field("anim", &UIDinoPopUp::anim)
+      .Field("dino1", &UIDinoPopUp::dino1)
+      .Field("dino2", &UIDinoPopUp::dino2)
+      .Field("dino3", &UIDinoPopUp::dino3)
+      .Field("apexInfo", &UIDinoPopUp::apexInfo)
+      .Field("closeDelay", &UIDinoPopUp::closeDelay, FieldRange{0, 60});
+  r.Component<UIDinoEntry>("UIDinoEntry")
+      .Field("rectTransform", &UIDinoEntry::rectTransform)
+      .Field("socket", &UIDinoEntry::socket)
+      .Field("lockedColor", &UIDinoEntry::lockedColor)
+      .Field("unplayableColor", &UIDinoEntry::unplayableColor)
+      .Field("cam", &UIDinoEntry::cam)
+      .Field("renderTarget", &UIDinoEntry::renderTarget)
+      .Field("renderTextureSize", &UIDinoEntry::renderTextureSize, FieldRange{1, 8192})
+      .Field("unlockTimer", &UIDinoEntry::unlockTimer, FieldRange{0, 60})
+      .Field("endTimer", &UIDinoEntry::endTimer, FieldRange{0, 60})
+      .Field("dinoRotation", &UIDinoEntry::dinoRotation)
+      .Field("dinoScale", &UIDinoEntry::dinoScale, FieldRange{0.001, 100000})
+      .Field("swayAngle", &UIDinoEntry::swayAngle, FieldRange{0, 180})
+      .Field("swayPeriod", &UIDinoEntry::swayPeriod, FieldRange{0.01, 3600});
+  r.Component<ParticleAttractorMove>("ParticleAttractorMove")
+      .Field("particleSystem", &ParticleAttractorMove::particleSystem)
+      .Field("speed", &ParticleAttractorMove::speed, FieldRange{0, 100000})
+      .Field("lifetimeLossOnTarget", &ParticleAttractorMove::lifetimeLossOnTarget, FieldRange{0, 100000})
+      .Field("targetDistance", &ParticleAttractorMove::targetDistance, FieldRange{0, 100000})
+      .Field("useCurve", &ParticleAttractorMove::useCurve)
+      .Field("movementCurve", &ParticleAttractorMove::movementCurve);
+  r.Component<UIParticleGraphic>("UIParticleGraphic")
+      .Field("particleSystem", &UIParticleGraphic::particleSystem)
+      .Custom("color", [](const platform::ValueReader& reader, UIParticleGraphic& g) {
+        platform::Color value = g.color();
+        platform::ReadValue(reader, value);
+        g.SetColor(value);
+      });
+  r.Component<UI_TargetedParticles>("UI_TargetedParticles")
+      .Field("particles", &UI_TargetedParticles::particles)
+      .Field("seeker", &UI_TargetedParticles::seeker);
+  r.Component<UIMainMenu>("UIMainMenu")
+      .Field("selectionName", &UIMainMenu::selectionName)
+      .Field("startButton", &UIMainMenu::startButton)
+      .Field("startButtonAnim", &UIMainMenu::startButtonAnim)
+      .Field("statsParent", &UIMainMenu::statsParent)
+      .Field("progressBar", &UIMainMenu::progressBar)
+      .Field("content", &UIMainMenu::content)
+      .Field("entryTemplate", &UIMainMenu::entryTemplate)
+      .Field("statA", &UIMainMenu::statA)
+      .Field("statB", &UIMainMenu::statB)
+      .Field("statC", &UIMainMenu::statC)
+      .Field("skill", &UIMainMenu::skill)
+      .Field("leftButton", &UIMainMenu::leftButton)
+      .Field("rightButton", &UIMainMenu::rightButton)
+      .Field("uiSnappingScrollRect", &UIMainMenu::uiSnappingScrollRect)
+      .Field("scrollControl", &UIMainMenu::scrollControl)
+      .Field("progressionAnimationSpeed", &UIMainMenu::progressionAnimationSpeed, FieldRange{0.001, 1000})
+      .Field("progressionMovement", &UIMainMenu::progressionMovement)
+      .Field("animationPauseLength", &UIMainMenu::animationPauseLength, FieldRange{0, 60})
+      .Field("highscoreText", &UIMainMenu::highscoreText)
+      .Field("scoreText", &UIMainMenu::scoreText)
+      .Field("sizeButton", &UIMainMenu::sizeButton)
+      .Field("sizeIcon", &UIMainMenu::sizeIcon)
+      .Field("sizeLabel", &UIMainMenu::sizeLabel)
+      .Field("popUp", &UIMainMenu::popUp)
+      .Field("entries", &UIMainMenu::entries)
+      .Field("experienceParticles", &UIMainMenu::experienceParticles)
+      .Field("preview", &UIMainMenu::preview);
+}
+
 }  // namespace
 
-void RegisterMenuTypes(platform::AssetRegistry& r) { RegisterScrollList(r); }
+void RegisterMenuTypes(platform::AssetRegistry& r) {
+  RegisterRenderPieces(r);
+  RegisterScrollList(r);
+  RegisterSelection(r);
+}

@@ -3,7 +3,6 @@
 #include "framework/ui_kit/ui_kit.h"
 #include "game/screens/menu_dino_preview.h"
 #include "game/screens/menu_types.h"
-#include "game/screens/ui_main_menu.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
 
@@ -88,13 +87,6 @@ void RegisterWidgets(platform::AssetRegistry& r) {
 void RegisterScreenTypes(platform::AssetRegistry& r) {
   RegisterWidgets(r);
   RegisterMenuTypes(r);
-  r.Component<UIMainMenu>("UIMainMenu")
-      .Field("selectionName", &UIMainMenu::selectionName)
-      .Field("startButton", &UIMainMenu::startButton)
-      .Field("startButtonAnim", &UIMainMenu::startButtonAnim)
-      .Field("highscoreText", &UIMainMenu::highscoreText)
-      .Field("scoreText", &UIMainMenu::scoreText)
-      .Field("preview", &UIMainMenu::preview);
   r.Component<MenuDinoPreview>("MenuDinoPreview")
       .Field("socket", &MenuDinoPreview::socket)
       .Field("dinoRotation", &MenuDinoPreview::dinoRotation)

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "framework/core/dev_log.h"
+#include "framework/core/core.h"
 
 using platform::Vector2;
 

@@ -1,0 +1,21 @@
+#include "game/screens/menu_widgets.h"
+
+#include <algorithm>
+
+#include "template/settings.h"
+
+void UI_DinoStat::SetFill(float amount) {
+  if (platform::Image* bar = fill.Get()) bar->SetFillAmount(amount);
+}
+
+void UI_DinoSkill::UpdateInfo(const SkillArtSettings* settings) {
+  gameObject().SetActive(settings != nullptr);
+  if (settings == nullptr) return;
+  if (platform::Image* b = background.Get()) b->SetColor(settings->backgroundColor);
+  if (Korvel::SetTextCore* t = title.Get()) t->SetText(settings->name);
+}
+
+void UI_UnlockProgress::SetPercentage(float amount) {
+  if (Korvel::SetTextCore* text = fillPercentageText.Get()) text->SetText(platform::Format("{0:N0}", amount));
+  if (platform::Image* bar = fill.Get()) bar->SetFillAmount(std::clamp(amount / 100.0f, 0.0f, 1.0f));
+}
