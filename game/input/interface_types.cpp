@@ -64,9 +64,22 @@ void RegisterInterfaceTypes(platform::AssetRegistry& r) {
       .Custom("sizeDelta", BoxVector(&RectTransform::sizeDelta, &RectTransform::SetSizeDelta))
       .Custom("anchoredPosition", BoxVector(&RectTransform::anchoredPosition, &RectTransform::SetAnchoredPosition));
 
+  r.Enum<Image::Type>("ImageType", {{"Simple", Image::Type::Simple}, {"Filled", Image::Type::Filled}});
+  r.Enum<Image::FillMethod>("ImageFillMethod", {{"Horizontal", Image::FillMethod::Horizontal},
+                                                {"Vertical", Image::FillMethod::Vertical},
+                                                {"Radial360", Image::FillMethod::Radial360}});
   auto image = r.Component<Image>("Image");
   GraphicFields(image);
-  image.Field("preserveAspect", &Image::preserveAspect);
+  image.Field("preserveAspect", &Image::preserveAspect)
+      .Field("type", &Image::type)
+      .Field("fillMethod", &Image::fillMethod)
+      .Field("fillOrigin", &Image::fillOrigin, FieldRange{0, 3})
+      .Field("fillClockwise", &Image::fillClockwise)
+      .Custom("fillAmount", [](const ValueReader& reader, Image& i) {
+        float value = i.fillAmount();
+        ReadValue(reader, value, &kUnit);
+        i.SetFillAmount(value);
+      });
   auto circle = r.Component<CircleImage>("CircleImage");
   GraphicFields(circle);
   circle.Field("thickness", &CircleImage::thickness, kNonNegative)

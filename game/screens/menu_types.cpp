@@ -159,7 +159,8 @@ void RegisterSelection(platform::AssetRegistry& r) {
       });
   r.Component<UI_TargetedParticles>("UI_TargetedParticles")
       .Field("particles", &UI_TargetedParticles::particles)
-      .Field("seeker", &UI_TargetedParticles::seeker);
+      .Field("seeker", &UI_TargetedParticles::seeker)
+      .Field("fallbackSpeed", &UI_TargetedParticles::fallbackSpeed, FieldRange{0, 1e6});
   r.Component<UIMainMenu>("UIMainMenu")
       .Field("selectionName", &UIMainMenu::selectionName)
       .Field("startButton", &UIMainMenu::startButton)
@@ -168,6 +169,7 @@ void RegisterSelection(platform::AssetRegistry& r) {
       .Field("progressBar", &UIMainMenu::progressBar)
       .Field("content", &UIMainMenu::content)
       .Field("entryTemplate", &UIMainMenu::entryTemplate)
+      .Field("entrySpacing", &UIMainMenu::entrySpacing, FieldRange{0, 10000})
       .Field("statA", &UIMainMenu::statA)
       .Field("statB", &UIMainMenu::statB)
       .Field("statC", &UIMainMenu::statC)

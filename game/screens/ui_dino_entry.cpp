@@ -39,7 +39,7 @@ void Frame(platform::Camera& camera, GameObject& model) {
   const float radius = glm::length(box.extents);
   const float fitHeight = radius / std::tan(halfFov);
   const float fitWidth = radius / (std::tan(halfFov) * aspect);
-  const float distance = std::max(fitHeight, fitWidth) * 0.8f + camera.nearClipPlane;
+  const float distance = std::max(fitHeight, fitWidth) * 0.62f + camera.nearClipPlane;
   const platform::Vector3 toCamera = glm::normalize(platform::Vector3(0.55f, 0.35f, 1.0f));
   camera.transform().SetPosition(box.center + toCamera * distance);
   camera.transform().SetRotation(platform::Quat::LookRotation(-toCamera));

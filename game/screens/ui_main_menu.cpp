@@ -113,16 +113,18 @@ void UIMainMenu::PopulateSelection() {
     if (const UIDinoEntry* entry = e.Get()) width = std::max(width, entry->EntryRectTransform()->rect().width);
   }
   const float pad = std::max(0.0f, (view->rect().width - width) * 0.5f);
+  const float step = width + entrySpacing;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     UIDinoEntry* entry = entries[i].Get();
     if (entry == nullptr) continue;
     platform::RectTransform* rect = entry->EntryRectTransform();
     rect->SetAnchorMin({0.0f, 0.5f});
     rect->SetAnchorMax({0.0f, 0.5f});
-    rect->SetAnchoredPosition({pad + width * (static_cast<float>(i) + 0.5f), 0.0f});
+    rect->SetAnchoredPosition({pad + width * 0.5f + step * static_cast<float>(i), 0.0f});
     entry->transform().SetSiblingIndex(static_cast<int>(i));
   }
-  box->SetSizeDelta({pad * 2.0f + width * static_cast<float>(entries.size()), box->sizeDelta().y});
+  const float count = static_cast<float>(entries.size());
+  box->SetSizeDelta({pad * 2.0f + width * count + entrySpacing * std::max(count - 1.0f, 0.0f), box->sizeDelta().y});
 }
 
 std::vector<ISnappingScrollRectEntry*> UIMainMenu::EntryList() const {
@@ -161,12 +163,6 @@ void UIMainMenu::OnRunStateChanged(RunState newState) {
     list->SetChildren(&all, Entry(std::clamp(currentSelection, 0, static_cast<int>(entries.size()) - 1)));
   } else {
     UpdateInfo(GetGameSettings().GetDinoSettings(currentSelection));
-  }
-  // PLAY takes the selection, so Enter or a gamepad's A start the next run as a tap does.
-  if (platform::Button* button = startButton.Get()) {
-    if (platform::EventSystem* events = platform::EventSystem::current()) {
-      events->SetSelectedGameObject(&button->gameObject());
-    }
   }
 
   const ProgressionController* progression = Progression();
@@ -266,6 +262,11 @@ void UIMainMenu::UpdateInfo(const DinoSettings* data, bool forceProgression) {
   if (platform::Button* button = startButton.Get()) {
     button->SetInteractable(canStart);
     Korvel::AnimatorExtension::SetBool(startButtonAnim.Get(), startButtonPlayParam, button->interactable());
+    // PLAY takes the selection, so Enter or a gamepad's A start the next run as a tap does.
+    platform::EventSystem* events = platform::EventSystem::current();
+    if (canStart && !forceProgression && events != nullptr && gameObject().activeInHierarchy()) {
+      events->SetSelectedGameObject(&button->gameObject());
+    }
   }
   if (platform::Transform* stats = statsParent.Get()) stats->gameObject().SetActive(canStart);
   Show(progressBar.Get(), sel == max + 1);

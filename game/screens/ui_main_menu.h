@@ -32,6 +32,7 @@ public:
   platform::Ref<UI_UnlockProgress> progressBar;
   platform::Ref<platform::Transform> content;
   platform::TemplateRef<> entryTemplate;  // holds a UIDinoEntry on its root
+  float entrySpacing = 40.0f;             // layout units between two entries [>= 0]
   platform::Ref<UI_DinoStat> statA;       // health
   platform::Ref<UI_DinoStat> statB;       // damage
   platform::Ref<UI_DinoStat> statC;       // speed

@@ -11,13 +11,11 @@ class UI_TargetedParticles : public GameBehaviour {
 public:
   platform::Ref<platform::ParticleSystem> particles;
   platform::Ref<ParticleAttractorMove> seeker;
-  int amountToFire = 25;  // the amount of the last Fire
+  int amountToFire = 25;        // the amount of the last Fire
+  float fallbackSpeed = 10.0f;  // world units per second when Fire names no speed [>= 0]
 
   void OnInitialize() override {}
   void Fire(int amount, platform::Vector3 startingPos, platform::Transform* target,
             std::optional<float> speed = std::nullopt);
   void FireAgain();
-
-private:
-  float fallbackSpeed = 10.0f;  // world units per second
 };
