@@ -57,3 +57,8 @@ void ProgressionController::UnlockAll() {
   state.milestonesCompleted = 3;
   SetDirty();
 }
+
+void ProgressionController::ResetProgress() {
+  SetState(ProgressionState());
+  currentMilestoneSize = Settings().CalculateMilestone(state.milestonesCompleted);
+}

@@ -80,6 +80,8 @@ public:
   void IncreaseMilestoneProgress(int value);
   bool IsNewMaxScore(int score) const { return state.maxScore < score; }
   void UnlockAll();
+  // Starts over: no milestone, no score, no run, the first dinosaur selected.
+  void ResetProgress();
 
   int currentMilestoneSize = 500;
   bool lastRunIncreasedMaxScore = false;

@@ -2,14 +2,17 @@
 
 #include <functional>
 
+#include "game/screens/frame_rate_counter.h"
 #include "game/screens/kv_scroll_rect.h"
 #include "game/screens/menu_dino_preview.h"
 #include "game/screens/menu_widgets.h"
+#include "game/screens/options_controller.h"
 #include "game/screens/particle_attractor_move.h"
 #include "game/screens/scroll_control.h"
 #include "game/screens/ui_dino_entry.h"
 #include "game/screens/ui_dino_pop_up.h"
 #include "game/screens/ui_main_menu.h"
+#include "game/screens/ui_options.h"
 #include "game/screens/ui_particle_graphic.h"
 #include "game/screens/ui_snapping_scroll_rect.h"
 #include "game/screens/ui_targeted_particles.h"
@@ -192,9 +195,45 @@ void RegisterSelection(platform::AssetRegistry& r) {
       .Field("preview", &UIMainMenu::preview);
 }
 
+void RegisterOptions(platform::AssetRegistry& r) {
+  r.Component<OptionsController>("OptionsController");
+  r.Component<FrameRateCounter>("FrameRateCounter")
+      .Field("options", &FrameRateCounter::options)
+      .Field("text", &FrameRateCounter::text)
+      .Field("display", &FrameRateCounter::display)
+      .Field("window", &FrameRateCounter::window, FieldRange{0.05, 60});
+  r.Component<UIOptions>("UIOptions")
+      .Field("options", &UIOptions::options)
+      .Field("openButton", &UIOptions::openButton)
+      .Field("closeButton", &UIOptions::closeButton)
+      .Field("musicDown", &UIOptions::musicDown)
+      .Field("musicUp", &UIOptions::musicUp)
+      .Field("musicFill", &UIOptions::musicFill)
+      .Field("effectsDown", &UIOptions::effectsDown)
+      .Field("effectsUp", &UIOptions::effectsUp)
+      .Field("effectsFill", &UIOptions::effectsFill)
+      .Field("vibrationButton", &UIOptions::vibrationButton)
+      .Field("vibrationLabel", &UIOptions::vibrationLabel)
+      .Field("reducedMotionButton", &UIOptions::reducedMotionButton)
+      .Field("reducedMotionLabel", &UIOptions::reducedMotionLabel)
+      .Field("frameRateButton", &UIOptions::frameRateButton)
+      .Field("frameRateLabel", &UIOptions::frameRateLabel)
+      .Field("desktopRows", &UIOptions::desktopRows)
+      .Field("fullScreenButton", &UIOptions::fullScreenButton)
+      .Field("fullScreenLabel", &UIOptions::fullScreenLabel)
+      .Field("vsyncButton", &UIOptions::vsyncButton)
+      .Field("vsyncLabel", &UIOptions::vsyncLabel)
+      .Field("resetButton", &UIOptions::resetButton)
+      .Field("confirmPanel", &UIOptions::confirmPanel)
+      .Field("confirmYes", &UIOptions::confirmYes)
+      .Field("confirmNo", &UIOptions::confirmNo)
+      .Field("volumeStep", &UIOptions::volumeStep, FieldRange{0.01, 1});
+}
+
 }  // namespace
 
 void RegisterMenuTypes(platform::AssetRegistry& r) {
+  RegisterOptions(r);
   RegisterRenderPieces(r);
   RegisterScrollList(r);
   RegisterSelection(r);

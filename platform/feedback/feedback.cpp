@@ -21,6 +21,30 @@ bool Loops(const FeedbackAction& a) {
 }  // namespace
 
 void Feedback::SetEffects(IFeedbackEffects* effects) { EffectsSlot() = effects; }
+
+namespace {
+struct Comfort {
+  bool vibration = true;
+  bool reducedMotion = false;
+};
+Comfort& ComfortSlot() {
+  static Comfort comfort;
+  return comfort;
+}
+}  // namespace
+
+void Feedback::SetVibrationEnabled(bool enabled) {
+  ComfortSlot().vibration = enabled;
+  if (!enabled) Input::Vibrate(0.0f, 0.0f, 0.0f);
+}
+bool Feedback::VibrationEnabled() { return ComfortSlot().vibration; }
+void Feedback::SetReducedMotion(bool reduced) {
+  ComfortSlot().reducedMotion = reduced;
+  if (reduced) {
+    if (IFeedbackEffects* effects = Effects()) effects->StopCameraShake();
+  }
+}
+bool Feedback::ReducedMotion() { return ComfortSlot().reducedMotion; }
 IFeedbackEffects* Feedback::Effects() { return EffectsSlot(); }
 
 void FeedbackPlayer::Initialization() {
@@ -120,7 +144,9 @@ void FeedbackPlayer::Begin(const FeedbackAction& a, Running& run) {
       }
       break;
     case FeedbackActionType::CameraShake:
-      if (effects != nullptr && run.length > 0.0f) effects->ShakeCamera(a.amplitude, a.frequency, run.length);
+      if (effects != nullptr && run.length > 0.0f && !Feedback::ReducedMotion()) {
+        effects->ShakeCamera(a.amplitude, a.frequency, run.length);
+      }
       break;
     case FeedbackActionType::ScalePunch:
       if (Transform* target = PunchTarget(a)) run.baseScale = target->localScale();
@@ -131,7 +157,7 @@ void FeedbackPlayer::Begin(const FeedbackAction& a, Running& run) {
       }
       break;
     case FeedbackActionType::Vibrate:
-      Input::Vibrate(a.lowFrequency, a.highFrequency, run.length);
+      if (Feedback::VibrationEnabled()) Input::Vibrate(a.lowFrequency, a.highFrequency, run.length);
       break;
   }
 }

@@ -84,6 +84,12 @@ struct Feedback {
   static IFeedbackEffects* Effects();
   // Plays particles, shakes and flashes through the render room (what the game installs).
   static void InstallRenderEffects();
+  // The player's comfort options: no rumble at all; no camera shakes (reduced motion). Both
+  // apply to what starts after the change.
+  static void SetVibrationEnabled(bool enabled);
+  static bool VibrationEnabled();
+  static void SetReducedMotion(bool reduced);
+  static bool ReducedMotion();
 };
 
 class FeedbackPlayer : public Component {

@@ -1,0 +1,126 @@
+#include "game/screens/ui_options.h"
+
+#include <cmath>
+
+namespace {
+
+void SetOnOff(Korvel::SetTextCore* label, bool on) {
+  if (label != nullptr) label->SetText(on ? "ON" : "OFF");
+}
+
+void SetFill(platform::Image* fill, float amount) {
+  if (fill != nullptr) fill->SetFillAmount(amount);
+}
+
+// Volumes move in whole steps, so ten presses up from any value end exactly at full.
+float Stepped(float value, float step, int direction) {
+  const float steps = std::round(value / step) + static_cast<float>(direction);
+  return std::clamp(steps * step, 0.0f, 1.0f);
+}
+
+}  // namespace
+
+void UIOptions::Listen(platform::Button* button, void (UIOptions::*action)()) {
+  if (button == nullptr) return;
+  button->onClick.Add(this, action);
+  listened_.emplace_back(button);
+}
+
+void UIOptions::OnInitialize() {
+  if (listened_.empty()) {
+    Listen(openButton.Get(), &UIOptions::Open);
+    Listen(closeButton.Get(), &UIOptions::Close);
+    Listen(musicDown.Get(), &UIOptions::MusicDown);
+    Listen(musicUp.Get(), &UIOptions::MusicUp);
+    Listen(effectsDown.Get(), &UIOptions::EffectsDown);
+    Listen(effectsUp.Get(), &UIOptions::EffectsUp);
+    Listen(vibrationButton.Get(), &UIOptions::ToggleVibration);
+    Listen(reducedMotionButton.Get(), &UIOptions::ToggleReducedMotion);
+    Listen(frameRateButton.Get(), &UIOptions::ToggleFrameRate);
+    Listen(fullScreenButton.Get(), &UIOptions::ToggleFullScreen);
+    Listen(vsyncButton.Get(), &UIOptions::ToggleVSync);
+    Listen(resetButton.Get(), &UIOptions::AskReset);
+    Listen(confirmYes.Get(), &UIOptions::ConfirmReset);
+    Listen(confirmNo.Get(), &UIOptions::CancelReset);
+  }
+  if (OptionsController* o = options.Get(); o != nullptr && listenedOptions_.Get() != o) {
+    o->onChanged.Add(this, &UIOptions::Refresh);
+    listenedOptions_.Reset(o);
+  }
+  if (platform::GameObject* rows = desktopRows.Get()) rows->SetActive(!platform::Application::IsMobilePlatform());
+  if (platform::GameObject* panel = confirmPanel.Get()) panel->SetActive(false);
+  gameObject().SetActive(false);
+  Refresh();
+}
+
+void UIOptions::OnDestroy() {
+  for (auto& button : listened_) {
+    if (platform::Button* b = button.Get()) b->onClick.Remove(this);
+  }
+  if (OptionsController* o = listenedOptions_.Get()) o->onChanged.Remove(this);
+}
+
+void UIOptions::Open() {
+  if (platform::GameObject* panel = confirmPanel.Get()) panel->SetActive(false);
+  gameObject().SetActive(true);
+  Refresh();
+}
+
+void UIOptions::Close() {
+  if (platform::GameObject* panel = confirmPanel.Get()) panel->SetActive(false);
+  gameObject().SetActive(false);
+}
+
+void UIOptions::Refresh() {
+  const OptionsController* o = options.Get();
+  if (o == nullptr) return;
+  const OptionsState& s = o->State();
+  SetFill(musicFill.Get(), s.musicVolume);
+  SetFill(effectsFill.Get(), s.effectsVolume);
+  SetOnOff(vibrationLabel.Get(), s.vibration);
+  SetOnOff(reducedMotionLabel.Get(), s.reducedMotion);
+  SetOnOff(frameRateLabel.Get(), s.showFrameRate);
+  SetOnOff(fullScreenLabel.Get(), s.fullScreen);
+  SetOnOff(vsyncLabel.Get(), s.vsync);
+}
+
+void UIOptions::MusicDown() {
+  if (OptionsController* o = options.Get()) o->SetMusicVolume(Stepped(o->State().musicVolume, volumeStep, -1));
+}
+void UIOptions::MusicUp() {
+  if (OptionsController* o = options.Get()) o->SetMusicVolume(Stepped(o->State().musicVolume, volumeStep, 1));
+}
+void UIOptions::EffectsDown() {
+  if (OptionsController* o = options.Get()) o->SetEffectsVolume(Stepped(o->State().effectsVolume, volumeStep, -1));
+}
+void UIOptions::EffectsUp() {
+  if (OptionsController* o = options.Get()) o->SetEffectsVolume(Stepped(o->State().effectsVolume, volumeStep, 1));
+}
+void UIOptions::ToggleVibration() {
+  if (OptionsController* o = options.Get()) o->SetVibration(!o->State().vibration);
+}
+void UIOptions::ToggleReducedMotion() {
+  if (OptionsController* o = options.Get()) o->SetReducedMotion(!o->State().reducedMotion);
+}
+void UIOptions::ToggleFrameRate() {
+  if (OptionsController* o = options.Get()) o->SetShowFrameRate(!o->State().showFrameRate);
+}
+void UIOptions::ToggleFullScreen() {
+  if (OptionsController* o = options.Get()) o->SetFullScreen(!o->State().fullScreen);
+}
+void UIOptions::ToggleVSync() {
+  if (OptionsController* o = options.Get()) o->SetVSync(!o->State().vsync);
+}
+
+void UIOptions::AskReset() {
+  if (platform::GameObject* panel = confirmPanel.Get()) panel->SetActive(true);
+}
+
+void UIOptions::ConfirmReset() {
+  if (OptionsController* o = options.Get()) o->ResetProgress();
+  if (platform::GameObject* panel = confirmPanel.Get()) panel->SetActive(false);
+}
+
+void UIOptions::CancelReset() {
+  if (platform::GameObject* panel = confirmPanel.Get()) panel->SetActive(false);
+}

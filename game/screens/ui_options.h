@@ -1,0 +1,63 @@
+// The options screen, opened from the menu's gear: sound volumes in steps, on/off rows for
+// vibration, reduced motion and the frame-rate readout, full screen and vsync on desktops, and a
+// progress reset behind a confirmation.
+#pragma once
+
+#include "framework/ui_kit/ui_kit.h"
+#include "game/screens/options_controller.h"
+#include "platform/ui/ui.h"
+#include "template/game_controller.h"
+
+class UIOptions : public GameBehaviour {
+public:
+  platform::Ref<OptionsController> options;
+  platform::Ref<platform::Button> openButton;  // the gear on the menu
+  platform::Ref<platform::Button> closeButton;
+  platform::Ref<platform::Button> musicDown;
+  platform::Ref<platform::Button> musicUp;
+  platform::Ref<platform::Image> musicFill;
+  platform::Ref<platform::Button> effectsDown;
+  platform::Ref<platform::Button> effectsUp;
+  platform::Ref<platform::Image> effectsFill;
+  platform::Ref<platform::Button> vibrationButton;
+  platform::Ref<Korvel::SetTextCore> vibrationLabel;
+  platform::Ref<platform::Button> reducedMotionButton;
+  platform::Ref<Korvel::SetTextCore> reducedMotionLabel;
+  platform::Ref<platform::Button> frameRateButton;
+  platform::Ref<Korvel::SetTextCore> frameRateLabel;
+  platform::Ref<platform::GameObject> desktopRows;  // hidden on phones
+  platform::Ref<platform::Button> fullScreenButton;
+  platform::Ref<Korvel::SetTextCore> fullScreenLabel;
+  platform::Ref<platform::Button> vsyncButton;
+  platform::Ref<Korvel::SetTextCore> vsyncLabel;
+  platform::Ref<platform::Button> resetButton;
+  platform::Ref<platform::GameObject> confirmPanel;
+  platform::Ref<platform::Button> confirmYes;
+  platform::Ref<platform::Button> confirmNo;
+  float volumeStep = 0.1f;  // fraction per press [> 0]
+
+  void OnInitialize() override;
+  void OnDestroy() override;
+  void Open();
+  void Close();
+  bool IsOpen() const { return gameObject().activeSelf(); }
+  void Refresh();
+
+private:
+  void Listen(platform::Button* button, void (UIOptions::*action)());
+  void MusicDown();
+  void MusicUp();
+  void EffectsDown();
+  void EffectsUp();
+  void ToggleVibration();
+  void ToggleReducedMotion();
+  void ToggleFrameRate();
+  void ToggleFullScreen();
+  void ToggleVSync();
+  void AskReset();
+  void ConfirmReset();
+  void CancelReset();
+
+  std::vector<platform::Ref<platform::Button>> listened_;
+  platform::Ref<OptionsController> listenedOptions_;
+};
