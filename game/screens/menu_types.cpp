@@ -192,6 +192,7 @@ void RegisterSelection(platform::AssetRegistry& r) {
       .Field("popUp", &UIMainMenu::popUp)
       .Field("entries", &UIMainMenu::entries)
       .Field("experienceParticles", &UIMainMenu::experienceParticles)
+      .Field("options", &UIMainMenu::options)
       .Field("preview", &UIMainMenu::preview);
 }
 

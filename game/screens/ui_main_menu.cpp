@@ -76,6 +76,10 @@ void UIMainMenu::OnInitialize() {
     gameController->OnRunStateChanged.Add(this, &UIMainMenu::OnRunStateChanged);
     subscribed_.Reset(gameController);
   }
+  if (OptionsController* o = options.Get(); o != nullptr && listenedOptions_.Get() != o) {
+    o->onProgressReset.Add(this, &UIMainMenu::OnProgressReset);
+    listenedOptions_.Reset(o);
+  }
   if (UIDinoPopUp* p = popUp.Get()) {
     p->Initialize(*this);
     p->gameObject().SetActive(false);
@@ -89,6 +93,27 @@ void UIMainMenu::OnDestroy() {
     if (platform::Button* b = button.Get()) b->onClick.Remove(this);
   }
   if (UI_SnappingScrollRect* list = listenedList_.Get()) list->onCurrentTargetChanged.Remove(this);
+  if (OptionsController* o = listenedOptions_.Get()) o->onProgressReset.Remove(this);
+}
+
+void UIMainMenu::OnProgressReset() {
+  if (routine) {
+    StopCoroutine(routine);
+    routine = {};
+  }
+  SetTutorialFlag(false);
+  if (UI_SnappingScrollRect* list = uiSnappingScrollRect.Get()) list->EnableScrolling(true);
+  currentSelection = 0;
+  previousProgress = CurrentProgress();
+  previousMaxUnlockedDino = MaxUnlockedDino();
+  if (didInit) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (UIDinoEntry* entry = entries[i].Get(); entry != nullptr && static_cast<int>(i) > MaxUnlockedDino()) {
+        entry->Lock();
+      }
+    }
+  }
+  if (gameObject().activeSelf()) OnRunStateChanged(RunState::MainMenu);
 }
 
 void UIMainMenu::PopulateSelection() {

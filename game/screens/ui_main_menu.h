@@ -10,6 +10,7 @@
 #include "framework/core/core.h"
 #include "framework/ui_kit/ui_kit.h"
 #include "game/screens/menu_widgets.h"
+#include "game/screens/options_controller.h"
 #include "game/screens/ui_dino_entry.h"
 #include "game/screens/ui_dino_pop_up.h"
 #include "game/screens/ui_snapping_scroll_rect.h"
@@ -52,6 +53,7 @@ public:
   platform::Ref<UIDinoPopUp> popUp;
   std::vector<platform::Ref<UIDinoEntry>> entries;
   platform::Ref<UI_TargetedParticles> experienceParticles;
+  platform::Ref<OptionsController> options;  // its progress reset redraws the menu
   // The 3D stand behind the menu (in the camera's menu view); optional.
   platform::Ref<MenuDinoPreview> preview;
 
@@ -62,6 +64,9 @@ public:
   void ShowPopUp();
   void MoveLeft();
   void MoveRight();
+  // After the progression started over: the entries past the first are locked again and the
+  // first is selected, without an animation.
+  void OnProgressReset();
 
   // A menu animation runs; starting and moving are ignored meanwhile.
   bool IsBusy() const;
@@ -101,4 +106,5 @@ private:
   platform::Ref<GameController> subscribed_;
   std::vector<std::pair<platform::Ref<platform::Button>, void (UIMainMenu::*)()>> listened_;
   platform::Ref<UI_SnappingScrollRect> listenedList_;
+  platform::Ref<OptionsController> listenedOptions_;
 };

@@ -83,6 +83,11 @@ protected:
 
   void Quit() {
     engine().SendApplicationQuit();
+    Kill();
+  }
+
+  // The process ends without the quit notification, so without the save at quit.
+  void Kill() {
     engine().Reset();
     platform::PreferencesStore::CloseDefault();
     database_.reset();
