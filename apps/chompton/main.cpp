@@ -10,6 +10,7 @@
 #include "apps/chompton/startup_profile.h"
 #include "framework/analytics/analytics.h"
 #include "framework/core/core.h"
+#include "game/game_rules.h"
 #include "game/game_types.h"
 #include "game/run/autoplay_bot.h"
 #include "game/run/gameplay_controller.h"
@@ -80,6 +81,12 @@ int main(int argc, char** argv) {
       for (std::size_t i = 0; i < names.size(); ++i) std::fprintf(stderr, "  %zu %s\n", i, names[i].c_str());
       return 2;
     }
+  }
+  if (const auto broken = CheckGameRules(database); !broken.empty()) {
+    for (const auto& error : broken) std::fprintf(stderr, "chompton: %s\n", error.ToString().c_str());
+    std::fprintf(stderr, "chompton: %zu broken rule(s) in the settings of %s; not starting\n", broken.size(),
+                 assets.c_str());
+    return 1;
   }
   auto* coreAsset = database.Load<CoreSettingsAsset>("core/core.json");
   Korvel::Core* core = coreAsset != nullptr ? coreAsset->core.get() : nullptr;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "apps/tools/tool_command.h"
+#include "game/game_rules.h"
 #include "game/game_types.h"
 #include "platform/assets/assets.h"
 
@@ -26,7 +27,8 @@ int Check(const std::vector<std::string>& args) {
   platform::AssetRegistry registry;
   RegisterGameTypes(registry);
   platform::AssetDatabase database(registry, folder);
-  const auto& errors = database.CheckAll();
+  std::vector<platform::AssetError> errors = database.CheckAll();
+  if (errors.empty()) errors = CheckGameRules(database);
   for (const auto& error : errors) std::fprintf(stderr, "%s\n", error.ToString().c_str());
   if (!errors.empty()) {
     std::fprintf(stderr, "chompton-tool assets check: %zu error%s in %s\n", errors.size(),

@@ -50,8 +50,8 @@ void DinoFeedback::Awake() {
     system.main.startSize = particleSize;
     system.main.startColor = platform::Colors::White;
     system.main.gravityModifier = particleGravity;
-    // Flames and dust stay where they were breathed or kicked up while the dinosaur runs on.
-    system.main.simulationSpace = platform::ParticleSystemSimulationSpace::World;
+    system.main.simulationSpace = particleWorldSpace ? platform::ParticleSystemSimulationSpace::World
+                                                     : platform::ParticleSystemSimulationSpace::Local;
     system.main.maxParticles = std::max(1, maxParticles);
     system.emission.rateOverTime = particleBurst > 0 ? 0.0f : particleRate;
     system.shape.shapeType = ShapeOf(particleShape);

@@ -55,6 +55,9 @@ public:
   float particleGrowth = 2.0f;    // size at the end of a particle's life, as a multiple [>= 0]
   float particleGravity = 0.0f;   // multiples of 9.81 m/s^2 downwards
   int maxParticles = 200;         // [>= 1]
+  // World: particles stay where they were made (dust, sparks). Off: they move with the feedback's
+  // object, so a stream from the jaws stays in front of a running dinosaur.
+  bool particleWorldSpace = true;
 
   void Awake() override;
   platform::FeedbackPlayer* Player() const { return player_.Get(); }

@@ -146,7 +146,8 @@ void RegisterDinosaurTypes(platform::AssetRegistry& r) {
       .Field("particleSize", &DinoFeedback::particleSize, kNonNegative)
       .Field("particleGrowth", &DinoFeedback::particleGrowth, kNonNegative)
       .Field("particleGravity", &DinoFeedback::particleGravity)
-      .Field("maxParticles", &DinoFeedback::maxParticles, FieldRange{1, 100000});
+      .Field("maxParticles", &DinoFeedback::maxParticles, FieldRange{1, 100000})
+      .Field("particleWorldSpace", &DinoFeedback::particleWorldSpace);
   r.Component<PackMember>("PackMember")
       .Field("animator", &PackMember::animator)
       .Field("hideTime", &PackMember::hideTime, kNonNegative)
