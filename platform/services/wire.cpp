@@ -5,8 +5,10 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <ctime>
 #include <nlohmann/json.hpp>
+#include <random>
 
 #include "platform/codec/codec.h"
 #include "platform/services/services.h"
@@ -16,16 +18,29 @@ namespace platform::services {
 using Json = nlohmann::ordered_json;
 
 std::string NewUuid() {
-  Bytes b = RandomBytes(16);
+  // One seed from the operating system per thread, then a fast generator: ids must be unique,
+  // not secret, and the frame thread makes one per event.
+  thread_local std::mt19937_64 generator([] {
+    const Bytes seed = RandomBytes(16);
+    std::seed_seq sequence(seed.begin(), seed.end());
+    return std::mt19937_64(sequence);
+  }());
+  std::uint8_t b[16];
+  const std::uint64_t hi = generator();
+  const std::uint64_t lo = generator();
+  for (int i = 0; i < 8; ++i) {
+    b[i] = static_cast<std::uint8_t>(hi >> (8 * i));
+    b[8 + i] = static_cast<std::uint8_t>(lo >> (8 * i));
+  }
   b[6] = static_cast<std::uint8_t>((b[6] & 0x0f) | 0x40);
   b[8] = static_cast<std::uint8_t>((b[8] & 0x3f) | 0x80);
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(36);
+  std::string out(36, '-');
+  std::size_t at = 0;
   for (std::size_t i = 0; i < 16; ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
-    out.push_back(kHex[b[i] >> 4]);
-    out.push_back(kHex[b[i] & 0x0f]);
+    if (i == 4 || i == 6 || i == 8 || i == 10) ++at;
+    out[at++] = kHex[b[i] >> 4];
+    out[at++] = kHex[b[i] & 0x0f];
   }
   return out;
 }
@@ -38,6 +53,14 @@ std::int64_t NowUnixMs() {
 namespace Wire {
 
 namespace {
+
+void WriteCollectTimestamp(char* buffer, std::size_t size, std::int64_t unixMs) {
+  const std::time_t seconds = static_cast<std::time_t>(unixMs / 1000);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  std::snprintf(buffer, size, "%04d-%02d-%02d %02d:%02d:%02d.%03d", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+                utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(unixMs % 1000));
+}
 
 int CurrencyExponent(std::string_view code) {
   static constexpr std::array<std::string_view, 17> kZero = {"BIF", "CLP", "DJF", "GNF", "ISK", "JPY",
@@ -54,60 +77,157 @@ int CurrencyExponent(std::string_view code) {
   return 2;
 }
 
-// A float parameter as the number it prints as (0.1f goes out as 0.1, not 0.100000001...).
-double FloatValue(float value) {
-  char buffer[32];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  if (ec != std::errc()) return static_cast<double>(value);
-  double out = 0;
-  std::from_chars(buffer, end, out);
-  return out;
-}
+// Writes one JSON object into a single reserved string, in the exact form the order-keeping
+// JSON library prints (so the pinned vectors hold), with one allocation for a usual event.
+class Writer {
+public:
+  explicit Writer(std::size_t reserve) { out_.reserve(reserve); }
+  Writer& Open() {
+    out_.push_back('{');
+    first_ = true;
+    return *this;
+  }
+  Writer& Close() {
+    out_.push_back('}');
+    first_ = false;
+    return *this;
+  }
+  Writer& Key(std::string_view key) {
+    if (!first_) out_.push_back(',');
+    first_ = false;
+    Quoted(key);
+    out_.push_back(':');
+    return *this;
+  }
+  Writer& Text(std::string_view key, std::string_view value) {
+    Key(key);
+    Quoted(value);
+    return *this;
+  }
+  Writer& Int(std::string_view key, std::int64_t value) {
+    Key(key);
+    Number(value);
+    return *this;
+  }
+  Writer& Value(std::string_view key, const WireValue& value) {
+    Key(key);
+    std::visit(
+        [this](const auto& v) {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, std::string>) {
+            Quoted(v);
+          } else if constexpr (std::is_same_v<T, bool>) {
+            out_ += v ? "true" : "false";
+          } else if constexpr (std::is_same_v<T, float>) {
+            Float(v);
+          } else {
+            Number(static_cast<std::int64_t>(v));
+          }
+        },
+        value);
+    return *this;
+  }
+  Writer& FloatValue(std::string_view key, float value) {
+    Key(key);
+    Float(value);
+    return *this;
+  }
+  std::string Take() { return std::move(out_); }
 
-Json ToJson(const WireValue& value) {
-  return std::visit(
-      [](const auto& v) -> Json {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, float>) {
-          return Json(FloatValue(v));
-        } else {
-          return Json(v);
-        }
-      },
-      value);
-}
+private:
+  void Number(std::int64_t value) {
+    char buffer[24];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out_.append(buffer, end);
+  }
+  // The shortest text that reads back as the same float, with ".0" on whole numbers; a value
+  // JSON cannot carry (infinity, NaN) goes out as null.
+  void Float(float value) {
+    if (!std::isfinite(value)) {
+      out_ += "null";
+      return;
+    }
+    char buffer[32];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+    out_ += text;
+    if (text.find_first_of(".e") == std::string_view::npos) out_ += ".0";
+  }
+  void Quoted(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out_.push_back('"');
+    for (unsigned char c : text) {
+      switch (c) {
+        case '"':
+          out_ += "\\\"";
+          break;
+        case '\\':
+          out_ += "\\\\";
+          break;
+        case '\b':
+          out_ += "\\b";
+          break;
+        case '\f':
+          out_ += "\\f";
+          break;
+        case '\n':
+          out_ += "\\n";
+          break;
+        case '\r':
+          out_ += "\\r";
+          break;
+        case '\t':
+          out_ += "\\t";
+          break;
+        default:
+          if (c < 0x20) {
+            out_ += "\\u00";
+            out_.push_back(kHex[c >> 4]);
+            out_.push_back(kHex[c & 0x0f]);
+          } else {
+            out_.push_back(static_cast<char>(c));
+          }
+      }
+    }
+    out_.push_back('"');
+  }
+  std::string out_;
+  bool first_ = true;
+};
 
-std::string CollectPlatform(const DeviceInfo& device) {
+const char* CollectPlatform(const DeviceInfo& device) {
   if (device.platform == "android") return "ANDROID";
   if (device.platform == "ios") return "IOS";
   return "PC_CLIENT";
 }
 
-Json CollectEnvelope(const DeviceInfo& device, std::string_view eventId, std::int64_t unixMs, std::string_view name) {
-  Json j;
-  j["eventName"] = name;
-  j["userID"] = device.userId;
-  j["sessionID"] = device.sessionId;
-  j["eventUUID"] = eventId;
-  j["eventTimestamp"] = CollectTimestamp(unixMs);
-  return j;
+void CollectEnvelope(Writer& w, const DeviceInfo& device, std::string_view eventId, std::int64_t unixMs,
+                     std::string_view name) {
+  char stamp[64];
+  WriteCollectTimestamp(stamp, sizeof stamp, unixMs);
+  w.Open()
+      .Text("eventName", name)
+      .Text("userID", device.userId)
+      .Text("sessionID", device.sessionId)
+      .Text("eventUUID", eventId)
+      .Text("eventTimestamp", stamp)
+      .Key("eventParams")
+      .Open();
 }
 
-Json DesignAnnotations(const DeviceInfo& device, std::string_view eventId, std::int64_t unixMs) {
-  Json j;
-  j["v"] = 2;
-  j["user_id"] = device.userId;
-  j["client_ts"] = unixMs / 1000;
-  j["sdk_version"] = "rest api v2";
-  j["os_version"] = device.osVersion;
-  j["manufacturer"] = device.manufacturer;
-  j["device"] = device.device;
-  j["platform"] = device.platform;
-  j["session_id"] = device.sessionId;
-  j["session_num"] = device.sessionNumber;
-  j["build"] = device.appVersion;
-  j["event_uuid"] = eventId;
-  return j;
+void DesignAnnotations(Writer& w, const DeviceInfo& device, std::string_view eventId, std::int64_t unixMs) {
+  w.Int("v", 2)
+      .Text("user_id", device.userId)
+      .Int("client_ts", unixMs / 1000)
+      .Text("sdk_version", "rest api v2")
+      .Text("os_version", device.osVersion)
+      .Text("manufacturer", device.manufacturer)
+      .Text("device", device.device)
+      .Text("platform", device.platform)
+      .Text("session_id", device.sessionId)
+      .Int("session_num", device.sessionNumber)
+      .Text("build", device.appVersion)
+      .Text("event_uuid", eventId);
 }
 
 std::string Dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
@@ -137,50 +257,51 @@ std::int64_t MinorUnits(double price, std::string_view currencyCode) {
 }
 
 std::string CollectTimestamp(std::int64_t unixMs) {
-  const std::time_t seconds = static_cast<std::time_t>(unixMs / 1000);
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char buffer[96];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%03d", utc.tm_year + 1900, utc.tm_mon + 1,
-                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(unixMs % 1000));
+  char buffer[64];
+  WriteCollectTimestamp(buffer, sizeof buffer, unixMs);
   return buffer;
 }
 
 std::string CollectEvent(const DeviceInfo& device, std::string_view eventId, std::int64_t unixMs, std::string_view name,
                          const WireParams& params) {
-  Json j = CollectEnvelope(device, eventId, unixMs, name);
-  Json p = Json::object();
-  for (const auto& [key, value] : params) p[key] = ToJson(value);
-  p["platform"] = CollectPlatform(device);
-  j["eventParams"] = std::move(p);
-  return Dump(j);
+  Writer w(320 + 32 * params.size());
+  CollectEnvelope(w, device, eventId, unixMs, name);
+  for (const auto& [key, value] : params) w.Value(key, value);
+  w.Text("platform", CollectPlatform(device)).Close().Close();
+  return w.Take();
 }
 
 std::string CollectTransaction(const DeviceInfo& device, std::string_view eventId, std::int64_t unixMs,
                                const Purchase& purchase) {
-  Json j = CollectEnvelope(device, eventId, unixMs, "transaction");
-  Json p;
-  p["transactionName"] = purchase.productId;
-  p["transactionType"] = "PURCHASE";
-  p["productsReceived"] = Json::object();
-  Json real;
-  real["realCurrencyType"] = purchase.currencyCode;
-  real["realCurrencyAmount"] = MinorUnits(purchase.price, purchase.currencyCode);
-  p["productsSpent"]["realCurrency"] = std::move(real);
-  p["transactionID"] = purchase.transactionId;
-  p["transactionServer"] = purchase.server;
-  p["transactionReceipt"] = purchase.receipt;
-  p["platform"] = CollectPlatform(device);
-  j["eventParams"] = std::move(p);
-  return Dump(j);
+  Writer w(640 + purchase.receipt.size());
+  CollectEnvelope(w, device, eventId, unixMs, "transaction");
+  w.Text("transactionName", purchase.productId)
+      .Text("transactionType", "PURCHASE")
+      .Key("productsReceived")
+      .Open()
+      .Close()
+      .Key("productsSpent")
+      .Open()
+      .Key("realCurrency")
+      .Open()
+      .Text("realCurrencyType", purchase.currencyCode)
+      .Int("realCurrencyAmount", MinorUnits(purchase.price, purchase.currencyCode))
+      .Close()
+      .Close()
+      .Text("transactionID", purchase.transactionId)
+      .Text("transactionServer", purchase.server)
+      .Text("transactionReceipt", purchase.receipt)
+      .Text("platform", CollectPlatform(device))
+      .Close()
+      .Close();
+  return w.Take();
 }
 
 std::string CollectForgetMe(const DeviceInfo& device, std::string_view eventId, std::int64_t unixMs) {
-  Json j = CollectEnvelope(device, eventId, unixMs, "ddnaForgetMe");
-  Json p;
-  p["platform"] = CollectPlatform(device);
-  j["eventParams"] = std::move(p);
-  return Dump(j);
+  Writer w(320);
+  CollectEnvelope(w, device, eventId, unixMs, "ddnaForgetMe");
+  w.Text("platform", CollectPlatform(device)).Close().Close();
+  return w.Take();
 }
 
 std::string CollectBulk(const std::vector<std::string>& events) {
@@ -210,23 +331,25 @@ std::string CollectBulkPath(std::string_view environmentKey, std::string_view bo
 
 std::string DesignEvent(const DeviceInfo& device, std::string_view eventId, std::int64_t unixMs, std::string_view name,
                         float value) {
-  Json j;
-  j["category"] = "design";
-  j["event_id"] = name;
-  j["value"] = FloatValue(value);
-  j.update(DesignAnnotations(device, eventId, unixMs));
-  return Dump(j);
+  Writer w(400);
+  w.Open().Text("category", "design").Text("event_id", name).FloatValue("value", value);
+  DesignAnnotations(w, device, eventId, unixMs);
+  w.Close();
+  return w.Take();
 }
 
 std::string ProgressionEvent(const DeviceInfo& device, std::string_view eventId, std::int64_t unixMs,
                              std::string_view status, std::string_view progression, int score, int attempt) {
-  Json j;
-  j["category"] = "progression";
-  j["event_id"] = std::string(status) + ":" + std::string(progression);
-  if (status != "Start") j["attempt_num"] = attempt;
-  j["score"] = score;
-  j.update(DesignAnnotations(device, eventId, unixMs));
-  return Dump(j);
+  std::string id(status);
+  id += ':';
+  id += progression;
+  Writer w(420);
+  w.Open().Text("category", "progression").Text("event_id", id);
+  if (status != "Start") w.Int("attempt_num", attempt);
+  w.Int("score", score);
+  DesignAnnotations(w, device, eventId, unixMs);
+  w.Close();
+  return w.Take();
 }
 
 std::string EventArray(const std::vector<std::string>& events) {

@@ -31,6 +31,13 @@ TEST(WireFormTest, GameEventKeepsParameterOrderAndTypes) {
             R"("isFirstRun":true,"totalPlaytime":1.0,"rvCount":7,"ratio":0.1,"platform":"PC_CLIENT"}})");
 }
 
+TEST(WireFormTest, TextsAreEscapedAndNonFiniteFloatsGoOutAsNull) {
+  const std::string body = Wire::CollectEvent(FixedDevice(), kEventId, kTime, "say \"hi\"",
+                                              {{"t", std::string("a\\b\n\x01\xc3\xa9")}, {"f", 1.0f / 0.0f}});
+  EXPECT_NE(body.find(R"("eventName":"say \"hi\"")"), std::string::npos) << body;
+  EXPECT_NE(body.find(R"("eventParams":{"t":"a\\b\n\u0001é","f":null,)"), std::string::npos) << body;
+}
+
 TEST(WireFormTest, PurchaseIsATransactionWithTheMinorUnitAmount) {
   Wire::Purchase p{"gem_pack_small", "USD", 1.005, "GPA.1234-5678", "GOOGLE", R"({"orderId":"GPA.1234-5678"})"};
   EXPECT_EQ(Wire::CollectTransaction(FixedDevice(), kEventId, kTime, p),
