@@ -124,6 +124,18 @@ int main(int argc, char** argv) {
   profile.Mark("sounds");
   // The first scene (assets/scenes/main.json) holds the core component, which starts the core
   // when it wakes, and the game controller, which starts the game once the core is up.
+  // --consent answers as the player would, the moment the stored answers are loaded and before
+  // any client acts on them (listeners run in the order they were added).
+  if (!options.consent.empty()) {
+    Korvel::Core::AddOnInitialized([accepted = options.consent == "accept"] {
+      if (auto* consent = Korvel::Core::GetService<Korvel::UserConsent::UserConsentService>()) {
+        consent->SetConsentStatus(Korvel::UserConsent::ConsentTypes::GDPR, accepted);
+        consent->SetConsentStatus(Korvel::UserConsent::ConsentTypes::AgeRestricted, accepted);
+      } else {
+        std::fprintf(stderr, "chompton: --consent: the core has no consent service\n");
+      }
+    });
+  }
   database.InstallSceneLoader();
   try {
     platform::SceneManager::LoadSceneImmediate("main");
@@ -143,16 +155,6 @@ int main(int argc, char** argv) {
   if (dinoOverride >= 0 && BaseGameController::gameController != nullptr) {
     if (auto* run = dynamic_cast<GameplayController*>(BaseGameController::gameController->gameplay.Get())) {
       run->dinoOverride = dinoOverride;
-    }
-  }
-
-  if (!options.consent.empty()) {
-    if (auto* consent = Korvel::Core::GetService<Korvel::UserConsent::UserConsentService>()) {
-      const bool accepted = options.consent == "accept";
-      consent->SetConsentStatus(Korvel::UserConsent::ConsentTypes::GDPR, accepted);
-      consent->SetConsentStatus(Korvel::UserConsent::ConsentTypes::AgeRestricted, accepted);
-    } else {
-      std::fprintf(stderr, "chompton: --consent: the core has no consent service\n");
     }
   }
 

@@ -1,5 +1,7 @@
 #include "framework/analytics/consent_gate.h"
 
+#include "framework/core/core.h"
+
 namespace Korvel::Analytics {
 
 using UserConsent::ConsentStatus;
@@ -18,28 +20,30 @@ ConsentRoute RouteFor(ConsentStatus gdpr) {
 }
 
 ConsentGate::ConsentGate(UserConsent::UserConsentService* consent, platform::services::OutboxClient& client)
-    : consent_(consent), client_(client), last_(ConsentStatus::Undefined) {
+    : consent_(consent), client_(client) {
+  self_ = std::make_shared<ConsentGate*>(this);
+  std::weak_ptr<ConsentGate*> weak = self_;
   if (consent_ != nullptr) {
-    last_ = consent_->GdprAccepted();
-    self_ = std::make_shared<ConsentGate*>(this);
-    std::weak_ptr<ConsentGate*> weak = self_;
     consent_->ConsentChanged.Add([weak](ConsentTypes type) {
-      if (auto gate = weak.lock(); gate && type == ConsentTypes::GDPR) (*gate)->Apply();
+      if (auto gate = weak.lock(); gate && type == ConsentTypes::GDPR) (*gate)->Sync();
     });
   }
-  // At start a Denied answer leaves nothing to delete but what an earlier launch held.
-  if (last_ == ConsentStatus::Denied) client_.DiscardHeld();
-  client_.SetUploading(last_ == ConsentStatus::Accepted);
+  // The stored answer is known once the core has loaded the save.
+  Core::AddOnInitialized([weak] {
+    if (auto gate = weak.lock()) (*gate)->Sync();
+  });
 }
 
 ConsentGate::~ConsentGate() = default;
 
-ConsentRoute ConsentGate::Route() const {
+ConsentRoute ConsentGate::Route() {
+  Sync();
   return RouteFor(consent_ != nullptr ? consent_->GdprAccepted() : ConsentStatus::Denied);
 }
 
-void ConsentGate::Apply() {
-  const ConsentStatus now = consent_->GdprAccepted();
+void ConsentGate::Sync() {
+  const ConsentStatus now = consent_ != nullptr ? consent_->GdprAccepted() : ConsentStatus::Denied;
+  if (last_ == now) return;
   if (now == ConsentStatus::Accepted) {
     client_.ReleaseHeld();
     client_.SetUploading(true);

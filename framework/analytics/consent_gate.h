@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "framework/analytics/user_consent_service.h"
 #include "platform/services/services.h"
@@ -23,13 +24,16 @@ public:
   ConsentGate(const ConsentGate&) = delete;
   ConsentGate& operator=(const ConsentGate&) = delete;
 
-  ConsentRoute Route() const;
+  // Also catches up with an answer that arrived without a change event (the stored answer is
+  // loaded with the save, after the services started).
+  ConsentRoute Route();
 
 private:
-  void Apply();
+  // Brings the client in line with the current answer when it differs from the last one seen.
+  void Sync();
   UserConsent::UserConsentService* consent_;
   platform::services::OutboxClient& client_;
-  UserConsent::ConsentStatus last_;
+  std::optional<UserConsent::ConsentStatus> last_;  // none until the first Sync
   // The listener stays with the consent service (which may be torn down first) and does
   // nothing once this gate is gone.
   std::shared_ptr<ConsentGate*> self_;

@@ -168,12 +168,20 @@ void DeltaDnaAnalyticsPlatform::SetTrackingState(bool state) {
       client_ = std::make_unique<DeltaDnaClient>(platform::Application::PersistentDataPath(), *settings);
     }
     if (client_->IsStarted()) client_->StopSDK();
-    client_->ClearPersistentData();
     // Forget the user once, on the withdrawal of a consent that was given, not on every start
-    // without consent; and start nothing again that would send.
+    // without consent; and start nothing again that would send. Without an earlier consent
+    // there is nothing to clear but what waited for the answer (and perhaps a forget-me still
+    // on its way, which must stay).
     if (client_->WasTracked()) {
+      client_->ClearPersistentData();
       client_->StopTrackingMe();
-      client_->SetWasTracked(false);
+      // The mark goes only once the clearing and the request are on disk: a process killed
+      // in between clears and forgets again at its next start.
+      if (client_->Client().Commit(std::chrono::seconds(2))) client_->SetWasTracked(false);
+    } else {
+      client_->Client().DiscardHeld();
+      // Without a consent, anything ready to go can only be a forget-me still owed.
+      client_->Client().SetUploading(true);
     }
     return;
   }

@@ -23,7 +23,9 @@ void FacebookClient::Init(const std::function<void()>& onInitialized) {
     client_.Begin();
     initialized_ = true;
   }
-  if (onInitialized) onInitialized();
+  // Ready once the core is up: the stored consent answer, which decides what may be sent, is
+  // loaded with the save after the services start.
+  if (onInitialized) Core::AddOnInitialized(onInitialized);
 }
 
 void FacebookClient::ActivateApp() { client_.RecordAppEvent(kActivateApp); }
@@ -93,7 +95,10 @@ void FacebookService::Initialize() {
   if (client_->IsInitialized()) {
     OnFacebookInitialized();
   } else {
-    client_->Init([this] { OnFacebookInitialized(); });
+    alive_ = std::make_shared<FacebookService*>(this);
+    client_->Init([weak = std::weak_ptr<FacebookService*>(alive_)] {
+      if (auto self = weak.lock()) (*self)->OnFacebookInitialized();
+    });
   }
 }
 

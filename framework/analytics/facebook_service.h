@@ -89,6 +89,7 @@ private:
   std::unique_ptr<FacebookConsentHandler> consentHandler;
   std::vector<std::function<void()>> initialized;
   bool isInitialized = false;
+  std::shared_ptr<FacebookService*> alive_;
 };
 
 // Registers "FacebookService" with its {"settings": {"graphUrl", "appId", "clientToken"}}.

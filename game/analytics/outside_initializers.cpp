@@ -62,6 +62,13 @@ void AdjustInitializer::InitAdjust(const std::string& adjustAppToken) {
       std::make_unique<platform::services::AttributionClient>(platform::Application::PersistentDataPath(), config);
   client_->Begin();
   gate_ = std::make_unique<ConsentGate>(Korvel::Core::GetService<UserConsentService>(), *client_);
+  self_ = std::make_shared<AdjustInitializer*>(this);
+  Korvel::Core::AddOnInitialized([weak = std::weak_ptr<AdjustInitializer*>(self_)] {
+    if (auto self = weak.lock()) (*self)->RecordSession();
+  });
+}
+
+void AdjustInitializer::RecordSession() {
   const ConsentRoute route = gate_->Route();
   if (route != ConsentRoute::Drop) client_->RecordSession(route == ConsentRoute::Hold);
 }

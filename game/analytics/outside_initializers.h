@@ -52,11 +52,14 @@ public:
   void Initialize() override { InitAdjust(settings_.appToken); }
   void Disable() override;
   bool IsInitialized() const override { return client_ != nullptr; }
-  // Starts the client (production environment) and records this start's session.
+  // Starts the client (production environment); this start's session is recorded once the
+  // core is up and the stored consent answer is known.
   void InitAdjust(const std::string& adjustAppToken);
 
 private:
+  void RecordSession();
   AdjustSettings settings_;
+  std::shared_ptr<AdjustInitializer*> self_;
   std::unique_ptr<platform::services::AttributionClient> client_;
   std::unique_ptr<Korvel::Analytics::ConsentGate> gate_;
 };

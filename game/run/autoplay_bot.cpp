@@ -114,16 +114,24 @@ void AutoplayBot::FinishRun(GameplayController& run, bool finished) {
   const std::string damage =
       platform::Format("{{\"hunger\":{0},\"contact\":{1},\"projectile\":{2}}}", taken(DamageCause::Hunger),
                        taken(DamageCause::Contact), taken(DamageCause::Projectile));
+  // Milestones completed so far, so a run's unlock can be matched with its analytics event.
+  int milestones = 0;
+  if (GameController* c = controller_.Get()) {
+    if (const auto* progression = dynamic_cast<ProgressionController*>(c->progression.Get())) {
+      milestones = progression->MilestonesCompleted();
+    }
+  }
   lastLine_ = platform::Format(
       "{{\"run\":{0},\"dino\":{1},\"score\":{2},\"destroyed\":{3},\"durationSeconds\":{4},\"killedByHunger\":{5},"
       "\"states\":{6},{7},\"finished\":{8},\"threatMax\":{9},\"spawned\":{10},\"shotsFired\":{11},\"damage\":{12},"
-      "\"killedBy\":{13}}}",
+      "\"killedBy\":{13},\"milestonesCompleted\":{14}}}",
       runsFinished_ + (finished ? 0 : 1), JsonString(dino), run.totalScoreGained, run.Destruction(),
       platform::Format("{0:F2}", run.RunDuration()), player != nullptr && player->killedByHunger ? "true" : "false",
       states, ArsenalFields(player), finished ? "true" : "false", threat != nullptr ? threat->MaxThreatLevel() : 0,
       threat != nullptr ? threat->SpawnedThisRun() : 0, ProjectilePool::Instance().EnemyShots() - shotsAtStart_, damage,
       // A run cut short by the end of the session was not ended by anything.
-      finished && player != nullptr ? JsonString(DamageCauseName(player->KilledBy())) : std::string("null"));
+      finished && player != nullptr ? JsonString(DamageCauseName(player->KilledBy())) : std::string("null"),
+      milestones);
   if (out != nullptr) {
     std::fprintf(out, "%s\n", lastLine_.c_str());
     std::fflush(out);

@@ -140,6 +140,9 @@ public:
   // Applies every queued command, commits, and tries one upload of what waits when an
   // endpoint is set; waits at most timeout. True when nothing waits afterwards.
   bool Flush(std::chrono::milliseconds timeout);
+  // Applies every queued command and commits it, without uploading; waits at most timeout
+  // (a few milliseconds in practice). True when it was committed.
+  bool Commit(std::chrono::milliseconds timeout);
   // Stops the worker after committing what is queued (the destructor does the same).
   void Stop();
   // Uploads happen only while this is on (off at creation): the layer above turns it on when

@@ -130,6 +130,8 @@ struct OutboxClient::Worker {
   std::vector<Command> queue;  // filled by the frame thread
   std::uint64_t flushRequests = 0;
   std::uint64_t flushesDone = 0;
+  std::uint64_t commitRequests = 0;
+  std::uint64_t commitsDone = 0;
   bool stopping = false;
   std::thread thread;
   std::mt19937_64 random{std::random_device{}()};
@@ -213,14 +215,22 @@ struct OutboxClient::Worker {
       const auto now = std::chrono::steady_clock::now();
       auto until = now + owner.policy_.flushInterval;
       if (endpoint && nextAttempt > now) until = std::max(until, nextAttempt);
-      wake.wait_until(lock, until, [&] { return stopping || !queue.empty() || flushRequests != flushesDone; });
+      wake.wait_until(lock, until, [&] {
+        return stopping || !queue.empty() || flushRequests != flushesDone || commitRequests != commitsDone;
+      });
       std::vector<Command> work;
       work.swap(queue);
       const std::uint64_t flushTarget = flushRequests;
+      const std::uint64_t commitTarget = commitRequests;
       const bool stop = stopping;
       lock.unlock();
       try {
         Apply(work);
+        {
+          std::lock_guard committed(mutex);
+          commitsDone = commitTarget;
+        }
+        idle.notify_all();
         const bool flushing = flushTarget != flushesDone;
         if (!stop && ShouldUpload(flushing)) {
           const auto counts = outbox.Counts();
@@ -301,6 +311,14 @@ bool OutboxClient::Flush(std::chrono::milliseconds timeout) {
   const bool done = worker_->flushesDone >= target;
   lock.unlock();
   return done && worker_->outbox.Counts().waiting == 0;
+}
+
+bool OutboxClient::Commit(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(worker_->mutex);
+  if (!worker_->thread.joinable() || worker_->stopping) return false;
+  const std::uint64_t target = ++worker_->commitRequests;
+  worker_->wake.notify_all();
+  return worker_->idle.wait_for(lock, timeout, [&] { return worker_->commitsDone >= target; });
 }
 
 std::string OutboxClient::Enqueue(std::string id, std::string body, bool held) {
