@@ -3,6 +3,7 @@
 #include "game/actors/actor_types.h"
 #include "game/analytics/game_analytics.h"
 #include "game/dinosaur/dinosaur_types.h"
+#include "game/effects/effect_types.h"
 #include "game/input/interface_types.h"
 #include "game/run/run_types.h"
 #include "game/screens/screen_types.h"
@@ -12,6 +13,7 @@ void RegisterGameTypes(platform::AssetRegistry& registry) {
   // Before anything reads the core asset, which names the service creators.
   RegisterGameServiceCreators();
   RegisterTemplateTypes(registry);
+  RegisterEffectTypes(registry);
   RegisterActorTypes(registry);
   RegisterDinosaurTypes(registry);
   RegisterRunTypes(registry);

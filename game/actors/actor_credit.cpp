@@ -29,6 +29,13 @@ IHealthBar* ActorHealthBar::Borrow(const GameBehaviour& actor, BaseObstacle& obs
   return bar_.Get();
 }
 
+IHealthBar* ActorHealthBar::Borrow(const GameBehaviour& actor, platform::Transform& location, float sizeIncrease) {
+  if (!bar_) {
+    if (IHealthBarPool* pool = HealthBarPool(actor)) bar_.Reset(pool->Spawn(location, sizeIncrease));
+  }
+  return bar_.Get();
+}
+
 void ActorHealthBar::Release(const GameBehaviour& actor) {
   IHealthBar* bar = bar_.Get();
   bar_.Reset();

@@ -33,6 +33,7 @@ public:
   void Forget() { bar_.Reset(); }
   // The bar held, or a new one from the manager; null when the run has no manager or no bar left.
   IHealthBar* Borrow(const GameBehaviour& actor, BaseObstacle& obstacle);
+  IHealthBar* Borrow(const GameBehaviour& actor, platform::Transform& location, float sizeIncrease);
   void Release(const GameBehaviour& actor);
 
 private:

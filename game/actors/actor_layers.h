@@ -8,6 +8,7 @@ inline constexpr int Dinosaur = 8;    // the dinosaur and its pack
 inline constexpr int Enemies = 10;    // civilians, soldiers and fortresses
 inline constexpr int Obstacles = 11;  // cars, booths, fences: stop shots, take no damage from them
 inline constexpr int Projectiles = 12;
+inline constexpr int Debris = 13;  // rubble: falls on the scenery, passes everything else
 
 inline constexpr int Mask(int layer) { return 1 << layer; }
 }  // namespace ActorLayers

@@ -109,7 +109,10 @@ void RegisterActorTypes(platform::AssetRegistry& r) {
       .Field("arcTime", &S::arcTime, FieldRange{0, 60})
       .Field("turret", &S::turret)
       .Field("attackSocket", &S::attackSocket)
-      .Field("projectile", &S::projectile);
+      .Field("projectile", &S::projectile)
+      .Field("muzzleFlash", &S::muzzleFlash)
+      .Field("deathEffect", &S::deathEffect)
+      .Field("deathShake", &S::deathShake, FieldRange{-1, 1000});
   using F = BaseFortress;
   r.Component<F>("BaseFortress").Inherits<S>().Field("turrets", &F::turrets).Field("attackSockets", &F::attackSockets);
   r.Component<BaseProjectile>("BaseProjectile")
@@ -117,7 +120,9 @@ void RegisterActorTypes(platform::AssetRegistry& r) {
       .Field("explosionParticle", &BaseProjectile::explosionParticle)
       .Field("visuals", &BaseProjectile::visuals)
       .Field("explosionTime", &BaseProjectile::explosionTime, kNonNegative)
-      .Field("radius", &BaseProjectile::radius, kPositive);
+      .Field("radius", &BaseProjectile::radius, kPositive)
+      .Field("explosionEffect", &BaseProjectile::explosionEffect)
+      .Field("shakeIndex", &BaseProjectile::shakeIndex, FieldRange{-1, 1000});
 
   using O = BaseObstacle;
   r.Component<O>("BaseObstacle")

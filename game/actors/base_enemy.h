@@ -110,12 +110,12 @@ protected:
   Timer roamingTimer{1.0f, true};
   MinMaxFloat roamTime{0.5f, 1.5f};
   bool standInPlace = true;
+  ActorHealthBar healthBar;
 
 private:
   bool CanYeet() const { return static_cast<bool>(yeetMe); }
   void StopBurning();
 
-  ActorHealthBar healthBar;
   Timer fireDotInterval;
   Timer fireDotDuration;
   float fireDamage = 0.0f;

@@ -4,6 +4,7 @@
 
 #include "game/actors/actor_layers.h"
 #include "game/actors/base_enemy.h"
+#include "game/effects/effect_pool.h"
 #include "platform/assets/assets.h"
 #include "platform/physics/physics.h"
 
@@ -140,6 +141,8 @@ void BaseProjectile::StartExplosion() {
     b->SetUseGravity(false);
   }
   onExplode.Invoke(transform().position());
+  GameEffects::Play(explosionEffect, transform().position());
+  if (shakeIndex >= 0) GameEffects::Shake(shakeIndex);
   StartCoroutine(_Explode());
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -29,6 +30,8 @@ public:
   // A template without a body or trigger of its own gets a free-flying body and a trigger sphere
   // of this radius on wake [wu, > 0].
   float radius = 0.25f;
+  std::string explosionEffect;  // the effect pool shown where it explodes; empty: none
+  int shakeIndex = -1;          // the camera shake its explosion plays; -1: none
 
   // Flies along its forward direction at `speed` [wu/s] for `lifetime` seconds. A blast radius
   // `areaOfEffect` [wu] below 0.2 strikes a single target. `hitLayer` is the blast's layer mask.

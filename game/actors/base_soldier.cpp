@@ -2,6 +2,7 @@
 
 #include "game/actors/base_projectile.h"
 #include "game/actors/trajectory.h"
+#include "game/effects/effect_pool.h"
 #include "platform/nav/nav.h"
 #include "platform/physics/physics.h"
 
@@ -45,6 +46,20 @@ void BaseSoldier::Restart() {
   if (platform::TargetFollower* target = destinationSetter.Get()) target->SetEnabled(false);
   fireTimer = Timer(fireRate);
   fireTimer.Start();
+}
+
+void BaseSoldier::TakeDamage(float damage_, bool consumeDamage) {
+  const bool wasAlive = alive;
+  BaseEnemy::TakeDamage(damage_, consumeDamage);
+  if (wasAlive && !alive) {
+    GameEffects::Play(deathEffect, transform().position());
+    if (deathShake >= 0) GameEffects::Shake(deathShake);
+  }
+  if (!wasAlive || !alive || !(health < maxHealth)) return;
+  platform::Transform& location = healthBarLocation ? *healthBarLocation.Get() : transform();
+  if (IHealthBar* bar = healthBar.Borrow(*this, location, healthBarSizeIncrease)) {
+    bar->SetFill(maxHealth > 0.0f ? health / maxHealth : 0.0f);
+  }
 }
 
 void BaseSoldier::HandleUpdate() {
@@ -140,6 +155,7 @@ void BaseSoldier::Shoot(platform::Transform& socket, float yawDegrees) {
       socket.rotation() * platform::Quat::AngleAxis(yawDegrees, platform::Vectors::Up);
   BaseProjectile* shot = ProjectilePool::Instance().Spawn(*tmpl, from, rotation);
   if (shot == nullptr) return;
+  GameEffects::Play(muzzleFlash, from, platform::Quat::EulerAngles(rotation));
   int mask = 0;
   if (GameplaySettings* gameplay = GetGameSettings().gameplay.Get()) mask = gameplay->playerLayer;
   IPredator* dino = Predator();

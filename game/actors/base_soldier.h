@@ -4,6 +4,7 @@
 #pragma once
 
 #include <limits>
+#include <string>
 
 #include "game/actors/base_enemy.h"
 #include "platform/assets/assets.h"
@@ -29,12 +30,17 @@ public:
   platform::Ref<platform::Transform> turret;        // turned horizontally towards the dinosaur
   platform::Ref<platform::Transform> attackSocket;  // where shots appear, and their heading
   platform::TemplateRef<BaseProjectile> projectile;
+  std::string muzzleFlash;  // effect pool shown at the socket on every shot; empty: none
+  std::string deathEffect;  // effect pool shown where it dies (a fortress's rubble); empty: none
+  int deathShake = -1;      // camera shake of its death; -1: none
 
   void OnInitialize() override;
   void HandleUpdate() override;
   void Restart() override;
   virtual void HandleIdle();
   virtual void Fire();
+  // A hurt soldier or fortress shows a bar of its health until it dies.
+  void TakeDamage(float damage, bool consumeDamage) override;
 
   SoldierState State() const { return state; }
   // The heading of shot i of a volley of n from a socket: fans spread symmetrically about it.

@@ -74,6 +74,8 @@ public:
   // Takes a bar, places it under the manager, makes it follow the obstacle's healthBarLocation at
   // its healthBarSizeIncrease, shows and initialises it. Null when the pool has none to give.
   virtual IHealthBar* Spawn(BaseObstacle& obstacle) = 0;
+  // The same for any actor: the point the bar follows and how much larger it is drawn.
+  virtual IHealthBar* Spawn(platform::Transform& location, float sizeIncrease) = 0;
   virtual void Release(IHealthBar* bar) = 0;
 };
 

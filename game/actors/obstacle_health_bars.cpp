@@ -20,18 +20,22 @@ void ObstacleHealthBar::HandleUpdate() {
   if (platform::Transform* t = target.Get()) transform().SetPosition(t->position());
 }
 
-IHealthBar* ObstacleHealthBars::Spawn(BaseObstacle& obstacle) {
+IHealthBar* ObstacleHealthBars::Spawn(platform::Transform& follow, float sizeIncrease) {
   ObstacleHealthBar* bar = Activate();
   if (bar == nullptr) return nullptr;
   bar->transform().SetParent(&transform(), false);
-  platform::Transform* follow = obstacle.healthBarLocation ? obstacle.healthBarLocation.Get() : &obstacle.transform();
-  bar->target.Reset(follow);
-  bar->transform().SetPosition(follow->position());
-  bar->transform().SetLocalScale(Vector3(1.0f + obstacle.healthBarSizeIncrease));
+  bar->target.Reset(&follow);
+  bar->transform().SetPosition(follow.position());
+  bar->transform().SetLocalScale(Vector3(1.0f + sizeIncrease));
   bar->gameObject().SetActive(true);
   bar->Initialize(*this);
   bar->SetFill(1.0f);
   return bar;
+}
+
+IHealthBar* ObstacleHealthBars::Spawn(BaseObstacle& obstacle) {
+  platform::Transform& follow = obstacle.healthBarLocation ? *obstacle.healthBarLocation.Get() : obstacle.transform();
+  return Spawn(follow, obstacle.healthBarSizeIncrease);
 }
 
 void ObstacleHealthBars::Release(IHealthBar* bar) {

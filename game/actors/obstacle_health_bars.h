@@ -25,6 +25,7 @@ private:
 class ObstacleHealthBars : public TemplatePool<ObstacleHealthBar>, public IHealthBarPool, public IRunUpdatable {
 public:
   IHealthBar* Spawn(BaseObstacle& obstacle) override;
+  IHealthBar* Spawn(platform::Transform& location, float sizeIncrease) override;
   void Release(IHealthBar* bar) override;
   void HandleUpdate() override;
 

@@ -66,6 +66,14 @@ public:
     GameObject& object = GameObject::Create("Bar", &transform());
     return &object.AddComponent<TestBar>();
   }
+  IHealthBar* Spawn(platform::Transform& location, float /*sizeIncrease*/) override {
+    followed = &location;
+    GameObject& object = GameObject::Create("Bar", &transform());
+    bar = &object.AddComponent<TestBar>();
+    return bar;
+  }
+  platform::Transform* followed = nullptr;
+  TestBar* bar = nullptr;
   void Release(IHealthBar* /*bar*/) override { ++released; }
   int spawned = 0;
   int released = 0;
@@ -658,6 +666,32 @@ TEST_F(ActorsTest, ObstacleBarsComeFromTheShippedTemplateFollowTheirObstacleAndA
   second.TakeDamage(5.0f, true);
   EXPECT_EQ(second.HealthBar(), static_cast<IHealthBar*>(bar));  // the same bar, reused
   EXPECT_FLOAT_EQ(bar->fill->localScale().x, 0.75f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ActorsTest, AHurtFortressShowsItsHealthOverItsBarPointUntilItDies) {
+  GameObject& object = GameObject::Create("Bunker");
+  GameObject& point = GameObject::Create("BarPoint", &object.transform());
+  point.transform().SetLocalPosition(Vector3(0.0f, 4.0f, 0.0f));
+  auto& bunker = object.AddComponent<BaseFortress>();
+  bunker.health = 200.0f;
+  bunker.scoreOnDestroy = 0;
+  bunker.healthBarLocation.Reset(&point.transform());
+  bunker.Initialize(*run);
+  bunker.TakeDamage(50.0f, true);
+  ASSERT_NE(bars->bar, nullptr);
+  EXPECT_EQ(bars->followed, &point.transform());
+  EXPECT_FLOAT_EQ(bars->bar->fill, 0.75f);
+  TestBar* shown = bars->bar;
+  bunker.TakeDamage(50.0f, false);
+  EXPECT_EQ(bars->bar, shown) << "one bar per fortress";
+  EXPECT_FLOAT_EQ(shown->fill, 0.5f);
+  bunker.TakeDamage(150.0f, true);
+  EXPECT_EQ(bars->released, 1);
+  EXPECT_EQ(bunker.HealthBar(), nullptr);
 }
 
 }  // namespace
