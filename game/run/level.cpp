@@ -86,6 +86,9 @@ void Level::OnInitialize() {
 }
 
 void Level::Restart() {
+  // Sleepers wake first, so every actor restarts from the same state; they fall asleep again
+  // below wherever the restart leaves them.
+  WakeAll();
   // What threat waves brought goes for good; what the town placed is back in its place.
   for (auto& e : enemies) {
     BaseEnemy* enemy = e.Get();
@@ -103,6 +106,7 @@ void Level::Restart() {
   for (auto& c : powerUpCrates) {
     if (auto* crate = dynamic_cast<IPowerUpCrate*>(c.Get())) crate->Restart();
   }
+  UpdateSleeping();
 }
 
 void Level::HandleUpdate() {
@@ -112,10 +116,60 @@ void Level::HandleUpdate() {
   }
 }
 
-void Level::ChangeActiveChunk(LevelRegion* region) { activeRegion.Reset(region); }
+void Level::ChangeActiveChunk(LevelRegion* region) {
+  if (activeRegion.Get() == region) return;
+  activeRegion.Reset(region);
+  UpdateSleeping();
+}
 
 void Level::SetActiveChunkIfNull(LevelRegion* region) {
-  if (!activeRegion) activeRegion.Reset(region);
+  if (!activeRegion) ChangeActiveChunk(region);
+}
+
+bool Level::IsAsleep(const BaseEnemy& enemy) const {
+  return std::any_of(asleep_.begin(), asleep_.end(), [&](const Ref<BaseEnemy>& e) { return e.Get() == &enemy; });
+}
+
+void Level::WakeAll() {
+  for (auto& e : asleep_) {
+    if (BaseEnemy* enemy = e.Get()) enemy->gameObject().SetActive(true);
+  }
+  asleep_.clear();
+}
+
+void Level::UpdateSleeping() {
+  awakeAreas_.clear();
+  if (LevelRegion* active = activeRegion.Get()) {
+    awakeAreas_.push_back(active->Area());
+    for (int n : active->neighbours) {
+      for (auto& entry : regions) {
+        LevelRegion* r = entry.Get();
+        if (r != nullptr && r->region == n) awakeAreas_.push_back(r->Area());
+      }
+    }
+  }
+  auto awake = [&](Vector3 p) {
+    if (awakeAreas_.empty()) return true;
+    return std::any_of(awakeAreas_.begin(), awakeAreas_.end(), [&](const platform::NavRect& a) {
+      return p.x >= a.xMin && p.x <= a.xMax() && p.z >= a.zMin && p.z <= a.zMin + a.depth;
+    });
+  };
+  // Sleepers stand where they fell asleep.
+  std::erase_if(asleep_, [&](Ref<BaseEnemy>& e) {
+    BaseEnemy* enemy = e.Get();
+    if (enemy == nullptr) return true;
+    if (!awake(enemy->transform().position())) return false;
+    enemy->gameObject().SetActive(true);
+    return true;
+  });
+  if (asleep_.capacity() < enemies.size()) asleep_.reserve(enemies.size());
+  for (auto& e : enemies) {
+    BaseEnemy* enemy = e.Get();
+    if (enemy == nullptr || enemy->spawned || !enemy->gameObject().activeSelf()) continue;
+    if (awake(enemy->transform().position())) continue;
+    enemy->gameObject().SetActive(false);
+    asleep_.emplace_back(enemy);
+  }
 }
 
 void Level::ScanPath(int region) {

@@ -60,6 +60,12 @@ public:
   void HandleUpdate() override;
   void ChangeActiveChunk(LevelRegion* region);
   void SetActiveChunkIfNull(LevelRegion* region);
+  // Placed actors outside the active region and its neighbours sleep: their objects are switched
+  // off (no movement, no contacts, no drawing) and switched back on when the dinosaur's region
+  // comes next to them. With no active region every actor is awake. An actor the game itself
+  // switched off (eaten, destroyed) is left as it is.
+  void UpdateSleeping();
+  bool IsAsleep(const BaseEnemy& enemy) const;
   void ScanPath(int region);
   void HandleVisuals();
 
@@ -72,8 +78,12 @@ private:
   template <typename T>
   void InitializeList(std::vector<platform::Ref<T>>& list, const char* what, const char* button);
 
+  void WakeAll();
+
   std::vector<int> scannedRegions;
   platform::Ref<LevelRegion> activeRegion;
+  std::vector<platform::Ref<BaseEnemy>> asleep_;
+  std::vector<platform::NavRect> awakeAreas_;  // kept between updates, so a region change allocates nothing
   bool gathered_ = false;
 };
 

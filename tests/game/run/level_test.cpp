@@ -152,6 +152,44 @@ TEST_F(LevelTest, ARegionSeesOnlyThePlayersLayer) {
   EXPECT_TRUE(finder->IsScanned(2));
 }
 
+TEST_F(LevelTest, ActorsBeyondTheActiveRegionsNeighboursSleepUntilItComesNear) {
+  levelController->Restart();
+  auto awake = [&](int i) { return enemies[i]->gameObject().activeSelf(); };
+  // Nothing sleeps before the dinosaur is anywhere.
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(awake(i)) << i;
+
+  GameObject& dino = MakeDino(Vector3(40.0f, 1.0f, 0.0f));
+  Frames(2);
+  ASSERT_EQ(level->ActiveRegion(), regions[2]);
+  EXPECT_FALSE(awake(0)) << "region 0 is no neighbour of region 2";
+  EXPECT_TRUE(level->IsAsleep(*enemies[0]));
+  EXPECT_TRUE(awake(1));
+  EXPECT_TRUE(awake(2));
+
+  // An actor the game switched off (eaten) is not the level's to wake.
+  enemies[2]->gameObject().SetActive(false);
+  auto moveTo = [&](float x) {
+    dino.GetComponent<platform::Rigidbody>()->MovePosition(Vector3(x, 1.0f, 0.0f));
+    Frames(3);
+  };
+  moveTo(0.0f);
+  ASSERT_EQ(level->ActiveRegion(), regions[0]);
+  EXPECT_TRUE(awake(0));
+  EXPECT_FALSE(level->IsAsleep(*enemies[2]));
+  moveTo(20.0f);
+  ASSERT_EQ(level->ActiveRegion(), regions[1]);
+  EXPECT_TRUE(awake(0));
+  EXPECT_FALSE(awake(2)) << "still eaten";
+
+  // A restart wakes the sleepers for their restart and puts them back to sleep where they stand.
+  moveTo(40.0f);
+  ASSERT_FALSE(awake(0));
+  levelController->Restart();
+  EXPECT_EQ(enemies[0]->restarts, 1);
+  EXPECT_FALSE(awake(0));
+  EXPECT_TRUE(level->IsAsleep(*enemies[0]));
+}
+
 TEST_F(LevelTest, ScanningANumberWithNoGraphIsIgnoredAndNotRemembered) {
   levelController->Restart();
   level->ScanPath(7);
