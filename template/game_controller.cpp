@@ -23,7 +23,8 @@ const ArtSettings& DefaultArtSettings() {
 
 // ---- the "Game" save handler ---------------------------------------------------------------------
 
-// Makes the controller save whenever the save manager saves; stores nothing of its own.
+// Hands the controller's data to the storage whenever the save manager saves; stores nothing of
+// its own and writes nothing: the manager writes once for every handler.
 class GameController::SaveGame final : public Korvel::ISaveDataHandler {
 public:
   explicit SaveGame(GameController& controller) : _gameController(&controller) {}
@@ -34,7 +35,7 @@ public:
   void SetIsDirtySaveData(bool) override {}
   void CreateNewSaveData() override {}
   std::optional<std::string> GetSaveData() override {
-    _gameController->SaveData();
+    _gameController->CollectSaveData();
     return std::nullopt;
   }
   void LoadSaveDataWrapper(const Korvel::SaveDataWrapper*) override { ConvertFromLastVersion(); }
@@ -144,16 +145,24 @@ void BaseGameController::SaveVersionInfo() {
   if (saveGame != nullptr) saveGame->SetString(SAVE_LastVersion, platform::Application::Version());
 }
 
-void BaseGameController::SaveData() {
-  Core* core = Core::Instance();
-  if (core == nullptr || !core->save.EnableSaveGame()) return;
+void BaseGameController::CollectSaveData() {
   BasePersistedGameBehaviour::DebugClearSaveLog();
   for (auto& behaviour : callSaveData) {
     if (behaviour) behaviour->SaveData();
   }
   BasePersistedGameBehaviour::DebugGetSaveLog([](const std::string& line) { DevLog::Log("", line); });
   SaveVersionInfo();
-  if (saveGame != nullptr) saveGame->Save(true);
+}
+
+void BaseGameController::SaveData() {
+  Core* core = Core::Instance();
+  if (core == nullptr || !core->save.EnableSaveGame()) return;
+  if (saveGame == &core->save.secure) {
+    core->save.SaveGame();
+  } else {
+    CollectSaveData();
+    if (saveGame != nullptr) saveGame->Save(true);
+  }
   if (preferences != nullptr && preferences != saveGame) preferences->Save(true);
 }
 

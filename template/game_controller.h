@@ -169,7 +169,11 @@ public:
   std::string FirstVersion();
   bool HasLatestSaveGame();
   void SaveVersionInfo();
+  // Saves now: one write of the save manager, which collects this controller's data through
+  // its "Game" handler, plus the preferences when they are a storage of their own.
   void SaveData();
+  // Hands every persisted behaviour's changes and the version info to the storage, unwritten.
+  void CollectSaveData();
   virtual void DestroySaveGame();
 
   static KV::Time::DateTime CurrentTime() { return currentTimeUtc; }

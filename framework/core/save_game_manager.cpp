@@ -78,6 +78,9 @@ bool SaveGameManager::SaveGame() {
   DevLog::Log(LOG_CATEGORY, debugText);
   SetCoreVersion(CurrentVersion);
   RestartAutoSaveTimer();
+  // Nothing new: the newest entry already holds this save, and writing it again would push the
+  // previous save out of the ring.
+  if (secure.IsInitialized() && !secure.hasChanged) return true;
   return secure.Save(true);
 }
 

@@ -28,7 +28,8 @@ public:
   // is loaded (or made) at once.
   void RegisterSaveGameHandler(ISaveDataHandler& handler);
   void CreateOrLoadSaveData(bool skipReload = false);
-  // True when the storage was written.
+  // One write of the storage with every dirty handler's data. True when the storage holds the
+  // save: written now, or already holding it when nothing changed since the last write.
   bool SaveGame();
   void Reload();
   void ClearSave();

@@ -171,6 +171,9 @@ void SecureStorage::SetString(std::string_view key, std::string_view value) {
     DevLog::LogError(LOG_CATEGORY, "Write of " + std::string(key) + " before the storage was initialized");
     return;
   }
+  // Writing the value already held is no change: the save after it would put a copy of the
+  // newest entry into the ring and push the older save out.
+  if (const std::string* held = data->Find(std::string(key)); held != nullptr && *held == value) return;
   data->Set(std::string(key), std::string(value));
   hasChanged = true;
 }
