@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/core_asset.h"
+#include "framework/core/core.h"
 
 namespace Korvel::Analytics {
 

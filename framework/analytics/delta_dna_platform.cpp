@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "framework/core/dev_log.h"
-#include "platform/core/application.h"
+#include "framework/core/core.h"
+#include "platform/core/core.h"
 #include "platform/storage/storage.h"
 
 namespace Korvel::Analytics::DeltaDna {

@@ -2,9 +2,7 @@
 
 #include "framework/analytics/client_settings.h"
 #include "framework/core/core.h"
-#include "framework/core/core_asset.h"
-#include "framework/core/dev_log.h"
-#include "platform/core/application.h"
+#include "platform/core/core.h"
 
 namespace Korvel::Facebook {
 

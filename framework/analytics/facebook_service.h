@@ -10,7 +10,7 @@
 
 #include "framework/analytics/consent_gate.h"
 #include "framework/analytics/user_consent_service.h"
-#include "framework/core/service.h"
+#include "framework/core/core.h"
 #include "platform/services/services.h"
 
 namespace Korvel::Facebook {

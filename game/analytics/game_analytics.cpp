@@ -3,10 +3,8 @@
 #include <cmath>
 
 #include "framework/core/core.h"
-#include "framework/core/core_asset.h"
-#include "framework/core/dev_log.h"
 #include "game/analytics/outside_initializers.h"
-#include "platform/core/math.h"
+#include "platform/core/core.h"
 
 using Korvel::Analytics::EventParameters;
 namespace DeltaDna = Korvel::Analytics::DeltaDna;

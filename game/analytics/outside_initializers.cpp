@@ -1,9 +1,7 @@
 #include "game/analytics/outside_initializers.h"
 
 #include "framework/core/core.h"
-#include "framework/core/core_asset.h"
-#include "framework/core/dev_log.h"
-#include "platform/core/application.h"
+#include "platform/core/core.h"
 
 using Korvel::Analytics::ConsentGate;
 using Korvel::Analytics::ConsentRoute;

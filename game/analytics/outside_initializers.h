@@ -8,7 +8,7 @@
 #include <string>
 
 #include "framework/analytics/analytics.h"
-#include "framework/core/service.h"
+#include "framework/core/core.h"
 
 struct GameAnalyticsSettings {
   std::string url;  // e.g. https://api.gameanalytics.com; empty keeps events queued

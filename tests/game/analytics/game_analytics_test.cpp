@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/analytics/outside_initializers.h"
-#include "platform/core/application.h"
+#include "platform/core/core.h"
 #include "tests/game/integration/game_world.h"
 
 namespace {
