@@ -88,6 +88,19 @@ int main(int argc, char** argv) {
                  assets.c_str());
     return 1;
   }
+  // The store is opened before anything reads it, so a store that cannot be used stops the game
+  // here with the reason, and the files stay as they are for the player to rescue.
+  try {
+    if (platform::PreferencesStore::Default().ReadOnly()) {
+      std::fprintf(stderr,
+                   "chompton: the data folder %s cannot be written: you can play, but progress made now will not "
+                   "be saved\n",
+                   dataDir.c_str());
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "chompton: %s; not starting (nothing was changed)\n", e.what());
+    return 1;
+  }
   auto* coreAsset = database.Load<CoreSettingsAsset>("core/core.json");
   Korvel::Core* core = coreAsset != nullptr ? coreAsset->core.get() : nullptr;
   profile.Mark("assets");
@@ -169,7 +182,16 @@ int main(int argc, char** argv) {
   }
   if (options.profileStartup) profile.PrintAfterFirstFrame(stdout);
   const auto wallStart = std::chrono::steady_clock::now();
-  const std::int64_t framesRun = engine.Run(limits);
+  std::int64_t framesRun = 0;
+  try {
+    framesRun = engine.Run(limits);
+  } catch (const std::exception& e) {
+    // A component that throws (a store that fails under it, say) ends the game with the reason
+    // instead of an abort; what was saved stays saved.
+    std::fprintf(stderr, "chompton: stopped: %s\n", Korvel::DescribeWithCauses(e).c_str());
+    platform::PreferencesStore::CloseDefault();
+    return 1;
+  }
   if (AutoplayBot* b = bot.Get()) b->ReportUnfinishedRun();
   if (options.autoplay) {
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();

@@ -98,42 +98,121 @@ PreferencesStore::~PreferencesStore() {
   if (db_ != nullptr) Save();
 }
 
+namespace {
+// The store's file exists but this process may not write it.
+struct ReadOnlyStore : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+}  // namespace
+
 // Throws with SQLite's message when the file is not a sound store.
 std::unique_ptr<PreferencesStore::Db> PreferencesStore::OpenChecked(const std::string& path) {
   auto db = std::make_unique<PreferencesStore::Db>();
   if (sqlite3_open_v2(path.c_str(), &db->handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    std::error_code ec;
+    if (fs::is_regular_file(path, ec) && ::access(path.c_str(), R_OK) == 0) {
+      throw ReadOnlyStore(sqlite3_errmsg(db->handle));
+    }
     ThrowFor(db->handle, db->handle != nullptr ? sqlite3_errmsg(db->handle) : "out of memory");
   }
+  // SQLite falls back to reading a file it may not write.
+  if (sqlite3_db_readonly(db->handle, "main") == 1) throw ReadOnlyStore("the file cannot be written");
   sqlite3_extended_result_codes(db->handle, 1);
   sqlite3_busy_timeout(db->handle, 5000);
+  // Another program's database is refused before anything (journal mode, our table) is added to it.
+  {
+    Statement tables;
+    db->Prepare(tables, "SELECT name FROM sqlite_master WHERE type = 'table'");
+    std::string foreign;
+    while (sqlite3_step(tables.stmt) == SQLITE_ROW) {
+      const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(tables.stmt, 0));
+      if (name != "prefs") foreign += (foreign.empty() ? "" : ", ") + name;
+    }
+    Statement columns;
+    db->Prepare(columns, "SELECT group_concat(name, ', ') FROM pragma_table_info('prefs')");
+    std::string prefsColumns;
+    if (sqlite3_step(columns.stmt) == SQLITE_ROW && sqlite3_column_type(columns.stmt, 0) == SQLITE_TEXT) {
+      prefsColumns = reinterpret_cast<const char*>(sqlite3_column_text(columns.stmt, 0));
+    }
+    if (!foreign.empty()) throw std::runtime_error("not a preferences store: it holds the tables " + foreign);
+    if (!prefsColumns.empty() && prefsColumns != "key, value") {
+      throw std::runtime_error("not a preferences store: its table prefs has the columns " + prefsColumns);
+    }
+  }
   // WAL with full sync: a commit is on disk when Save returns, and a killed process never
   // leaves a half-written page behind.
-  db->Exec("PRAGMA journal_mode=WAL");
+  try {
+    db->Exec("PRAGMA journal_mode=WAL");
+  } catch (const std::runtime_error& e) {
+    // A store in a folder that cannot be written: its file opens, its journal cannot be made.
+    const int code = sqlite3_errcode(db->handle) & 0xff;
+    if (code == SQLITE_READONLY || code == SQLITE_CANTOPEN || code == SQLITE_PERM) throw ReadOnlyStore(e.what());
+    throw;
+  }
   db->Exec("PRAGMA synchronous=FULL");
   db->Exec("CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID");
+  PrepareStatements(*db);
+  return db;
+}
+
+void PreferencesStore::PrepareStatements(Db& db) {
   {
     Statement check;
-    db->Prepare(check, "PRAGMA quick_check");
+    db.Prepare(check, "PRAGMA quick_check");
     std::string verdict;
     if (sqlite3_step(check.stmt) == SQLITE_ROW) {
       verdict = reinterpret_cast<const char*>(sqlite3_column_text(check.stmt, 0));
     } else {
-      verdict = sqlite3_errmsg(db->handle);
+      verdict = sqlite3_errmsg(db.handle);
     }
     if (verdict != "ok") throw DamagedStore("integrity check failed: " + verdict);
   }
-  db->Prepare(db->get, "SELECT value FROM prefs WHERE key = ?1");
-  db->Prepare(db->set,
-              "INSERT INTO prefs (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
-  db->Prepare(db->remove, "DELETE FROM prefs WHERE key = ?1");
-  db->Prepare(db->removeAll, "DELETE FROM prefs");
-  db->Prepare(db->keys, "SELECT key FROM prefs ORDER BY key");
+  db.Prepare(db.get, "SELECT value FROM prefs WHERE key = ?1");
+  db.Prepare(db.set,
+             "INSERT INTO prefs (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+  db.Prepare(db.remove, "DELETE FROM prefs WHERE key = ?1");
+  db.Prepare(db.removeAll, "DELETE FROM prefs");
+  db.Prepare(db.keys, "SELECT key FROM prefs ORDER BY key");
+}
+
+// The whole file copied into a private in-memory database. Read as immutable: with the folder
+// read-only SQLite could not make the shared-memory file a journalled store needs.
+std::unique_ptr<PreferencesStore::Db> PreferencesStore::OpenInMemoryCopy(const std::string& path) {
+  Db file;
+  char* uri = sqlite3_mprintf("file:%q?immutable=1", path.c_str());
+  const int opened = sqlite3_open_v2(uri, &file.handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  sqlite3_free(uri);
+  if (opened != SQLITE_OK)
+    ThrowFor(file.handle, file.handle != nullptr ? sqlite3_errmsg(file.handle) : "out of memory");
+  auto db = std::make_unique<Db>();
+  if (sqlite3_open_v2(":memory:", &db->handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    throw std::runtime_error("out of memory");
+  }
+  sqlite3_backup* copy = sqlite3_backup_init(db->handle, "main", file.handle, "main");
+  if (copy == nullptr) ThrowFor(db->handle, sqlite3_errmsg(db->handle));
+  const int stepped = sqlite3_backup_step(copy, -1);
+  sqlite3_backup_finish(copy);
+  if (stepped != SQLITE_DONE) ThrowFor(file.handle, sqlite3_errstr(stepped));
+  db->Exec("CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID");
+  PrepareStatements(*db);
   return db;
 }
 
 void PreferencesStore::Open() {
   try {
     db_ = OpenChecked(path_);
+    return;
+  } catch (const ReadOnlyStore& why) {
+    db_.reset();
+    try {
+      db_ = OpenInMemoryCopy(path_);
+    } catch (const std::runtime_error& e) {
+      throw std::runtime_error("cannot open the preferences store " + path_ + ": " + why.what() + "; " + e.what());
+    }
+    readOnly_ = true;
+    Logger::Log(LogType::Error, kLogTag,
+                "The preferences store " + path_ + " cannot be written (" + why.what() +
+                    "); it was read as it is and nothing this session changes will be saved");
     return;
   } catch (const DamagedStore& first) {
     db_.reset();
@@ -220,6 +299,11 @@ void PreferencesStore::DeleteAll() {
 }
 
 bool PreferencesStore::Save() {
+  if (readOnly_) {
+    // The session keeps its writes in memory; the disk has none of them.
+    if (sqlite3_get_autocommit(db_->handle) == 0) sqlite3_exec(db_->handle, "COMMIT", nullptr, nullptr, nullptr);
+    return false;
+  }
   if (sqlite3_get_autocommit(db_->handle) != 0) return true;
   char* error = nullptr;
   if (sqlite3_exec(db_->handle, "COMMIT", nullptr, nullptr, &error) != SQLITE_OK) {

@@ -18,8 +18,11 @@ public:
 
   // Opens (creating when missing) <folder>/prefs.sqlite3. A file that is not a readable
   // database is moved aside to <file>.corrupt-<n> (kept, never deleted), reported once through
-  // the log with that path, and a fresh store starts. Throws std::runtime_error only when
-  // no store at all can be made there (folder not writable).
+  // the log with that path, and a fresh store starts. A store that can be read but not
+  // written (a read-only folder or file) is read into memory: the session sees its own writes,
+  // Save returns false and the file stays as it was. Throws std::runtime_error, touching
+  // nothing, when no store can be used there (the path is a folder, another program's
+  // database, a folder that cannot be written without a store in it, a full disk).
   explicit PreferencesStore(const std::string& folder);
   ~PreferencesStore();  // commits pending writes
   PreferencesStore(const PreferencesStore&) = delete;
@@ -48,14 +51,19 @@ public:
   const std::string& Path() const { return path_; }
   // Path the damaged database was moved to at open, empty when it opened cleanly.
   const std::string& MovedAsidePath() const { return movedAside_; }
+  // The file could be read but not written: nothing this session writes reaches the disk.
+  bool ReadOnly() const { return readOnly_; }
 
 private:
   struct Db;
   static std::unique_ptr<Db> OpenChecked(const std::string& path);
+  static std::unique_ptr<Db> OpenInMemoryCopy(const std::string& path);
+  static void PrepareStatements(Db& db);
   void Open();
   void BeginIfNeeded();
   std::string path_;
   std::string movedAside_;
+  bool readOnly_ = false;
   std::unique_ptr<Db> db_;
 };
 

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The game against preferences stores it cannot use: it stops with exit 1 and the reason and
+# leaves every file as it was; on a store it can read but not write it plays, says so once and
+# exits 0.
+set -u
+game=$1
+root=$2
+rm -rf "$root"
+mkdir -p "$root"
+fail=0
+
+# A store written by the game itself, for the cases that damage a real one.
+seed="$root/seed"
+"$game" --headless --frames 30 --data-dir "$seed" >/dev/null 2>&1 || { echo "seeding run failed"; exit 1; }
+
+# The log may grow (it is where the reason is kept); nothing else may change.
+fingerprint() { (cd "$1" && find . -path ./logs -prune -o -type f -print0 | sort -z | xargs -0 -r md5sum; find . -path ./logs -prune -o -type d -print | sort); }
+
+# name | damage (run in the data folder) | exit code | words on stderr
+while IFS='|' read -r name damage code words; do
+  [ -z "$name" ] && continue
+  data="$root/$name"
+  mkdir -p "$data"
+  (cd "$data" && eval "$damage")
+  before=$(fingerprint "$data")
+  err=$(timeout 120 "$game" --headless --frames 30 --data-dir "$data" 2>&1 >/dev/null); got=$?
+  [ $got -eq "$code" ] || { echo "$name: exit $got, expected $code: $err"; fail=1; }
+  grep -qF -- "$words" <<<"$err" || { echo "$name: stderr does not say '$words': $err"; fail=1; }
+  grep -q "terminate called" <<<"$err" && { echo "$name: aborted"; fail=1; }
+  [ "$(fingerprint "$data")" = "$before" ] || { echo "$name: the data folder changed"; fail=1; }
+done <<CASES
+store-is-a-folder|mkdir prefs.sqlite3 && touch prefs.sqlite3/keep|1|cannot open the preferences store
+another-programs-database|python3 -c "import sqlite3; c = sqlite3.connect('prefs.sqlite3'); c.execute('create table prefs (a, b)'); c.execute('insert into prefs values (1, 2)'); c.commit()"|1|not a preferences store: its table prefs has the columns a, b
+CASES
+
+# Read-only: chmod is enough for a normal user; root needs the immutable flag.
+data="$root/read-only"
+cp -r "$seed" "$data"
+rm -rf "$data/logs"
+chmod -R a-w "$data"
+if touch "$data/probe" 2>/dev/null; then
+  rm -f "$data/probe"
+  chattr +i "$data/prefs.sqlite3" "$data" 2>/dev/null || { echo "read-only: cannot make a read-only folder here; case skipped"; data=; }
+fi
+if [ -n "$data" ]; then
+  before=$(md5sum "$data/prefs.sqlite3")
+  err=$(timeout 120 "$game" --headless --frames 30 --data-dir "$data" 2>&1 >/dev/null); got=$?
+  [ $got -eq 0 ] || { echo "read-only: exit $got, expected 0: $err"; fail=1; }
+  n=$(grep -c "progress made now will not be saved" <<<"$err")
+  [ "$n" -eq 1 ] || { echo "read-only: the player was told $n times: $err"; fail=1; }
+  [ "$(md5sum "$data/prefs.sqlite3")" = "$before" ] || { echo "read-only: the store changed"; fail=1; }
+  chattr -i "$data" "$data/prefs.sqlite3" 2>/dev/null
+  chmod -R u+w "$data"
+fi
+exit $fail
