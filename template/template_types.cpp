@@ -243,12 +243,7 @@ void RegisterTemplateTypes(platform::AssetRegistry& r) {
       .Field("showDuration", &AS::showDuration, kNonNegative)
       .Field("skills", &AS::skills)
       .Field("progressBar", &AS::progressBar);
-  r.Asset<AssetGameSettings>("AssetGameSettings")
-      .Field("data", &AssetGameSettings::data)
-      .Check([](const platform::ValueReader& reader, const AssetGameSettings& settings) {
-        // A run starts with dinosaur 0: without one there is nothing to play.
-        if (settings.Data().dinos.empty()) reader.ErrorAt("data/dinos", "expected at least one dinosaur, found none");
-      });
+  r.Asset<AssetGameSettings>("AssetGameSettings").Field("data", &AssetGameSettings::data);
   r.Asset<AssetArtSettings>("AssetArtSettings").Field("data", &AssetArtSettings::data);
 
   r.File("core/core.json", [](const std::string& fullPath) -> std::unique_ptr<platform::SettingsAsset> {

@@ -499,9 +499,6 @@ std::string ValueReader::Describe() const {
 }
 
 void ValueReader::Error(const std::string& message) const { loader_->Error(pointer_, message); }
-void ValueReader::ErrorAt(const std::string& relativePointer, const std::string& message) const {
-  loader_->Error(pointer_ + "/" + relativePointer, message);
-}
 
 bool ValueReader::ReadBool(bool& out) const {
   if (kind() != Kind::Bool) {
@@ -615,7 +612,6 @@ void ValueReader::ReadFields(const TypeBinding& binding, void* object) const {
     }
     field->read(ValueReader(&it.value(), childPointer, loader_), object);
   }
-  for (const auto& check : binding.checks) check(*this, object);
 }
 
 const RefTarget* ValueReader::ResolveRef() const {

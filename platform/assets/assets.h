@@ -118,8 +118,6 @@ public:
   void ReadFields(const TypeBinding& binding, void* object) const;
 
   void Error(const std::string& message) const;
-  // An error at a value inside this one, "data/dinos" (for checks of a whole record).
-  void ErrorAt(const std::string& relativePointer, const std::string& message) const;
   std::string Describe() const;  // the value in short, for messages
 
   const RefTarget* ResolveRef() const;                   // "#id"; records an error and returns null when unresolved
@@ -150,8 +148,6 @@ struct TypeBinding {
   std::type_index type = typeid(void);
   BindingKind kind = BindingKind::Record;
   std::vector<FieldBinding> fields;
-  // Rules over a whole record, run after its fields are read (a list that must not be empty).
-  std::vector<std::function<void(const ValueReader&, const void* object)>> checks;
   std::function<std::unique_ptr<SettingsAsset>()> makeAsset;
   std::function<std::unique_ptr<Component>()> makeComponent;
   std::uint8_t callbacks = 0;
@@ -216,15 +212,6 @@ public:
       read(reader, *static_cast<T*>(object));
     };
     Put(std::move(field));
-    return *this;
-  }
-
-  // A rule over the whole value, run after its fields (present or not) are read; it reports
-  // through the reader's Error or ErrorAt.
-  TypeBuilder& Check(std::function<void(const ValueReader&, const T&)> check) {
-    binding_->checks.push_back([check = std::move(check)](const ValueReader& reader, const void* object) {
-      check(reader, *static_cast<const T*>(object));
-    });
     return *this;
   }
 

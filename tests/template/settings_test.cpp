@@ -96,11 +96,7 @@ TEST(SettingsFilesTest, AFileWithOnlyItsTypeHoldsTheDefaultsOfANewAsset) {
   platform::AssetRegistry registry;
   RegisterTemplateTypes(registry);
   platform::AssetDatabase db(registry, root.string());
-  // Defaults everywhere, except that the game needs at least one dinosaur to play.
-  std::vector<std::string> errors;
-  for (const auto& e : db.CheckAll()) errors.push_back(e.ToString());
-  EXPECT_EQ(errors, std::vector<std::string>{
-                        "AssetGameSettings.json: /data/dinos: expected at least one dinosaur, found none"});
+  EXPECT_TRUE(db.CheckAll().empty());
   const auto* dino = db.Load<DinoSettings>("DinoSettings.json");
   ASSERT_NE(dino, nullptr);
   EXPECT_EQ(dino->name, "Default Dino");
