@@ -78,6 +78,17 @@ std::vector<platform::AssetError> CheckGameRules(platform::AssetDatabase& databa
   const std::string powerUpFile = game.powerUps.path();
   if (powerUps != nullptr) {
     if (powerUps->powerUps.empty()) report(powerUpFile, "/powerUps", "is empty: the crates would hold nothing");
+    for (std::size_t i = 0; i < powerUps->powerUps.size(); ++i) {
+      const PowerUpStats& stats = powerUps->powerUps[i];
+      const std::string at = "/powerUps/" + std::to_string(i);
+      if (stats.type != PowerUpType::MachineGun && stats.type != PowerUpType::RocketLauncher) {
+        report(powerUpFile, at + "/type", "is not a weapon a crate can mount");
+      } else if (powerUps->GetPowerUpTemplate(stats.type) == nullptr) {
+        report(powerUpFile, at + "/type", "has no weapon template (machineGun / rocketLauncher)");
+      }
+      if (!stats.projectile) report(powerUpFile, at + "/projectile", "names no projectile: the weapon could not fire");
+      if (stats.baseFireRate <= 0.0f) report(powerUpFile, at + "/baseFireRate", "must be above 0 shots per second");
+    }
   }
   return errors;
 }

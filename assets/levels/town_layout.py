@@ -234,6 +234,30 @@ for r, i, j in outer:
         bz = min(lines, key=lambda c: abs(c - bz)) + 9 if j == GRID // 2 else bz
         place("actors/fortress_bunker.json", [bx, 0, bz], 0 if j != GRID // 2 else 90)
 
+# ---- power-up crates on the roads: two near the start, two in every outer district. They draw from
+# a generator of their own, so adding them moves nothing else in the town.
+crate_rng = random.Random(args.seed + 101)
+
+
+def crate_spot(cx, cz):
+    """A point on the road line nearest (cx, cz), a little way along it."""
+    if crate_rng.random() < 0.5:
+        x = min(lines, key=lambda c: abs(c - cx)) + crate_rng.uniform(-2.5, 2.5)
+        z = cz + crate_rng.uniform(-14, 14)
+    else:
+        x = cx + crate_rng.uniform(-14, 14)
+        z = min(lines, key=lambda c: abs(c - cz)) + crate_rng.uniform(-2.5, 2.5)
+    return [round(x, 2), 0, round(z, 2)]
+
+
+for cx, cz in [(0, 18), (18, 0)]:
+    place("actors/power_up_crate.json", crate_spot(cx, cz), 0)
+for r, i, j in outer:
+    x = -HALF + REGION * (i + 0.5)
+    z = -HALF + REGION * (j + 0.5)
+    for _ in range(2):
+        place("actors/power_up_crate.json", crate_spot(x + crate_rng.uniform(-16, 16), z + crate_rng.uniform(-16, 16)), 0)
+
 level = {"$type": "Template", "root": {
     "name": "Town",
     "components": [{"$type": "Level", "gatherOnLoad": True, "spawnPoint": "#spawn", "visualDistance": 80,

@@ -8,6 +8,8 @@
 #include "game/actors/base_soldier.h"
 #include "game/actors/consumable.h"
 #include "game/actors/obstacle_health_bars.h"
+#include "game/actors/power_up.h"
+#include "game/actors/power_up_crate.h"
 #include "platform/physics/physics.h"
 
 using platform::FieldRange;
@@ -57,6 +59,27 @@ void RegisterActorTypes(platform::AssetRegistry& r) {
       .Field("swingDegrees", &ActorRig::swingDegrees, FieldRange{0, 90})
       .Field("walkStepRate", &ActorRig::walkStepRate, kNonNegative)
       .Field("runStepRate", &ActorRig::runStepRate, kNonNegative);
+
+  using PU = BasePowerUp;
+  r.Record<PU::UpgradeSettings>("UpgradeSettings")
+      .Field("visuals", &PU::UpgradeSettings::visuals)
+      .Field("projectileSocket", &PU::UpgradeSettings::projectileSocket)
+      .Field("upgradeUnlock", &PU::UpgradeSettings::upgradeUnlock, FieldRange{1, 1000});
+  r.Component<PU>("BasePowerUp")
+      .Field("projectileSocket", &PU::projectileSocket)
+      .Field("visuals", &PU::visuals)
+      .Field("upgradeVisuals", &PU::upgradeVisuals);
+  r.Component<MachinegunPowerUp>("MachinegunPowerUp").Inherits<PU>();
+  r.Component<RocketLauncherPowerUp>("RocketLauncherPowerUp").Inherits<PU>();
+  r.Record<PowerUpCrate::VisualType>("VisualType")
+      .Field("visuals", &PowerUpCrate::VisualType::visuals)
+      .Field("type", &PowerUpCrate::VisualType::type);
+  r.Component<PowerUpCrate>("PowerUpCrate")
+      .Field("visuals", &PowerUpCrate::visuals)
+      .Field("highlightDistance", &PowerUpCrate::highlightDistance, kNonNegative)
+      .Field("spinSpeed", &PowerUpCrate::spinSpeed)
+      .Field("baseColor", &PowerUpCrate::baseColor)
+      .Field("highlightColor", &PowerUpCrate::highlightColor);
 
   r.Component<GenericTrigger>("GenericTrigger");
   r.Component<EnemyAreaTrigger>("EnemyAreaTrigger");

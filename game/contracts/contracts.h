@@ -6,6 +6,7 @@
 
 #include "platform/core/core.h"
 #include "template/game_controller.h"
+#include "template/settings.h"
 
 // Everything that can be bitten, eaten, burnt or thrown.
 class IConsumable {
@@ -71,6 +72,18 @@ public:
   virtual void LoseHealth(int amount, DamageCause cause = DamageCause::Contact) = 0;
   // A target that died stops being bitten.
   virtual void RemoveTarget(IConsumable* destroyedTarget) = 0;
+  // A power-up crate was walked into: mount, upgrade or swap a weapon of that kind.
+  virtual void ObtainPowerUp(PowerUpType type) = 0;
+};
+
+// A power-up crate as the level sees it.
+class IPowerUpCrate {
+public:
+  virtual ~IPowerUpCrate() = default;
+  // Set up again with a new random kind, shown (every level restart).
+  virtual void Restart() = 0;
+  // Every frame of Gameplay.
+  virtual void HandleUpdate() = 0;
 };
 
 // Anything the run updates once per frame in every run state (the enemy health bars).

@@ -15,8 +15,6 @@ using platform::Transform;
 using platform::Vector2;
 using platform::Vector3;
 
-std::function<std::unique_ptr<IHeldPowerUp>(Player&, PowerUpType, platform::Transform*)> Player::powerUpFactory;
-
 // ---- construction and set-up ----------------------------------------------------------------
 
 Player::Player() = default;

@@ -10,7 +10,6 @@
 
 #include "framework/core/core.h"
 #include "game/contracts/contracts.h"
-#include "game/dinosaur/held_power_up.h"
 #include "game/dinosaur/player_analytics.h"
 #include "game/dinosaur/player_formulas.h"
 #include "game/dinosaur/player_hud.h"
@@ -123,7 +122,7 @@ public:
   bool IsInvincible() const { return invincible; }
 
   // Power-ups.
-  void ObtainPowerUp(PowerUpType type);
+  void ObtainPowerUp(PowerUpType type) override;
   void HandlePowerUps();
   void RestartPowerUps();
   int PowerUpSlots() const { return powerUpSlots; }
@@ -230,11 +229,8 @@ public:
   bool dashIsSpecialMove = false;
 
   int powerUpSlots = 0;
-  std::vector<std::unique_ptr<IHeldPowerUp>> activePowerUps;
-
-  // Makes a held power-up of a type at a socket; the power-up room installs it.
-  static std::function<std::unique_ptr<IHeldPowerUp>(Player& player, PowerUpType type, platform::Transform* socket)>
-      powerUpFactory;
+  // Mounted on the sockets of powerUpLocations, in the order they were made.
+  std::vector<platform::Ref<BasePowerUp>> activePowerUps;
 
 private:
   void HandleMovement();

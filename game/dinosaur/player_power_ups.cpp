@@ -1,9 +1,11 @@
+#include <algorithm>
+
+#include "framework/core/core.h"
+#include "game/actors/power_up.h"
 #include "game/dinosaur/player.h"
 
 using platform::Ref;
 using platform::Transform;
-using platform::Vector2;
-using platform::Vector3;
 
 // ---- power-ups ------------------------------------------------------------------------------
 
@@ -11,13 +13,14 @@ void Player::InitializePowerUps() { powerUpSlots = GetPowerUpSlots(Dino(), Miles
 
 void Player::ObtainPowerUp(PowerUpType type) {
   if (powerUpSlots == 0) return;
-  if (type == PowerUpType::Random) {
-    const GameSettings& game = GetGameSettings();
-    type = game.powerUps ? game.powerUps->GetRandomPowerUp() : PowerUpType::INVALID;
-  }
+  const GameSettings& game = GetGameSettings();
+  if (type == PowerUpType::Random) type = game.powerUps ? game.powerUps->GetRandomPowerUp() : PowerUpType::INVALID;
+  // A kind the settings do not describe could be neither aimed nor fired: nothing is mounted.
+  if (!game.powerUps || game.powerUps->GetPowerUpSettings(type) == nullptr) return;
   bool sameTypeHeld = false;
-  for (auto& held : activePowerUps) {
-    if (held->Type() != type) continue;
+  for (const Ref<BasePowerUp>& ref : activePowerUps) {
+    BasePowerUp* held = ref.Get();
+    if (held == nullptr || held->Type() != type) continue;
     sameTypeHeld = true;
     if (held->UpgradePowerUp()) return;
   }
@@ -29,25 +32,64 @@ void Player::ObtainPowerUp(PowerUpType type) {
 }
 
 void Player::CreateNewPowerUp(PowerUpType type) {
-  if (!powerUpFactory) return;
-  const std::size_t index = activePowerUps.size();
-  Transform* socket = index < powerUpLocations.size() ? powerUpLocations[index].Get() : nullptr;
-  if (std::unique_ptr<IHeldPowerUp> made = powerUpFactory(*this, type, socket))
-    activePowerUps.push_back(std::move(made));
+  const GameSettings& game = GetGameSettings();
+  const platform::Template* weapon = game.powerUps ? game.powerUps->GetPowerUpTemplate(type) : nullptr;
+  const PowerUpStats* stats = game.powerUps ? game.powerUps->GetPowerUpSettings(type) : nullptr;
+  // The first socket nobody sits on: the next one in order, or the one a swapped-out weapon left.
+  Transform* socket = nullptr;
+  for (const Ref<Transform>& candidate : powerUpLocations) {
+    Transform* place = candidate.Get();
+    const bool taken = std::any_of(activePowerUps.begin(), activePowerUps.end(), [place](const Ref<BasePowerUp>& p) {
+      return p && !p->gameObject().IsDestroyPending() && p->transform().parent() == place;
+    });
+    if (place != nullptr && !taken) {
+      socket = place;
+      break;
+    }
+  }
+  if (weapon == nullptr || stats == nullptr || socket == nullptr) {
+    Korvel::DevLog::LogError(this, "Player", "A power-up could not be mounted: no template, stats or free socket.");
+    return;
+  }
+  platform::GameObject& made = platform::Instantiate(*weapon, socket);
+  auto* powerUp = made.GetComponent<BasePowerUp>();
+  if (powerUp == nullptr) {
+    Korvel::DevLog::LogError(this, "Player", "A power-up template has no weapon on its root.");
+    platform::Destroy(made);
+    return;
+  }
+  made.transform().SetLocalPosition(platform::Vector3(0.0f));
+  made.transform().SetLocalRotation(platform::Quat::Identity);
+  powerUp->settings = stats;
+  powerUp->Initialize(*this);
+  activePowerUps.emplace_back(powerUp);
 }
 
 void Player::ReplacePowerUpWithType(PowerUpType type) {
-  if (activePowerUps.empty()) return;
+  std::erase_if(activePowerUps, [](const Ref<BasePowerUp>& ref) { return !ref; });
+  if (activePowerUps.empty()) {
+    CreateNewPowerUp(type);
+    return;
+  }
   auto lowest = activePowerUps.begin();
   for (auto it = activePowerUps.begin(); it != activePowerUps.end(); ++it) {
     if ((*it)->PowerUpLevel() < (*lowest)->PowerUpLevel()) lowest = it;
   }
+  platform::GameObject& old = (*lowest)->gameObject();
   activePowerUps.erase(lowest);
+  platform::Destroy(old);
   CreateNewPowerUp(type);
 }
 
 void Player::HandlePowerUps() {
-  for (auto& held : activePowerUps) held->HandleUpdate();
+  for (const Ref<BasePowerUp>& ref : activePowerUps) {
+    if (BasePowerUp* held = ref.Get()) held->HandleUpdate();
+  }
 }
 
-void Player::RestartPowerUps() { activePowerUps.clear(); }
+void Player::RestartPowerUps() {
+  for (const Ref<BasePowerUp>& ref : activePowerUps) {
+    if (BasePowerUp* held = ref.Get()) platform::Destroy(held->gameObject());
+  }
+  activePowerUps.clear();
+}

@@ -239,6 +239,7 @@ void AutoplayBot::Steer(GameplayController& run, Player& dino) {
   } else if (level != nullptr && level->spawnPoint) {
     goal = level->spawnPoint->position();
   }
+  if (level != nullptr) goal = CrateOrGoal(*level, dino, goal, bestDistance);
   repathIn_ -= dt;
   if (repathIn_ <= 0.0f || glm::distance(goal, goal_) > 2.0f) {
     repathIn_ = repathInterval;

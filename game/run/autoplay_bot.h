@@ -11,9 +11,9 @@
 #include "game/run/gameplay_controller.h"
 #include "platform/core/core.h"
 #include "platform/nav/nav.h"
+#include "template/game_controller.h"
 
 class Level;
-#include "template/game_controller.h"
 
 class AutoplayBot : public platform::Component, public IJoystick {
 public:
@@ -48,6 +48,9 @@ private:
   void UseArsenal(GameplayController& run, Player& dino);
   // ","-joined JSON fields of what the dinosaur did with its arsenal this run.
   static std::string ArsenalFields(const Player* dino);
+  // A crate worth opening (a free slot, or a weapon of its kind that can still grow) that lies
+  // nearer than the prey at `preyDistance` plus a detour, else `goal`.
+  static platform::Vector3 CrateOrGoal(Level& level, const Player& dino, platform::Vector3 goal, float preyDistance);
   void FinishRun(GameplayController& run, bool finished = true);
   // Sideways out of the line of incoming enemy shots, and away from shooters it is not hunting.
   platform::Vector2 Dodge(Player& dino, Level* level, const IConsumable* hunted);

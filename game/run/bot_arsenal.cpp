@@ -5,6 +5,8 @@
 #include "game/actors/base_enemy.h"
 #include "game/actors/base_obstacle.h"
 #include "game/actors/consumable.h"
+#include "game/actors/power_up.h"
+#include "game/actors/power_up_crate.h"
 #include "game/run/autoplay_bot.h"
 #include "game/run/level.h"
 
@@ -113,8 +115,9 @@ std::string AutoplayBot::ArsenalFields(const Player* dino) {
   if (dino == nullptr) return "\"specialMoves\":0,\"abilityKills\":0,\"powerUps\":[]";
   std::string powerUps = "[";
   bool first = true;
-  for (const auto& held : dino->activePowerUps) {
-    if (!held) continue;
+  for (const auto& ref : dino->activePowerUps) {
+    const BasePowerUp* held = ref.Get();
+    if (held == nullptr) continue;
     if (!first) powerUps += ",";
     first = false;
     powerUps += platform::Format("{{\"type\":\"{0}\",\"level\":{1}}}", PowerUpName(held->Type()), held->PowerUpLevel());
@@ -122,4 +125,30 @@ std::string AutoplayBot::ArsenalFields(const Player* dino) {
   powerUps += "]";
   return platform::Format("\"specialMoves\":{0},\"abilityKills\":{1},\"powerUps\":{2}", dino->specialMovesFired,
                           dino->abilityKills, powerUps);
+}
+
+platform::Vector3 AutoplayBot::CrateOrGoal(Level& level, const Player& dino, platform::Vector3 goal,
+                                           float preyDistance) {
+  const Vector3 here = dino.transform().position();
+  const PowerUpCrate* nearest = nullptr;
+  float best = preyDistance + 12.0f;  // a detour of a few seconds' walk is worth a weapon
+  for (const auto& ref : level.powerUpCrates) {
+    const auto* crate = dynamic_cast<const PowerUpCrate*>(ref.Get());
+    if (crate == nullptr || !crate->gameObject().activeInHierarchy()) continue;
+    bool wanted = static_cast<int>(dino.activePowerUps.size()) < dino.PowerUpSlots();
+    for (const auto& held : dino.activePowerUps) {
+      if (held && held->Type() == crate->powerUpType && held->settings != nullptr &&
+          held->PowerUpLevel() < held->settings->maxLevel) {
+        wanted = true;
+      }
+    }
+    if (!wanted) continue;
+    const float d = glm::distance(Vector2(here.x, here.z),
+                                  Vector2(crate->transform().position().x, crate->transform().position().z));
+    if (d < best && d < 40.0f) {
+      best = d;
+      nearest = crate;
+    }
+  }
+  return nearest != nullptr ? nearest->transform().position() : goal;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/contracts/contracts.h"
 #include "platform/core/core.h"
 #include "platform/nav/nav.h"
 #include "template/game_controller.h"
@@ -18,14 +19,6 @@ namespace platform {
 class BoxCollider;
 class Collider;
 }  // namespace platform
-
-// A power-up crate as the level sees it (the crates implement it).
-class IPowerUpCrate {
-public:
-  virtual ~IPowerUpCrate() = default;
-  virtual void Restart() = 0;
-  virtual void HandleUpdate() = 0;
-};
 
 class Level : public GameBehaviour {
 public:

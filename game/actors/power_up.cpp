@@ -1,0 +1,120 @@
+#include "game/actors/power_up.h"
+
+#include <algorithm>
+
+#include "framework/core/core.h"
+#include "game/actors/base_enemy.h"
+#include "platform/physics/physics.h"
+
+using platform::Vector3;
+
+void BasePowerUp::Awake() {
+  if (!areaOfAttack) areaOfAttack.Reset(GetComponent<platform::SphereCollider>());
+  if (!areaOfAttack) {
+    auto& sphere = gameObject().AddComponent<platform::SphereCollider>();
+    sphere.SetIsTrigger(true);
+    areaOfAttack.Reset(&sphere);
+  }
+  if (!projectileSocket) projectileSocket.Reset(&transform());
+}
+
+void BasePowerUp::OnInitialize() {
+  sockets.clear();
+  sockets.push_back(projectileSocket);
+  for (const UpgradeSettings& upgrade : upgradeVisuals) {
+    if (platform::GameObject* part = upgrade.visuals.Get()) part->SetActive(false);
+  }
+}
+
+void BasePowerUp::SetUpKind(PowerUpType kind) {
+  const GameSettings& game = GetGameSettings();
+  const PowerUpStats* stats = game.powerUps ? game.powerUps->GetPowerUpSettings(kind) : nullptr;
+  if (stats != nullptr) settings = stats;
+  if (settings == nullptr) {
+    // Without its stats the weapon cannot aim or fire; it stays mounted and idle.
+    Korvel::DevLog::LogError(this, "PowerUp", "The power-up settings list no stats for this weapon.");
+    fireTimer = Timer(1.0f, true);
+    return;
+  }
+  fireTimer = Timer(FireInterval(), true);
+  if (platform::SphereCollider* sphere = areaOfAttack.Get()) {
+    sphere->SetRadius(static_cast<float>(settings->range));
+    // Only enemies matter to the sights; the scenery and the crowds of other layers pass unseen.
+    if (game.gameplay && game.gameplay->enemyLayer != 0) sphere->SetTriggerLayers(game.gameplay->enemyLayer);
+  }
+  fireTimer.Start();
+}
+
+float BasePowerUp::FireInterval() const {
+  const float perSecond = settings != nullptr ? settings->GetBulletsPerSecond(powerUpLevel) : 0.0f;
+  return perSecond > 0.0f ? 1.0f / perSecond : 1e9f;
+}
+
+void MachinegunPowerUp::OnInitialize() {
+  BasePowerUp::OnInitialize();
+  SetUpKind(PowerUpType::MachineGun);
+}
+
+void RocketLauncherPowerUp::OnInitialize() {
+  BasePowerUp::OnInitialize();
+  SetUpKind(PowerUpType::RocketLauncher);
+}
+
+BaseEnemy* BasePowerUp::GetCurrentEnemy() {
+  while (!enemies.empty()) {
+    BaseEnemy* first = enemies.front().Get();
+    if (first != nullptr && first->alive && first->gameObject().activeInHierarchy()) return first;
+    enemies.erase(enemies.begin());
+  }
+  return nullptr;
+}
+
+void BasePowerUp::HandleUpdate() {
+  if (settings == nullptr) return;
+  BaseEnemy* target = GetCurrentEnemy();
+  if (target == nullptr) return;
+  if (fireTimer.IsDone()) {
+    fireTimer.Start();
+    Fire();
+    ++volleys_;
+  }
+  if (platform::Transform* gun = visuals.Get()) {
+    Vector3 to = target->transform().position() - gun->position();
+    to.y = 0.0f;  // the gun turns about its up axis only
+    if (glm::length(to) > 1e-4f) gun->SetRotation(platform::Quat::LookRotation(to));
+  }
+}
+
+bool BasePowerUp::UpgradePowerUp() {
+  if (settings == nullptr || powerUpLevel >= settings->maxLevel) return false;
+  powerUpLevel += 1;
+  for (const UpgradeSettings& upgrade : upgradeVisuals) {
+    const bool open = powerUpLevel >= upgrade.upgradeUnlock;
+    if (platform::GameObject* part = upgrade.visuals.Get()) part->SetActive(open);
+    if (open && upgrade.projectileSocket &&
+        std::find(sockets.begin(), sockets.end(), upgrade.projectileSocket) == sockets.end()) {
+      sockets.push_back(upgrade.projectileSocket);
+    }
+  }
+  // The faster rate of the new level takes effect from the next volley on.
+  fireTimer.duration = FireInterval();
+  return true;
+}
+
+namespace {
+BaseEnemy* EnemyOf(platform::Collider& other) { return other.gameObject().GetComponentInParent<BaseEnemy>(); }
+}  // namespace
+
+void BasePowerUp::OnTriggerEnter(platform::Collider& other) {
+  if (BaseEnemy* enemy = EnemyOf(other)) enemies.emplace_back(enemy);
+}
+
+void BasePowerUp::OnTriggerExit(platform::Collider& other) {
+  BaseEnemy* enemy = EnemyOf(other);
+  if (enemy == nullptr) return;
+  auto it = std::find(enemies.begin(), enemies.end(), platform::Ref<BaseEnemy>(enemy));
+  if (it != enemies.end()) enemies.erase(it);
+  if (enemies.empty()) {
+    if (platform::Transform* gun = visuals.Get()) gun->SetLocalRotation(platform::Quat::Identity);
+  }
+}
