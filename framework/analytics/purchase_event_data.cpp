@@ -4,7 +4,6 @@
 #include <cctype>
 #include <charconv>
 #include <nlohmann/json.hpp>
-#include <regex>
 
 #include "framework/core/core.h"
 
@@ -127,9 +126,11 @@ bool PurchaseEventData::Validate(const std::string* receiptError) const {
   if (revenueType->size() > kMaxTextLength)
     return Invalid("Invalid revenue type", "length <= 100", std::to_string(revenueType->size()));
   if (Blank(currencyCode)) return Invalid("Invalid currency code", "Not null or whitespace", Quoted(currencyCode));
-  static const std::regex kCurrency("^[A-Z]{3}$");
-  if (!std::regex_match(*currencyCode, kCurrency))
-    return Invalid("Invalid currency code", "Three uppercase letters (e.g. \"EUR\")", *currencyCode);
+  // "^[A-Z]{3}$" checked by hand: std::regex trips g++'s uninitialised-use warning in the
+  // sanitizer build.
+  const bool threeCapitals = currencyCode->size() == 3 && std::all_of(currencyCode->begin(), currencyCode->end(),
+                                                                      [](char c) { return c >= 'A' && c <= 'Z'; });
+  if (!threeCapitals) return Invalid("Invalid currency code", "Three uppercase letters (e.g. \"EUR\")", *currencyCode);
   if (receiptError != nullptr) return Invalid("Invalid receipt", "Receipt JSON", *receiptError);
   if (!receipt) return Invalid("Invalid receipt", "Not null ", "null");
   if (Blank(receipt->transactionId))
