@@ -139,6 +139,7 @@ void RegisterSelection(platform::AssetRegistry& r) {
       .Field("unplayableColor", &UIDinoEntry::unplayableColor)
       .Field("cam", &UIDinoEntry::cam)
       .Field("renderTarget", &UIDinoEntry::renderTarget)
+      .Field("lockedBadge", &UIDinoEntry::lockedBadge)
       .Field("renderTextureSize", &UIDinoEntry::renderTextureSize, FieldRange{1, 8192})
       .Field("unlockTimer", &UIDinoEntry::unlockTimer, FieldRange{0, 60})
       .Field("endTimer", &UIDinoEntry::endTimer, FieldRange{0, 60})

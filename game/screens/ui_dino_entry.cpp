@@ -34,15 +34,25 @@ void Frame(platform::Camera& camera, GameObject& model) {
     box.Encapsulate(b.min());
     box.Encapsulate(b.max());
   }
-  const float halfFov = glm::radians(camera.fieldOfView * 0.5f);
-  const float aspect = std::max(camera.aspect(), 0.1f);
-  const float radius = glm::length(box.extents);
-  const float fitHeight = radius / std::tan(halfFov);
-  const float fitWidth = radius / (std::tan(halfFov) * aspect);
-  const float distance = std::max(fitHeight, fitWidth) * 0.62f + camera.nearClipPlane;
+  // Every corner of the model's box inside the view, with room for the model's sway.
   const platform::Vector3 toCamera = glm::normalize(platform::Vector3(0.55f, 0.35f, 1.0f));
+  const platform::Vector3 forward = -toCamera;
+  const platform::Vector3 right = glm::normalize(glm::cross(platform::Vector3(0.0f, 1.0f, 0.0f), forward));
+  const platform::Vector3 up = glm::cross(forward, right);
+  const float tanV = std::tan(glm::radians(camera.fieldOfView * 0.5f));
+  const float tanH = tanV * std::max(camera.aspect(), 0.1f);
+  const float radius = glm::length(box.extents);
+  float distance = camera.nearClipPlane + radius;
+  for (int corner = 0; corner < 8; ++corner) {
+    const platform::Vector3 sign((corner & 1) ? 1.0f : -1.0f, (corner & 2) ? 1.0f : -1.0f, (corner & 4) ? 1.0f : -1.0f);
+    const platform::Vector3 offset = box.extents * sign;
+    const float depth = glm::dot(offset, forward);
+    distance = std::max(distance, std::fabs(glm::dot(offset, up)) / tanV - depth);
+    distance = std::max(distance, std::fabs(glm::dot(offset, right)) / tanH - depth);
+  }
+  distance *= 1.3f;
   camera.transform().SetPosition(box.center + toCamera * distance);
-  camera.transform().SetRotation(platform::Quat::LookRotation(-toCamera));
+  camera.transform().SetRotation(platform::Quat::LookRotation(forward));
   camera.farClipPlane = distance + radius * 2.0f + 1.0f;
 }
 
@@ -117,6 +127,7 @@ void UIDinoEntry::GenerateRenderTexture() {
 
 void UIDinoEntry::Lock() {
   if (platform::RawImage* image = renderTarget.Get()) image->SetColor(isPlayable ? lockedColor : unplayableColor);
+  if (GameObject* badge = lockedBadge.Get()) badge->SetActive(true);
 }
 
 void UIDinoEntry::DoUnlockAnimation() { routine = StartCoroutine(_Unlock()); }
@@ -125,6 +136,7 @@ platform::Routine UIDinoEntry::_Unlock() {
   co_await platform::WaitForSeconds{unlockTimer};
   Korvel::AnimatorExtension::SetTrigger(animator.Get(), unlockAnim);
   if (platform::RawImage* image = renderTarget.Get()) image->SetColor(platform::Colors::White);
+  if (GameObject* badge = lockedBadge.Get()) badge->SetActive(false);
   co_await platform::WaitForSeconds{endTimer};
 }
 

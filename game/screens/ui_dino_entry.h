@@ -23,6 +23,7 @@ public:
   platform::Color unplayableColor{0.0f, 0.0f, 0.0f, 1.0f};  // tint of a dinosaur not yet playable
   platform::Ref<platform::Camera> cam;
   platform::Ref<platform::RawImage> renderTarget;
+  platform::Ref<platform::GameObject> lockedBadge;      // shown while locked; optional
   platform::Vector2 renderTextureSize{256.0f, 512.0f};  // pixels [1..8192]
   const Korvel::AnimatorParameter unlockAnim{"Special"};
   float unlockTimer = 0.5f;                          // seconds before the unlock trigger [>= 0]
