@@ -71,6 +71,7 @@ void AutoplayBot::Attach() {
 void AutoplayBot::OnRunStateChanged(RunState state) {
   if (state == RunState::GameplayStart) {
     states_.clear();
+    menuPresses_ = 0;
     inRun_ = true;
     shotsAtStart_ = ProjectilePool::Instance().EnemyShots();
   }
@@ -150,19 +151,10 @@ void AutoplayBot::Update() {
   auto* run = dynamic_cast<GameplayController*>(c->gameplay.Get());
   const float dt = platform::Time::DeltaTime();
   switch (c->CurrentRunState()) {
-    case RunState::MainMenu: {
+    case RunState::MainMenu:
       direction_ = Vector2(0.0f);
-      if (!c->IsStarted() || run == nullptr) return;
-      menuTime_ += dt;
-      if (menuTime_ < menuDelay) return;
-      menuTime_ = 0.0f;
-      // As the start button: store the selected dinosaur, then start.
-      if (auto* progression = dynamic_cast<ProgressionController*>(c->progression.Get())) {
-        progression->SetCurrentDinoSelected(progression->CurrentDinoSelected());
-      }
-      run->StartNewLevel();
+      if (c->IsStarted() && run != nullptr) PlayMenu(*c, *run, dt);
       return;
-    }
     case RunState::WaitForInput:
       direction_ = Vector2(0.0f, 1.0f);
       return;

@@ -17,7 +17,7 @@ class Level;
 
 class AutoplayBot : public platform::Component, public IJoystick {
 public:
-  float menuDelay = 0.5f;        // seconds in the main menu before the next run starts
+  float menuDelay = 0.5f;        // seconds between two presses on the main menu [>= 0]
   float repathInterval = 0.25f;  // seconds
   float dangerRadius = 7.0f;     // world units: too-big actors closer than this push the stick away
   float dodgeRadius = 12.0f;     // world units: enemy shots closer than this and coming on are dodged
@@ -52,6 +52,10 @@ private:
   // nearer than the prey at `preyDistance` plus a detour, else `goal`.
   static platform::Vector3 CrateOrGoal(Level& level, const Player& dino, platform::Vector3 goal, float preyDistance);
   void FinishRun(GameplayController& run, bool finished = true);
+  // On the main menu: scrolls with the arrows to the dinosaur it plays next (the one --dino names,
+  // else the last unlocked one) and presses PLAY, each press a finger's tap.
+  void PlayMenu(GameController& controller, GameplayController& run, float dt);
+  static void Tap(platform::Component& button);
   // Sideways out of the line of incoming enemy shots, and away from shooters it is not hunting.
   platform::Vector2 Dodge(Player& dino, Level* level, const IConsumable* hunted);
 
@@ -59,6 +63,7 @@ private:
   bool attached_ = false;
   platform::Vector2 direction_{0.0f};
   float menuTime_ = 0.0f;
+  int menuPresses_ = 0;  // presses on the menu since the last run started
   float repathIn_ = 0.0f;
   std::vector<RunState> states_;
   bool inRun_ = false;

@@ -47,6 +47,11 @@ bool UIMainMenu::CanStart(int index) const {
   return index >= 0 && index <= MaxUnlockedDino() && index < GetGameSettings().ActualDinosAvailable();
 }
 
+platform::Component* UIMainMenu::ArrowButton(int direction) const {
+  platform::Button* arrow = direction < 0 ? leftButton.Get() : rightButton.Get();
+  return arrow != nullptr && arrow->gameObject().activeInHierarchy() ? arrow : nullptr;
+}
+
 UIDinoEntry* UIMainMenu::Entry(int index) const {
   if (index < 0 || index >= static_cast<int>(entries.size())) return nullptr;
   return entries[static_cast<std::size_t>(index)].Get();

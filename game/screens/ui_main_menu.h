@@ -9,6 +9,7 @@
 
 #include "framework/core/core.h"
 #include "framework/ui_kit/ui_kit.h"
+#include "game/run/dino_menu.h"
 #include "game/screens/menu_widgets.h"
 #include "game/screens/options_controller.h"
 #include "game/screens/ui_dino_entry.h"
@@ -23,7 +24,7 @@ class DinoSettings;
 class MenuDinoPreview;
 class ProgressionController;
 
-class UIMainMenu : public GameBehaviour {
+class UIMainMenu : public GameBehaviour, public IDinoMenu {
 public:
   platform::Ref<Korvel::SetTextCore> selectionName;
   platform::Ref<platform::Button> startButton;
@@ -69,10 +70,12 @@ public:
   void OnProgressReset();
 
   // A menu animation runs; starting and moving are ignored meanwhile.
-  bool IsBusy() const;
-  int CurrentSelection() const { return currentSelection; }
+  bool IsBusy() const override;
+  int CurrentSelection() const override { return currentSelection; }
   // Whether a run may start with the dinosaur at this index: unlocked and playable.
-  bool CanStart(int index) const;
+  bool CanStart(int index) const override;
+  platform::Component* ArrowButton(int direction) const override;
+  platform::Component* PlayButton() const override { return startButton.Get(); }
   UIDinoEntry* Entry(int index) const;
 
 private:

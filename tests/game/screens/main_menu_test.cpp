@@ -8,6 +8,7 @@
 #include "game/dinosaur/player.h"
 #include "game/effects/primitive_rig.h"
 #include "game/input/tarput_module.h"
+#include "game/run/autoplay_bot.h"
 #include "game/screens/ui_main_menu.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
@@ -333,4 +334,24 @@ TEST_F(MenuSelectionTest, TheMenuOpensOnTheDinosaurLastPlayed) {
   EXPECT_EQ(menu->CurrentSelection(), 2);
   EXPECT_EQ(menu->uiSnappingScrollRect->CurrentTargetIndex, 2);
   EXPECT_EQ(menu->selectionName->lastText(), controller->GetGameSettings().GetDinoSettings(2)->name);
+}
+
+TEST_F(MenuSelectionTest, TheBotScrollsToTheLastUnlockedDinosaurAndPressesPlayWithAFinger) {
+  progression->SetMilestonesCompleted(2);
+  ASSERT_NO_FATAL_FAILURE(PlayToDefeat(0));
+  ASSERT_TRUE(WaitIdle());
+  for (int i = 0; i < 2; ++i) {
+    menu->MoveLeft();
+    ASSERT_TRUE(WaitIdle());
+  }
+  ASSERT_EQ(menu->CurrentSelection(), 0);
+  module->SetInput(nullptr);  // the bot's taps come through the device's touch input
+  AutoplayBot& bot = AutoplayBot::Install(*controller);
+  bot.out = nullptr;
+  const int runsBefore = progression->RunsStarted();
+  ASSERT_TRUE(FramesUntil([this] { return controller->CurrentRunState() == RunState::GameplayStart; }, 1200));
+  EXPECT_EQ(progression->RunsStarted(), runsBefore + 1);
+  EXPECT_EQ(progression->CurrentDinoSelected(), 2) << "the press on PLAY stored the selection";
+  ASSERT_TRUE(run->player);
+  EXPECT_EQ(run->player->Dino().name, controller->GetGameSettings().GetDinoSettings(2)->name);
 }
