@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <future>
 #include <map>
 #include <stdexcept>
 
@@ -53,6 +54,7 @@ struct Voice {
   int channel = -1;
   AudioCategory category = AudioCategory::Effects;
   float volume = 1.0f;
+  float pitch = 1.0f;
   double remaining = 0.0;  // silent device: seconds left (loops never run out)
   bool loop = false;
 };
@@ -64,10 +66,13 @@ public:
   int Order() const override { return 900; }
 
   void OnFrameStart() override {
+    if (opening_.valid() && opening_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+      Adopt(opening_.get());
+    }
     if (paused_) return;
     const double dt = Time::UnscaledDeltaTime();
     std::erase_if(voices_, [&](Voice& v) {
-      if (device_) return Mix_Playing(v.channel) == 0;
+      if (v.channel >= 0) return Mix_Playing(v.channel) == 0;
       if (v.loop) return false;
       v.remaining -= dt;
       return v.remaining <= 1e-6;  // float frame steps must not leave a sliver
@@ -82,21 +87,21 @@ public:
     const bool wantDevice =
         backend == AudioBackend::Device || (backend == AudioBackend::Automatic && !Application::IsHeadless());
     if (!wantDevice) return;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      Debug::LogWarning(std::string("Audio: no sound device, playing silently: ") + SDL_GetError());
-      return;
-    }
-    if (Mix_OpenAudioDevice(kDeviceRate, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
-      Debug::LogWarning(std::string("Audio: could not open the sound device, playing silently: ") + Mix_GetError());
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      return;
-    }
-    Mix_AllocateChannels(kMixChannels);
-    device_ = true;
+    // Finding out that there is no sound card can take a tenth of a second: the device opens on
+    // its own thread while the first frames run on the silent device, and the mixer moves to it
+    // at the first frame after it is ready.
+    opening_ = std::async(std::launch::async, OpenDevice);
+  }
+
+  // Settles an opening in flight; whether the sound device is what plays now.
+  bool WaitForDevice() {
+    if (opening_.valid()) Adopt(opening_.get());
+    return device_;
   }
 
   void Shutdown() {
     if (!initialized_) return;
+    WaitForDevice();
     StopAll();
     cache_.clear();
     if (device_) {
@@ -130,6 +135,7 @@ public:
     v.clip = clip;
     v.category = category;
     v.volume = volume;
+    v.pitch = pitch;
     v.loop = loop;
     v.remaining = static_cast<double>(clip->length()) / pitch;
     if (device_) {
@@ -198,6 +204,45 @@ public:
   bool paused_ = false;
 
 private:
+  struct Opening {
+    bool open = false;
+    std::string error;
+  };
+
+  // Runs on the opening thread: SDL keeps its error text per thread, so it is read there.
+  static Opening OpenDevice() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      return {false, std::string("no sound device, playing silently: ") + SDL_GetError()};
+    }
+    if (Mix_OpenAudioDevice(kDeviceRate, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
+      Opening failed{false, std::string("could not open the sound device, playing silently: ") + Mix_GetError()};
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return failed;
+    }
+    Mix_AllocateChannels(kMixChannels);
+    return {true, {}};
+  }
+
+  // The device is open: loops move onto it; one-shots already playing finish silently.
+  void Adopt(const Opening& opening) {
+    if (!opening.open) {
+      Debug::LogWarning("Audio: " + opening.error);
+      return;
+    }
+    device_ = true;
+    for (Voice& v : voices_) {
+      if (!v.loop || v.channel >= 0) continue;
+      v.native = Native(v.clip, v.pitch);
+      if (!v.native) continue;
+      v.channel = Mix_PlayChannel(-1, v.native->chunk, -1);
+      if (v.channel < 0) continue;
+      ApplyVolume(v);
+      if (paused_) Mix_Pause(v.channel);
+    }
+  }
+
+  std::future<Opening> opening_;
+
   std::vector<Voice>::iterator Find(VoiceId id) {
     return std::find_if(voices_.begin(), voices_.end(), [id](const Voice& v) { return v.id == id; });
   }
@@ -271,6 +316,7 @@ void Audio::Initialize(AudioBackend backend) { TheMixer().Initialize(backend); }
 void Audio::Shutdown() { TheMixer().Shutdown(); }
 bool Audio::initialized() { return TheMixer().initialized_; }
 bool Audio::deviceOpen() { return TheMixer().device_; }
+bool Audio::WaitForDevice() { return TheMixer().WaitForDevice(); }
 void Audio::SetVolume(AudioCategory category, float volume) { TheMixer().SetVolume(category, volume); }
 float Audio::Volume(AudioCategory category) { return TheMixer().Volume(category); }
 void Audio::SetPaused(bool paused) { TheMixer().SetPaused(paused); }

@@ -96,13 +96,17 @@ using VoiceId = std::uint64_t;  // 0 never names a voice
 
 class Audio {
 public:
-  // Opens the sound device (or the silent one) and registers with the engine. A device that
-  // will not open is logged and replaced by the silent one, so the game still runs.
+  // Opens the sound device (or the silent one) and registers with the engine. The sound device
+  // opens on a thread of its own, so start-up never waits for it: until the first frame after it
+  // is ready, sounds play on the silent device (loops then move onto the real one). A device that
+  // will not open is logged and the silent one stays, so the game still runs.
   static void Initialize(AudioBackend backend = AudioBackend::Automatic);
+  // Waits for a device that is still opening; true when the sound device plays.
+  static bool WaitForDevice();
   // Stops every voice, closes the device, forgets the history; the clip library stays.
   static void Shutdown();
   static bool initialized();
-  static bool deviceOpen();  // false with the silent device
+  static bool deviceOpen();  // false with the silent device, and while the sound device is opening
 
   // Volumes are clamped to 0..1; a voice plays at its own volume x its category x master.
   static void SetVolume(AudioCategory category, float volume);

@@ -175,7 +175,7 @@ TEST_F(AudioTest, CategoryVolumesAreClamped) {
 TEST_F(AudioTest, SoundDeviceMixesThroughTheMixer) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);  // never a real sound card in tests
   Audio::Initialize(platform::AudioBackend::Device);
-  ASSERT_TRUE(Audio::deviceOpen()) << "SDL_AUDIODRIVER=dummy should always open";
+  ASSERT_TRUE(Audio::WaitForDevice()) << "SDL_AUDIODRIVER=dummy should always open";
   Audio::SetVolume(AudioCategory::Effects, 0.5f);
   AudioSource& source = Source(Tone("long", 5.0f));
   source.loop = true;
@@ -187,6 +187,28 @@ TEST_F(AudioTest, SoundDeviceMixesThroughTheMixer) {
   EXPECT_LE(Audio::ActiveVoiceCount(), 32);
   source.Stop();
   EXPECT_FALSE(source.isPlaying());
+  Audio::Shutdown();
+  EXPECT_FALSE(Audio::deviceOpen());
+}
+
+TEST_F(AudioTest, SoundsPlayWhileTheDeviceOpensAndLoopsMoveOntoIt) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  Audio::Initialize(platform::AudioBackend::Device);
+  // Whatever starts before the device is ready plays on the silent one, so nothing is lost.
+  AudioSource& music = Source(Tone("music", 5.0f));
+  music.loop = true;
+  music.Play();
+  const platform::VoiceId shot = Audio::PlayOneShot("tone");
+  EXPECT_NE(shot, 0u);
+  ASSERT_TRUE(Audio::WaitForDevice());
+  Frames(2);
+  EXPECT_TRUE(music.isPlaying()) << "the loop carries on on the device";
+  Frames(10);
+  EXPECT_FALSE(Audio::IsPlaying(shot)) << "the one-shot finished on the silent device";
+  EXPECT_TRUE(music.isPlaying());
+  // Shutting down while the device is still opening waits for it and closes it.
+  Audio::Shutdown();
+  Audio::Initialize(platform::AudioBackend::Device);
   Audio::Shutdown();
   EXPECT_FALSE(Audio::deviceOpen());
 }
