@@ -277,7 +277,30 @@ void GameController::Restart(bool resetState) {
   // The very first launch goes straight into a run.
   auto* progress = dynamic_cast<IProgressionController*>(progression.Get());
   auto* play = dynamic_cast<IGameplayController*>(gameplay.Get());
-  if (progress != nullptr && play != nullptr && progress->RunsStarted() == 0) play->StartNewLevel();
+  if (progress != nullptr && play != nullptr && progress->RunsStarted() == 0) StartFirstRunWhenAllowed();
+}
+
+bool GameController::RunsMayStart() const {
+  IRunStartGate* gate = runStartGate.Get();
+  return gate == nullptr || gate->IsOpen();
+}
+
+void GameController::StartFirstRunWhenAllowed() {
+  auto* play = dynamic_cast<IGameplayController*>(gameplay.Get());
+  if (play == nullptr) return;
+  if (RunsMayStart()) {
+    play->StartNewLevel();
+    return;
+  }
+  // The gate opens once; the run starts then, unless the player already started one.
+  platform::Ref<GameController> self(this);
+  runStartGate->Opened().Add([self] {
+    GameController* controller = self.Get();
+    if (controller == nullptr || controller->CurrentRunState() != RunState::MainMenu) return;
+    auto* progress = dynamic_cast<IProgressionController*>(controller->progression.Get());
+    auto* run = dynamic_cast<IGameplayController*>(controller->gameplay.Get());
+    if (progress != nullptr && run != nullptr && progress->RunsStarted() == 0) run->StartNewLevel();
+  });
 }
 
 void GameController::HandleUpdate() {

@@ -59,6 +59,16 @@ public:
   virtual void UpdatePlayTime(float deltaTime) = 0;
 };
 
+// What must be settled before any run starts (the consent prompt). The controller starts a first
+// launch's run only once the gate is open, at the moment it opens; the bot waits for it too.
+class IRunStartGate {
+public:
+  virtual ~IRunStartGate() = default;
+  virtual bool IsOpen() const = 0;
+  // Raised once, when the gate opens.
+  virtual platform::VoidEvent& Opened() = 0;
+};
+
 // The scene's touch input module, which suppresses presses while interaction is blocked.
 class ITouchInputModule {
 public:
@@ -240,12 +250,16 @@ public:
   std::unique_ptr<SaveGame> _saveGame;
   IGameAnalytics* analytics = nullptr;
   RunStateEvent OnRunStateChanged;
-  platform::Ref<GameBehaviour> gameplay;     // an IGameplayController
-  platform::Ref<GameBehaviour> input;        // InputController
-  platform::Ref<GameBehaviour> progression;  // an IProgressionController
+  platform::Ref<GameBehaviour> gameplay;      // an IGameplayController
+  platform::Ref<GameBehaviour> input;         // InputController
+  platform::Ref<GameBehaviour> progression;   // an IProgressionController
+  platform::Ref<IRunStartGate> runStartGate;  // optional
+  // No gate, or an open one.
+  bool RunsMayStart() const;
 
 private:
   void WaitForCore();
+  void StartFirstRunWhenAllowed();
   RunState currentRunState_ = RunState::None;
   double lastPlayClock_ = -1.0;
   bool storageReady_ = false;

@@ -270,6 +270,7 @@ void RegisterTemplateTypes(platform::AssetRegistry& r) {
       .Field("camera", &GC::camera)
       .Field("effects", &GC::effects)
       .Field("saveSlots", &GC::saveSlots)
+      .Field("runStartGate", &GC::runStartGate)
       .Field("gameplay", &GC::gameplay)
       .Field("input", &GC::input)
       .Field("progression", &GC::progression);

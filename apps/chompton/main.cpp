@@ -14,6 +14,7 @@
 #include "game/game_types.h"
 #include "game/run/autoplay_bot.h"
 #include "game/run/gameplay_controller.h"
+#include "game/screens/consent_prompt_bot.h"
 #include "platform/assets/assets.h"
 #include "platform/audio/audio.h"
 #include "platform/core/core.h"
@@ -179,6 +180,13 @@ int main(int argc, char** argv) {
   platform::Ref<AutoplayBot> bot;
   if (options.autoplay && BaseGameController::gameController != nullptr) {
     bot.Reset(&AutoplayBot::Install(*BaseGameController::gameController));
+  }
+  // The prompt is answered as a finger would, through the event system, never by setting the
+  // answer behind the screen's back.
+  if ((options.autoplay || !options.consent.empty()) && BaseGameController::gameController != nullptr) {
+    ConsentPromptBot::Install(*BaseGameController::gameController, options.consent == "deny"
+                                                                       ? ConsentPromptBot::Answer::Deny
+                                                                       : ConsentPromptBot::Answer::Accept);
   }
   if (options.profileStartup) profile.PrintAfterFirstFrame(stdout);
   const auto wallStart = std::chrono::steady_clock::now();

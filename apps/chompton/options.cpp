@@ -40,10 +40,9 @@ std::string Usage() {
          "  --assets DIR        assets folder (default: beside the binary, else the source tree)\n"
          "  --screenshot FILE   write a PNG of the last frame (needs a window)\n"
          "  --profile-startup   print one JSON line of start-up phase times (ms) after the first frame\n"
-
          "  --dino NAME|INDEX   every run uses this dinosaur, unlocked or not\n"
-         "  --consent accept|deny  answer the consent questions before the game starts (kept\n"
-         "                      like an answer on the consent screen)\n";
+         "  --consent ANSWER    how the bot's finger answers the consent prompt\n"
+         "                      (default with --autoplay: accept)\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
@@ -71,9 +70,6 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       o.headless = true;
     } else if (arg == "--autoplay") {
       o.autoplay = true;
-    } else if (arg == "--consent") {
-      if (!value(text) || (text != "accept" && text != "deny")) return fail("--consent takes accept or deny");
-      o.consent = text;
     } else if (arg == "--frames") {
       if (!value(text)) return fail("--frames needs a number");
       if (!ParseNumber(text, o.frames) || o.frames < 0) return fail("--frames: not a whole number >= 0: " + text);
@@ -94,6 +90,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       if (!value(o.screenshot) || o.screenshot.empty()) return fail("--screenshot needs a file name");
     } else if (arg == "--dino") {
       if (!value(o.dino) || o.dino.empty()) return fail("--dino needs a name or an index");
+    } else if (arg == "--consent") {
+      if (!value(o.consent)) return fail("--consent needs accept or deny");
+      if (o.consent != "accept" && o.consent != "deny") return fail("--consent: not accept or deny: " + o.consent);
     } else {
       return fail("unknown option: " + arg);
     }

@@ -21,7 +21,8 @@ struct Options {
   std::string screenshot;
   bool profileStartup = false;  // print one JSON line of start-up phase times after the first frame
   std::string dino;             // empty: the progression's selection; else a dinosaur's name or index
-  std::string consent;          // "accept", "deny" or empty (keep the stored answer)
+  // "accept" or "deny": a finger answers the consent prompt so; empty: accept with --autoplay
+  std::string consent;
 };
 
 struct ParseResult {

@@ -1,6 +1,7 @@
 #include "framework/ui_kit/widgets.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 
@@ -357,6 +358,20 @@ void ScaleToResolution::Start() {
 
 // ---- OpenHyperlinks
 
+bool OpenHyperlinks::IsHttpsAddress(const std::string& url) {
+  static constexpr std::string_view kScheme = "https://";
+  if (url.size() <= kScheme.size()) return false;
+  for (std::size_t i = 0; i < kScheme.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
+  }
+  const char first = url[kScheme.size()];
+  if (first == '/' || first == '@' || first == ':' || first == '?' || first == '#') return false;  // needs a host
+  for (const char c : url) {
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;  // no spaces or control characters
+  }
+  return true;
+}
+
 void OpenHyperlinks::OnPointerClick(PointerEventData& data) {
   static constexpr const char* kCategory = "RichText";  // the text renderer's short name
   RichText* t = richText.Get();
@@ -372,6 +387,12 @@ void OpenHyperlinks::OnPointerClick(PointerEventData& data) {
   if (index < 0) return;
   const std::vector<Text::LinkInfo> links = t->linkInfo();
   const std::string& id = links[static_cast<std::size_t>(index)].id;
+  // Link texts come from data that may be edited or downloaded; only an encrypted web address
+  // may leave the game (no plain http, no file:, intent: or custom schemes).
+  if (!IsHttpsAddress(id)) {
+    DevLog::LogError(kCategory, "Refusing to open a link that is not an https address: " + id);
+    return;
+  }
   if (urlOpener) {
     urlOpener(id);
   } else {

@@ -256,6 +256,9 @@ public:
   // Tests and the developer screen replace how a URL is opened.
   std::function<bool(const std::string&)> urlOpener;
 
+  // Only "https://" followed by a host, without spaces or control characters, is ever opened.
+  static bool IsHttpsAddress(const std::string& url);
+
   void OnPointerDown(platform::PointerEventData&) override {}
   void OnPointerUp(platform::PointerEventData&) override {}
   void OnPointerClick(platform::PointerEventData& data) override;

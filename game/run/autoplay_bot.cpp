@@ -153,7 +153,8 @@ void AutoplayBot::Update() {
   switch (c->CurrentRunState()) {
     case RunState::MainMenu:
       direction_ = Vector2(0.0f);
-      if (c->IsStarted() && run != nullptr) PlayMenu(*c, *run, dt);
+      // A finger cannot reach the start button under the consent prompt.
+      if (c->IsStarted() && run != nullptr && c->RunsMayStart()) PlayMenu(*c, *run, dt);
       return;
     case RunState::WaitForInput:
       direction_ = Vector2(0.0f, 1.0f);

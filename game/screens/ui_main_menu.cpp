@@ -231,7 +231,8 @@ void UIMainMenu::OnRunStateChanged(RunState newState) {
 
 void UIMainMenu::StartLevel() {
   // A locked dinosaur never starts, whatever made the button fire.
-  if (IsBusy() || !CanStart(currentSelection)) return;
+  // Enter or a gamepad reach the selected button even under the consent prompt.
+  if (IsBusy() || !CanStart(currentSelection) || (Controller() != nullptr && !Controller()->RunsMayStart())) return;
   SetCurrentDino(currentSelection);
   if (auto* run = dynamic_cast<IGameplayController*>(Gameplay())) run->StartNewLevel();
 }

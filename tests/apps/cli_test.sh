@@ -35,4 +35,8 @@ grep -q "Rex" <<<"$err" || { echo "--dino Nobody did not list the dinosaurs"; fa
 
 "$bin" --help | grep -q -- "--data-dir" || { echo "--help does not list --data-dir"; fail=1; }
 "$bin" --version | grep -q "^chompton [0-9]" || { echo "--version is wrong"; fail=1; }
+err=$("$bin" --headless --autoplay --consent maybe 2>&1 >/dev/null); code=$?
+[ $code -eq 2 ] || { echo "--consent maybe exited $code, expected 2"; fail=1; }
+grep -qF "not accept or deny: maybe" <<<"$err" || { echo "--consent maybe did not say why: $err"; fail=1; }
+
 exit $fail

@@ -7,9 +7,9 @@ using chompton::ParseOptions;
 namespace {
 
 TEST(OptionsTest, ParsesEveryFlag) {
-  const auto r =
-      ParseOptions({"--headless", "--autoplay", "--frames", "120", "--seconds", "2.5", "--seed", "9", "--data-dir",
-                    "/tmp/d", "--assets", "/tmp/a", "--screenshot", "s.png", "--profile-startup", "--dino", "Rumble"});
+  const auto r = ParseOptions({"--headless", "--autoplay", "--frames", "120", "--seconds", "2.5", "--seed", "9",
+                               "--data-dir", "/tmp/d", "--assets", "/tmp/a", "--screenshot", "s.png",
+                               "--profile-startup", "--dino", "Rumble", "--consent", "deny"});
   ASSERT_EQ(r.error, "");
   EXPECT_TRUE(r.options.headless);
   EXPECT_TRUE(r.options.autoplay);
@@ -21,6 +21,8 @@ TEST(OptionsTest, ParsesEveryFlag) {
   EXPECT_EQ(r.options.screenshot, "s.png");
   EXPECT_TRUE(r.options.profileStartup);
   EXPECT_EQ(r.options.dino, "Rumble");
+  EXPECT_EQ(r.options.consent, "deny");
+  EXPECT_EQ(ParseOptions({}).options.consent, "");
 }
 
 TEST(OptionsTest, DinoIsANameWhateverItsCaseOrAnIndexInsideTheRoster) {

@@ -396,6 +396,23 @@ TEST_F(KitTest, OpenHyperlinksOpensTheTappedLinkAndReportsMissingParts) {
   links.m_Camera = *canvas;
   Tap(at);
   EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/privacy"}));
+  // Any other kind of address in the text is refused, and said so.
+  text.SetText("<link=\"http://example.org/privacy\">Privacy</link>");
+  Tap(at);
+  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_TRUE(Logged("Refusing to open a link that is not an https address: http://example.org/privacy"));
+}
+
+TEST(OpenHyperlinksAddress, OnlyHttpsWithAHostIsOpened) {
+  const std::pair<const char*, bool> table[] = {
+      {"https://example.org/privacy", true}, {"HTTPS://Example.org", true},
+      {"http://example.org", false},         {"https://", false},
+      {"https:///etc/passwd", false},        {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},        {"intent://scan#Intent;end", false},
+      {"https://exa mple.org", false},       {"https://example.org/\n", false},
+      {" https://example.org", false},       {"https://@evil", false},
+  };
+  for (const auto& [url, ok] : table) EXPECT_EQ(Korvel::OpenHyperlinks::IsHttpsAddress(url), ok) << url;
 }
 
 TEST_F(KitTest, VisibilityHelpers) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/analytics/user_consent_service.h"
 #include "framework/core/core.h"
 #include "game/dinosaur/player.h"
 #include "game/game_types.h"
@@ -67,6 +68,13 @@ protected:
     platform::Input::Install();
     database_->InstallSceneLoader();
     platform::SceneManager::LoadSceneImmediate("main");
+    // A player who answered the consent prompt on an earlier launch: the first run starts at once.
+    if (consentAnswered) {
+      if (auto* consent = Korvel::Core::GetService<Korvel::UserConsent::UserConsentService>()) {
+        consent->SetConsentStatus(Korvel::UserConsent::ConsentTypes::AgeRestricted, true);
+        consent->SetConsentStatus(Korvel::UserConsent::ConsentTypes::GDPR, true);
+      }
+    }
     controller = BaseGameController::gameController;
     ASSERT_NE(controller, nullptr);
     stick = &platform::GameObject::Create("Stick").AddComponent<HeldStick>();
@@ -127,6 +135,8 @@ protected:
   HeldStick* stick = nullptr;
   // False keeps the scene's own joystick chain (the on-screen stick, keyboard and gamepad).
   bool holdsTestStick = true;
+  // False leaves the consent question open, as on a new install.
+  bool consentAnswered = true;
   std::vector<RunState> states;
 };
 
