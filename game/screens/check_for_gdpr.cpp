@@ -1,7 +1,6 @@
 #include "game/screens/check_for_gdpr.h"
 
 #include "framework/core/core.h"
-#include "framework/core/date_time.h"
 #include "game/screens/ui_gdpr_screen.h"
 
 using Korvel::UserConsent::ConsentStatus;

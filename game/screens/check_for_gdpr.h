@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "framework/analytics/user_consent_service.h"
+#include "framework/analytics/analytics.h"
 #include "platform/core/core.h"
 #include "platform/ui/ui.h"
 #include "template/game_controller.h"

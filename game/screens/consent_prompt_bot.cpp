@@ -1,6 +1,6 @@
 #include "game/screens/consent_prompt_bot.h"
 
-#include "framework/analytics/user_consent_service.h"
+#include "framework/analytics/analytics.h"
 #include "framework/core/core.h"
 #include "game/screens/check_for_gdpr.h"
 #include "game/screens/ui_gdpr_screen.h"

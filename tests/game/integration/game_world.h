@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/analytics/user_consent_service.h"
+#include "framework/analytics/analytics.h"
 #include "framework/core/core.h"
 #include "game/dinosaur/player.h"
 #include "game/game_types.h"

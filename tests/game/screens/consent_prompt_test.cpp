@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "framework/analytics/user_consent_service.h"
+#include "framework/analytics/analytics.h"
 #include "game/screens/check_for_gdpr.h"
 #include "game/screens/ui_gdpr_screen.h"
 #include "platform/ui/ui.h"
