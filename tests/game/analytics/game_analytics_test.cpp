@@ -68,6 +68,13 @@ TEST(GameEventsTest, WholeMinutesRoundTheSecondsHalfToEvenThenDropTheFraction) {
 // configured in the shipped asset, so everything stays there).
 class GameEventsWireTest : public GameAnalyticsTest {
 protected:
+  // A player who has not answered yet, in a zone where the prompt asks: nothing was ever
+  // consented to before each test's own answer.
+  void SetUp() override {
+    consentAnswered = false;
+    timeZone = "CET-1";
+    GameAnalyticsTest::SetUp();
+  }
   std::vector<std::string> Bodies(const char* client) {
     for (const auto& platform : analytics().Handler().platforms()) {
       if (auto* ddna = dynamic_cast<Korvel::Analytics::DeltaDna::DeltaDnaAnalyticsPlatform*>(platform.get())) {

@@ -37,6 +37,10 @@ protected:
 
   void SetUp() override {
     EngineTest::SetUp();
+    if (timeZone != nullptr) {
+      ::setenv("TZ", timeZone, 1);
+      ::tzset();
+    }
     namespace fs = std::filesystem;
     data_ = fs::temp_directory_path() / ("chompton-world-" + std::to_string(::getpid()) + "-" +
                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -55,6 +59,10 @@ protected:
     Quit();
     EngineTest::TearDown();
     std::filesystem::remove_all(data_);
+    if (timeZone != nullptr) {
+      ::unsetenv("TZ");
+      ::tzset();
+    }
   }
 
   void Launch() {
@@ -137,6 +145,9 @@ protected:
   bool holdsTestStick = true;
   // False leaves the consent question open, as on a new install.
   bool consentAnswered = true;
+  // A POSIX zone for the device ("CET-1" is inside the band that asks for consent); none: the
+  // machine's own.
+  const char* timeZone = nullptr;
   std::vector<RunState> states;
 };
 

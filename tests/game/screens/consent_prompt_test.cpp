@@ -25,16 +25,10 @@ protected:
   void SetUp() override {
     consentAnswered = false;
     // The device's zone must not decide here: these tests are about the prompt itself.
-    ::setenv("TZ", "CET-1", 1);
-    ::tzset();
+    timeZone = "CET-1";
     GameWorld::SetUp();
     if (HasFatalFailure()) return;
     Wire();
-  }
-  void TearDown() override {
-    GameWorld::TearDown();
-    ::unsetenv("TZ");
-    ::tzset();
   }
   void Wire() {
     consent = Korvel::Core::GetService<UserConsentService>();
