@@ -138,11 +138,14 @@ int main(int argc, char** argv) {
   profile.Mark("sounds");
   // The first scene (assets/scenes/main.json) holds the core component, which starts the core
   // when it wakes, and the game controller, which starts the game once the core is up.
-  // --consent answers as the player would, the moment the stored answers are loaded and before
-  // any client acts on them (listeners run in the order they were added).
+  // --consent answers as the player would. An open question is answered on the prompt by the
+  // bot's finger (below); an answer given on an earlier launch is changed, as the options screen
+  // changes it, the moment the stored answers are loaded and before any client acts on them
+  // (listeners run in the order they were added).
   if (!options.consent.empty()) {
     Korvel::Core::AddOnInitialized([accepted = options.consent == "accept"] {
       if (auto* consent = Korvel::Core::GetService<Korvel::UserConsent::UserConsentService>()) {
+        if (consent->GdprAccepted() == Korvel::UserConsent::ConsentStatus::Undefined) return;
         consent->SetConsentStatus(Korvel::UserConsent::ConsentTypes::GDPR, accepted);
         consent->SetConsentStatus(Korvel::UserConsent::ConsentTypes::AgeRestricted, accepted);
       } else {

@@ -41,8 +41,8 @@ std::string Usage() {
          "  --screenshot FILE   write a PNG of the last frame (needs a window)\n"
          "  --profile-startup   print one JSON line of start-up phase times (ms) after the first frame\n"
          "  --dino NAME|INDEX   every run uses this dinosaur, unlocked or not\n"
-         "  --consent ANSWER    how the bot's finger answers the consent prompt\n"
-         "                      (default with --autoplay: accept)\n";
+         "  --consent ANSWER    accept or deny: the bot's finger answers the consent prompt so\n"
+         "                      (default with --autoplay: accept); an earlier answer is changed\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
