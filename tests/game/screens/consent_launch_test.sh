@@ -69,4 +69,23 @@ TZ=CET-1 "$game" --headless --autoplay --seconds 10 --consent deny --data-dir "$
   >"$work/deny.out" 2>/dev/null || { echo "--consent deny failed"; fail=1; }
 grep -q '"gdpr":"Denied"' "$work/deny.out" || { echo "the bot did not decline"; fail=1; }
 [ "$(gdpr "$dir")" = 0 ] || { echo "--consent deny did not store 0"; fail=1; }
+
+# The tool shows the answers and changes them; the game takes the changed answer without asking.
+shown=$("$tool" consent show --data-dir "$dir" --assets "$assets")
+[ "$shown" = '{"GdprAccepted":0,"AgeRestrictedAccepted":0,"gdpr":"Denied","ageRestricted":"Denied"}' ] ||
+  { echo "consent show: $shown"; fail=1; }
+"$tool" consent set gdpr accept --data-dir "$dir" --assets "$assets" >/dev/null || { echo "consent set failed"; fail=1; }
+[ "$(gdpr "$dir")" = 1 ] || { echo "consent set did not store 1"; fail=1; }
+[ "$("$tool" consent show --data-dir "$dir" --assets "$assets")" = \
+  '{"GdprAccepted":1,"AgeRestrictedAccepted":0,"gdpr":"Accepted","ageRestricted":"Denied"}' ] ||
+  { echo "consent set changed more than the one answer"; fail=1; }
+again=$(TZ=CET-1 "$game" --headless --autoplay --seconds 5 --data-dir "$dir" --assets "$assets" 2>/dev/null)
+if grep -q '"consent"' <<<"$again"; then
+  echo "the prompt was shown although the tool had answered"
+  fail=1
+fi
+for bad in "set gdpr maybe" "set everything accept" "set gdpr" "forget"; do
+  "$tool" consent $bad --data-dir "$dir" --assets "$assets" >/dev/null 2>&1; code=$?
+  [ $code -eq 2 ] || { echo "consent $bad exited $code, expected 2"; fail=1; }
+done
 exit $fail
