@@ -4,22 +4,15 @@
 #include "framework/core/core.h"
 #include "game/screens/check_for_gdpr.h"
 #include "game/screens/ui_gdpr_screen.h"
-
-using platform::UiTouch;
+#include "platform/input/input.h"
 
 namespace {
-
-constexpr int kFingerId = 7;
 
 CheckForGDPR* FindCheck() {
   for (platform::GameObject* root : platform::SceneManager::GetActiveScene().GetRootGameObjects()) {
     if (auto* check = root->GetComponentInChildren<CheckForGDPR>(true)) return check;
   }
   return nullptr;
-}
-
-platform::BaseInputModule* Module(GameController* controller) {
-  return controller != nullptr ? dynamic_cast<platform::BaseInputModule*>(controller->touchModule.Get()) : nullptr;
 }
 
 }  // namespace
@@ -33,43 +26,35 @@ ConsentPromptBot& ConsentPromptBot::Install(GameController& controller, Answer a
   return bot;
 }
 
-void ConsentPromptBot::OnDestroy() {
-  if (started_ && !answered_) {
-    if (platform::BaseInputModule* module = Module(controller_.Get())) module->SetInput(nullptr);
-  }
-}
-
-void ConsentPromptBot::Press(platform::Component& target, UiTouch::Phase phase) {
+void ConsentPromptBot::Press(platform::Component& target) {
   const auto* rect = target.GetComponent<platform::RectTransform>();
   if (rect == nullptr) return;
-  fingers_->Touch(kFingerId, rect->ScreenRect().center(), phase);
+  // The touch lands this frame and lifts two frames later, as the menu bot's taps do.
+  platform::ScriptedInput& fingers = platform::Input::Script();
+  fingers.EndTouch(fingers.BeginTouch(rect->ScreenRect().center()), 2);
 }
 
 void ConsentPromptBot::Update() {
   if (answered_) return;
   CheckForGDPR* check = check_.Get();
-  UI_GDPRScreen* screen = check != nullptr ? check->screen.Get() : nullptr;
-  if (!started_) {
-    if (screen == nullptr || !screen->gameObject().activeInHierarchy()) return;
-    platform::BaseInputModule* module = Module(controller_.Get());
-    if (module == nullptr) return;
-    fingers_ = std::make_shared<platform::ScriptedUiInput>();
-    fingers_->hasMouse = false;
-    module->SetInput(fingers_);
-    if (answer_ == Answer::Accept) {
-      taps_ = {{screen->toggle, 0}, {screen->toggle, 1}, {screen->accept, 0}, {screen->accept, 1}};
-    } else {
-      taps_ = {{screen->decline, 0}, {screen->decline, 1}};
-    }
-    if (auto* progress = dynamic_cast<IProgressionController*>(controller_->progression.Get()))
-      runsBeforeAnswer_ = progress->RunsStarted();
-    started_ = true;
-    waitFrames_ = 1;  // the prompt's first frame lays it out
+  if (check != nullptr && check->IsOpen()) {
+    if (started_) Finish();
     return;
   }
-  fingers_->EndFrame();
-  if (check != nullptr && check->IsOpen()) {
-    Finish();
+  UI_GDPRScreen* screen = check != nullptr ? check->screen.Get() : nullptr;
+  if (screen == nullptr || !screen->gameObject().activeInHierarchy()) return;
+  if (!started_) {
+    if (answer_ == Answer::Accept) {
+      taps_ = {screen->toggle, screen->accept};
+    } else {
+      taps_ = {screen->decline};
+    }
+    if (GameController* c = controller_.Get()) {
+      if (auto* progress = dynamic_cast<IProgressionController*>(c->progression.Get()))
+        runsBeforeAnswer_ = progress->RunsStarted();
+    }
+    started_ = true;
+    waitFrames_ = 1;  // the prompt's first frame lays it out
     return;
   }
   if (waitFrames_ > 0) {
@@ -77,16 +62,12 @@ void ConsentPromptBot::Update() {
     return;
   }
   if (next_ >= taps_.size()) return;  // tapped everything; waiting for the answer to land
-  const Tap& tap = taps_[next_++];
-  if (platform::Component* target = tap.target.Get()) {
-    Press(*target, tap.frame == 0 ? UiTouch::Phase::Began : UiTouch::Phase::Ended);
-  }
-  if (tap.frame == 1) waitFrames_ = 1;  // let the widget react before the next press
+  if (platform::Component* target = taps_[next_++].Get()) Press(*target);
+  waitFrames_ = 4;  // the tap lifts and the widget reacts before the next one
 }
 
 void ConsentPromptBot::Finish() {
   answered_ = true;
-  if (platform::BaseInputModule* module = Module(controller_.Get())) module->SetInput(nullptr);
   std::string gdpr = "none";
   if (auto* service = Korvel::Core::GetService<Korvel::UserConsent::UserConsentService>()) {
     gdpr = Korvel::UserConsent::ConsentStatusName(service->GdprAccepted());
