@@ -27,8 +27,6 @@ void GameAnalyticsInitializer::Initialize() {
   gate_ = std::make_unique<ConsentGate>(Korvel::Core::GetService<UserConsentService>(), *client_);
 }
 
-void GameAnalyticsInitializer::OnTrackingAuthorization(int) { Initialize(); }
-
 void GameAnalyticsInitializer::Disable() {
   if (client_) client_->Flush(kQuitFlush);
 }

@@ -22,12 +22,10 @@ public:
   ~GameAnalyticsInitializer() override;
   Korvel::ITarpService* CreateService() override { return this; }
   // Initialises the client on every platform: nothing in the game asks the operating system
-  // for a tracking authorization, so every answer would initialise it too.
+  // for a tracking authorization, and every answer to it would initialise the client anyway.
   void Initialize() override;
   void Disable() override;
   bool IsInitialized() const override { return client_ != nullptr; }
-  // Each of the four tracking-authorization answers initialises the client.
-  void OnTrackingAuthorization(int status);
 
   void NewDesignEvent(const std::string& eventId, float value);
   // status: "Start", "Complete" or "Fail".

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/analytics/outside_initializers.h"
 #include "platform/core/core.h"
 #include "tests/game/integration/game_world.h"
@@ -123,6 +125,31 @@ TEST_F(GameEventsWireTest, WithoutConsentTheDesignClientAndTheAttributionClientR
   EXPECT_TRUE(Bodies("GameAnalytics").empty());
   EXPECT_TRUE(Bodies("Adjust").empty());
   EXPECT_TRUE(Bodies("DeltaDNA").empty());
+}
+
+TEST_F(GameEventsWireTest, AStoredDenialKeepsEveryClientQuietOnTheNextLaunch) {
+  // The stored answer is loaded with the save after the services started; the attribution
+  // session and the social activation must still see it.
+  auto* consent = dynamic_cast<UserConsentService*>(core->Services()->services()[0]);
+  consent->SetConsentStatus(Korvel::UserConsent::ConsentTypes::GDPR, false);
+  Quit();
+  Launch();
+  EXPECT_TRUE(Bodies("Adjust").empty());
+  EXPECT_TRUE(Bodies("Facebook").empty());
+}
+
+TEST_F(GameEventsWireTest, AStoredAcceptanceReportsOneSessionAndOneActivationPerLaunch) {
+  auto* consent = dynamic_cast<UserConsentService*>(core->Services()->services()[0]);
+  consent->SetConsentStatus(Korvel::UserConsent::ConsentTypes::GDPR, true);
+  Quit();
+  Launch();
+  const auto sessions = Bodies("Adjust");
+  const auto social = Bodies("Facebook");
+  // The first launch's session waited for the answer, then went with it; the second is its own.
+  EXPECT_EQ(sessions.size(), 2u);
+  EXPECT_EQ(std::count_if(social.begin(), social.end(),
+                          [](const std::string& b) { return b.find("fb_mobile_activate_app") != std::string::npos; }),
+            2);
 }
 
 }  // namespace
