@@ -12,6 +12,8 @@
 #include "bench/alloc_counter.h"
 #include "framework/core/core.h"
 #include "game/actors/base_enemy.h"
+#include "game/actors/power_up.h"
+#include "game/dinosaur/player.h"
 #include "game/game_types.h"
 #include "game/run/autoplay_bot.h"
 #include "game/run/gameplay_controller.h"
@@ -54,7 +56,8 @@ const char* AssetsOf(TownKind kind) {
 // Boots the game on a town's assets in a scratch data folder, with the bot playing.
 class Town {
 public:
-  explicit Town(TownKind kind = TownKind::Today) {
+  // `dino` >= 0: every run uses that dinosaur of the roster, as --dino does.
+  explicit Town(TownKind kind = TownKind::Today, int dino = -1) {
     const char* assets = AssetsOf(kind);
     namespace fs = std::filesystem;
     data_ = fs::temp_directory_path() / ("chompton-bench-town-" + std::to_string(::getpid()));
@@ -82,6 +85,9 @@ public:
     database_->InstallSceneLoader();
     platform::SceneManager::LoadSceneImmediate("main");
     controller_ = BaseGameController::gameController;
+    if (auto* run = dynamic_cast<GameplayController*>(controller_->gameplay.Get()); run != nullptr && dino >= 0) {
+      run->dinoOverride = dino;
+    }
     bot_ = &AutoplayBot::Install(*controller_);
     bot_->out = nullptr;
     // Warm-up: into the run and past the first allocations of pools and paths.
@@ -97,6 +103,17 @@ public:
     std::filesystem::remove_all(data_);
   }
   RunState State() const { return controller_->CurrentRunState(); }
+  Player* Dino() const {
+    auto* run = dynamic_cast<GameplayController*>(controller_->gameplay.Get());
+    return run != nullptr ? run->player.Get() : nullptr;
+  }
+  int DinoIndex(const std::string& name) const {
+    const GameSettings& game = controller_->GetGameSettings();
+    for (int i = 0; i < game.DinosAvailable(); ++i) {
+      if (const DinoSettings* d = game.GetDinoSettings(i); d != nullptr && d->name == name) return i;
+    }
+    return -1;
+  }
   // Keeps the run going: a dinosaur that died is brought back by the bot from the menu.
   int ActiveEnemies() const {
     auto* run = dynamic_cast<GameplayController*>(controller_->gameplay.Get());
@@ -166,6 +183,64 @@ void BM_TownFrame(benchmark::State& state, TownKind kind) {
 BENCHMARK_CAPTURE(BM_TownFrame, today, TownKind::Today)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_TownFrame, large, TownKind::Large)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_TownFrame, dense, TownKind::Dense)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// The arsenal at work: the pack dinosaur with a machine gun on its back, the bot summoning the
+// pack whenever it may. allocs_per_arsenal_frame counts only Gameplay frames with the pack out
+// and the gun mounted (a dinosaur remade after a defeat gets its gun again).
+void BM_ArsenalFrame(benchmark::State& state) {
+  int howler = -1;
+  {
+    Town probe;
+    howler = probe.DinoIndex("Howler");
+  }
+  Town town(TownKind::Today, howler);
+  platform::Engine& engine = platform::Engine::Instance();
+  auto arm = [&town] {
+    Player* dino = town.Dino();
+    if (dino != nullptr && town.State() == RunState::Gameplay && dino->activePowerUps.empty()) {
+      dino->ObtainPowerUp(PowerUpType::MachineGun);
+    }
+  };
+  // Warm-up with the gun and the pack at work: the projectile pool, the members and their
+  // feedbacks reach their working size before anything is counted.
+  for (int i = 0; i < 900; ++i) {
+    arm();
+    engine.Frame();
+  }
+  std::int64_t frames = 0;
+  std::int64_t arsenalFrames = 0;
+  std::uint64_t arsenalAllocs = 0;
+  std::int64_t volleys = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    arm();
+    state.ResumeTiming();
+    Player* dino = town.Dino();
+    const bool armed = dino != nullptr && !dino->activePowerUps.empty() && dino->SpecialSkillActive();
+    BasePowerUp* gun = armed ? dino->activePowerUps[0].Get() : nullptr;
+    const int volleysBefore = gun != nullptr ? gun->Volleys() : 0;
+    const RunState before = town.State();
+    const std::uint64_t frameStart = bench::AllocationCount();
+    engine.Frame();
+    ++frames;
+    if (armed && before == RunState::Gameplay && town.State() == RunState::Gameplay && town.Dino() == dino) {
+      ++arsenalFrames;
+      arsenalAllocs += bench::AllocationCount() - frameStart;
+      if (gun != nullptr && dino->activePowerUps[0].Get() == gun) volleys += gun->Volleys() - volleysBefore;
+    }
+  }
+  state.counters["arsenal_frames"] = static_cast<double>(arsenalFrames);
+  state.counters["volleys"] = static_cast<double>(volleys);
+  state.counters["allocs_per_arsenal_frame"] =
+      arsenalFrames > 0 ? static_cast<double>(arsenalAllocs) / static_cast<double>(arsenalFrames) : 0.0;
+  if (const char* traceFrames = std::getenv("CHOMPTON_BENCH_ARSENAL_TRACE")) {
+    bench::ArmAllocationTrace(true);
+    for (int i = 0, n = std::atoi(traceFrames); i < n; ++i) engine.Frame();
+    bench::ArmAllocationTrace(false);
+    bench::PrintAllocationTrace(stdout, 200, 14);
+  }
+}
+BENCHMARK(BM_ArsenalFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 void BM_TownPhysicsStep(benchmark::State& state) {
   Town town;

@@ -16,6 +16,9 @@ void BasePowerUp::Awake() {
     areaOfAttack.Reset(&sphere);
   }
   if (!projectileSocket) projectileSocket.Reset(&transform());
+  // Room for a crowd in range, so entries arriving during play allocate nothing.
+  enemies.reserve(64);
+  sockets.reserve(4 + upgradeVisuals.size());
 }
 
 void BasePowerUp::OnInitialize() {

@@ -33,6 +33,8 @@ void PackMember::Awake() {
 }
 
 void PackMember::TakeUpFeedbacks() {
+  if (feedbacksTaken_) return;
+  feedbacksTaken_ = true;
   std::vector<DinoFeedback*> parts;
   gameObject().GetComponentsInChildren(parts, true);
   for (DinoFeedback* part : parts) {
@@ -65,12 +67,14 @@ void PackMember::OnInitialize() {
     agent->SetEnabled(true);
   }
   if (platform::TargetFollower* follower = destinationSetter.Get()) follower->SetEnabled(true);
-  if (gameObject().activeInHierarchy()) StartCoroutine(PlaySpawnParticles());
+  spawnInFrames_ = 1;
 }
 
-platform::Routine PackMember::PlaySpawnParticles() {
-  co_await platform::NextFrame{};
-  Play(spawn);
+void PackMember::Update() {
+  if (spawnInFrames_ >= 0 && spawnInFrames_-- == 0) Play(spawn);
+  if (!dying_) return;
+  hideIn_ -= platform::Time::DeltaTime();
+  if (hideIn_ <= 0.0f) Die();
 }
 
 void PackMember::PlaceAt(Vector3 position) {
@@ -141,12 +145,11 @@ void PackMember::HandleUpdate() {
 void PackMember::StartDeath() {
   if (dying_ || dead || !gameObject().activeInHierarchy()) return;
   dying_ = true;
-  StartCoroutine(Die());
+  hideIn_ = hideTime;
+  Play(despawn);
 }
 
-platform::Routine PackMember::Die() {
-  Play(despawn);
-  co_await platform::WaitForSeconds{hideTime};
+void PackMember::Die() {
   dead = true;
   dying_ = false;
   gameObject().SetActive(false);

@@ -50,17 +50,23 @@ public:
   void AttackTarget();
   void ChaseNextPrey();
 
+  // Plays the spawn feedback a frame after the summon and hides the member once its vanish is
+  // over: plain countdowns, so a summon starts no routine and allocates nothing.
+  void Update() override;
+
   void OnTriggerEnter(platform::Collider& other) override;
   void OnTriggerStay(platform::Collider& other) override;
   void OnTriggerExit(platform::Collider& other) override;
 
 private:
   void TakeUpFeedbacks();
-  platform::Routine PlaySpawnParticles();
-  platform::Routine Die();
+  void Die();
   Player* Owner() const { return owner_.Get(); }
   BaseEnemy* PreyOf(platform::Collider& other) const;
 
   platform::Ref<Player> owner_;
   bool dying_ = false;
+  bool feedbacksTaken_ = false;
+  int spawnInFrames_ = -1;  // frames until the spawn feedback plays; < 0: none pending
+  float hideIn_ = 0.0f;     // seconds of the vanish left while dying
 };
