@@ -1,5 +1,6 @@
 // chompton-tool save ...: look inside, export, import and stress the save of a data folder,
 // with the same storage settings and project keys as the game.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -19,10 +20,12 @@ using Korvel::StringDictionary;
 using platform::PreferencesStore;
 
 constexpr const char* kUsage =
-    "                 save decode [--objects]     current slot's dictionary as JSON\n"
+    "                 save decode [--objects]     the save as JSON (the game's fall-back; reads only)\n"
     "                 save export                 current slot's raw blob\n"
     "                 save import FILE            write a raw blob into the current slot\n"
     "                 save slots                  the ring: index, key, size, decodes\n"
+    "                 save unreadable             entries kept aside because they did not decode\n"
+    "                 save restore KEY            put a kept entry back as the newest save\n"
     "                 save keygen [--key2 MASK]   new key material for the Core settings\n"
     "                 save torture --iterations N save N times, one entry changing\n"
     "                 options: --data-dir DIR (default: as the game), --assets DIR\n";
@@ -123,16 +126,34 @@ std::string ObjectXml(const std::string& value) {
   return {};
 }
 
+std::string DataFolder(const Options& o) {
+  return o.dataDir.empty() ? platform::Application::DefaultPersistentDataPath() : o.dataDir;
+}
+
+// Commands that only look read the store this way: a damaged store is reported, never moved
+// aside, and nothing is created or written.
+PreferencesStore ReadingStore(const Options& o) {
+  return PreferencesStore(DataFolder(o), PreferencesStore::ReadingOnly{});
+}
+
 int Decode(const Options& o) {
   SecureStorage storage;
   if (!Prepare(o, storage)) return 1;
-  const std::string key = storage.PreferenceKey();
-  const std::string blob = PreferencesStore::Default().GetString(key);
-  if (blob.empty()) return Fail("no save in " + key + " of " + PreferencesStore::Default().Path());
-  const auto dictionary = SecureStorage::DeserializeData(blob, storage.compressed, storage.Cipher());
-  if (!dictionary) return Fail("the save in " + key + " does not decode");
+  const PreferencesStore prefs = ReadingStore(o);
+  const std::string key = SecureStorage::SlotKey(storage.preferenceKey, storage.CurrentSlotIn(prefs));
+  SecureStorage::RingState ring = storage.ReadRing(prefs);
+  if (!ring.data) {
+    if (ring.unreadable.empty()) return Fail("no save in " + key + " of " + prefs.Path());
+    return Fail("no entry of the ring in " + prefs.Path() + " decodes");
+  }
+  const std::string shownKey = SecureStorage::SlotKey(storage.preferenceKey, ring.index);
+  if (shownKey != key) {
+    std::fprintf(stderr, "chompton-tool save: %s %s; showing the backup %s, as the game would load it\n", key.c_str(),
+                 prefs.HasKey(key) ? "does not decode" : "is missing", shownKey.c_str());
+  }
+  const StringDictionary& dictionary = *ring.data;
   std::vector<std::pair<std::string, std::string>> entries;
-  for (const auto& [k, v] : *dictionary) {
+  for (const auto& [k, v] : dictionary) {
     std::string shown = v;
     if (o.objects) {
       if (std::string xml = ObjectXml(v); !xml.empty()) shown = xml;
@@ -146,9 +167,10 @@ int Decode(const Options& o) {
 int Export(const Options& o) {
   SecureStorage storage;
   if (!Prepare(o, storage)) return 1;
-  const std::string key = storage.PreferenceKey();
-  const std::string blob = PreferencesStore::Default().GetString(key);
-  if (blob.empty()) return Fail("no save in " + key + " of " + PreferencesStore::Default().Path());
+  const PreferencesStore prefs = ReadingStore(o);
+  const std::string key = SecureStorage::SlotKey(storage.preferenceKey, storage.CurrentSlotIn(prefs));
+  const std::string blob = prefs.GetString(key);
+  if (blob.empty()) return Fail("no save in " + key + " of " + prefs.Path());
   std::printf("%s\n", blob.c_str());
   return 0;
 }
@@ -184,8 +206,8 @@ int Import(const Options& o) {
 int Slots(const Options& o) {
   SecureStorage storage;
   if (!Prepare(o, storage)) return 1;
-  PreferencesStore& prefs = PreferencesStore::Default();
-  const int current = storage.GetCurrentSlot(storage.preferenceKey);
+  const PreferencesStore prefs = ReadingStore(o);
+  const int current = storage.CurrentSlotIn(prefs);
   std::printf("%-6s %-24s %10s  %s\n", "index", "key", "bytes", "decodes");
   for (int i = 0; i <= std::max(storage.backupSlots, 0); ++i) {
     const std::string key = SecureStorage::SlotKey(storage.preferenceKey, i);
@@ -196,6 +218,48 @@ int Slots(const Options& o) {
     }
     std::printf("%-6d %-24s %10zu  %s%s\n", i, key.c_str(), blob.size(), state, i == current ? "  (current)" : "");
   }
+  return 0;
+}
+
+int Unreadable(const Options& o) {
+  SecureStorage storage;
+  if (!Prepare(o, storage)) return 1;
+  const PreferencesStore prefs = ReadingStore(o);
+  std::printf("%-32s %-8s %10s  %s\n", "key", "type", "bytes", "decodes");
+  for (const std::string& key : storage.UnreadableKeys(prefs)) {
+    const std::string type = prefs.TypeOf(key);
+    const std::string text = prefs.GetString(key);
+    const bool decodes =
+        type == "text" && SecureStorage::DeserializeData(text, storage.compressed, storage.Cipher()).has_value();
+    std::printf("%-32s %-8s %10zu  %s\n", key.c_str(), type.c_str(), text.size(), decodes ? "yes" : "no");
+  }
+  return 0;
+}
+
+int Restore(const Options& o) {
+  if (o.positional.size() != 1) return Fail("restore needs exactly one KEY (see save unreadable)", 2);
+  SecureStorage storage;
+  if (!Prepare(o, storage)) return 1;
+  const std::string& key = o.positional[0];
+  PreferencesStore& prefs = PreferencesStore::Default();
+  const auto kept = storage.UnreadableKeys(prefs);
+  if (std::find(kept.begin(), kept.end(), key) == kept.end()) {
+    return Fail(key + " is not an entry kept aside (see save unreadable)", 2);
+  }
+  // Putting back what the game cannot read would only send it to the backup again.
+  if (prefs.TypeOf(key) != "text" ||
+      !SecureStorage::DeserializeData(prefs.GetString(key), storage.compressed, storage.Cipher())) {
+    return Fail(key +
+                " does not decode with these keys (restore the key1 it was written with first); nothing was "
+                "written");
+  }
+  // The kept copy stays; the ring gets it as its newest entry, so the current one becomes the backup.
+  const int next = storage.GetNextSlot(storage.preferenceKey);
+  const std::string slot = SecureStorage::SlotKey(storage.preferenceKey, next);
+  prefs.CopyValue(key, slot);
+  prefs.SetInt(storage.preferenceKey + SecureStorage::SLOT_KEY, next);
+  if (!prefs.Save()) return Fail("cannot write " + prefs.Path());
+  std::fprintf(stderr, "restored %s into %s\n", key.c_str(), slot.c_str());
   return 0;
 }
 
@@ -235,6 +299,8 @@ int Run(const std::vector<std::string>& args) {
     if (o.command == "export") return Export(o);
     if (o.command == "import") return Import(o);
     if (o.command == "slots") return Slots(o);
+    if (o.command == "unreadable") return Unreadable(o);
+    if (o.command == "restore") return Restore(o);
     if (o.command == "keygen") return Keygen(o);
     if (o.command == "torture") return Torture(o);
   } catch (const std::exception& e) {

@@ -62,32 +62,92 @@ void SecureStorage::Initialize() {
 void SecureStorage::Load() {
   data.reset();
   PreferencesStore& prefs = PreferencesStore::Default();
-  const int current = GetCurrentSlot(preferenceKey);
-  const std::string currentKey = SlotKey(preferenceKey, current);
-  const std::string text = prefs.GetString(currentKey);
-  if (text.empty()) {
+  RingState ring = ReadRing(prefs);
+  // Before anything is written: a save would overwrite one of these entries.
+  KeepAside(prefs, ring.unreadable);
+  if (!ring.data) {
     data.emplace();
     return;
   }
-  data = DeserializeData(text, compressed, Cipher());
-  if (data.has_value()) return;
-  // The entry is there but unreadable. Starting empty would let the next save overwrite the
-  // backup, the only good copy left, so the older entries are tried first, newest first.
+  data = std::move(ring.data);
+  const std::string currentKey = GetCurrentSlotKey(preferenceKey);
+  const std::string key = SlotKey(preferenceKey, ring.index);
+  if (key != currentKey) {
+    DevLog::LogError(LOG_CATEGORY, "Loaded the backup " + key + " because " + currentKey +
+                                       (prefs.HasKey(currentKey) ? " could not be read" : " is missing"));
+    SetCurrentSlot(preferenceKey, ring.index);
+  }
+}
+
+int SecureStorage::CurrentSlotIn(const PreferencesStore& prefs) const {
+  return prefs.GetInt(preferenceKey + SLOT_KEY, 0);
+}
+
+SecureStorage::RingState SecureStorage::ReadRing(const PreferencesStore& prefs) const {
+  RingState state;
   const int ring = std::max(backupSlots, 0) + 1;
+  const int current = CurrentSlotIn(prefs);
+  // Newest first: the recorded slot (even one outside the ring), then the older ones.
+  std::vector<int> order{current};
   for (int step = 1; step < ring; ++step) {
     const int index = ((current - step) % ring + ring) % ring;
+    if (SlotKey(preferenceKey, index) != SlotKey(preferenceKey, current)) order.push_back(index);
+  }
+  if (SlotKey(preferenceKey, current) != SlotKey(preferenceKey, ((current % ring) + ring) % ring)) {
+    order.push_back(((current % ring) + ring) % ring);
+  }
+  const bool cleared = prefs.HasKey(preferenceKey + CLEARED_KEY);
+  for (const int index : order) {
     const std::string key = SlotKey(preferenceKey, index);
-    if (key == currentKey) continue;
-    const std::string older = prefs.GetString(key);
-    if (older.empty()) continue;
-    if (auto restored = DeserializeData(older, compressed, Cipher())) {
-      data = std::move(restored);
-      DevLog::LogError(LOG_CATEGORY, "Loaded the backup " + key + " because " + currentKey + " could not be read");
-      SetCurrentSlot(preferenceKey, index);
-      return;
+    const std::string type = prefs.TypeOf(key);
+    if (type == "absent") {
+      // Cleared on purpose: the ring reads as empty, though older entries stay (and are kept).
+      if (index == current && cleared) state.index = current;
+      continue;
+    }
+    std::optional<StringDictionary> decoded;
+    if (type == "text") decoded = DeserializeData(prefs.GetString(key), compressed, Cipher());
+    if (!decoded) {
+      state.unreadable.push_back(index);
+    } else if (!state.data && state.index < 0) {
+      state.data = std::move(decoded);
+      state.index = index;
     }
   }
-  data.emplace();
+  return state;
+}
+
+std::string SecureStorage::UnreadableKey(int n) const { return preferenceKey + UNREADABLE_KEY + std::to_string(n); }
+
+std::vector<std::string> SecureStorage::UnreadableKeys(const PreferencesStore& prefs) const {
+  std::vector<std::string> kept;
+  const std::string prefix = preferenceKey + UNREADABLE_KEY;
+  for (const std::string& key : prefs.Keys()) {
+    if (key.rfind(prefix, 0) == 0) kept.push_back(key);
+  }
+  return kept;
+}
+
+void SecureStorage::KeepAside(PreferencesStore& prefs, const std::vector<int>& slots) const {
+  if (slots.empty()) return;
+  const std::vector<std::string> kept = UnreadableKeys(prefs);
+  int next = 1;
+  bool wrote = false;
+  for (const int slot : slots) {
+    const std::string key = SlotKey(preferenceKey, slot);
+    const bool already =
+        std::any_of(kept.begin(), kept.end(), [&](const std::string& k) { return prefs.SameValue(k, key); });
+    if (already) continue;
+    while (prefs.HasKey(UnreadableKey(next))) ++next;
+    const std::string aside = UnreadableKey(next);
+    if (!prefs.CopyValue(key, aside)) continue;
+    wrote = true;
+    DevLog::LogError(LOG_CATEGORY, "The save entry " + key + " could not be read; it was kept as " + aside + " in " +
+                                       prefs.Path() +
+                                       " (chompton-tool save unreadable lists kept entries, save restore " + aside +
+                                       " puts one back)");
+  }
+  if (wrote) prefs.Save();
 }
 
 std::optional<StringDictionary> SecureStorage::DeserializeData(std::string_view text, bool compressed,
@@ -127,6 +187,7 @@ bool SecureStorage::Save(bool useBackup) {
     // that was not written.
     prefs.SetString(SlotKey(preferenceKey, slot), blob);
     prefs.SetInt(std::string(preferenceKey) + SLOT_KEY, slot);
+    prefs.DeleteKey(preferenceKey + CLEARED_KEY);
     if (!prefs.Save()) {
       hasChanged = true;
       return false;
@@ -142,6 +203,8 @@ bool SecureStorage::Save(bool useBackup) {
 void SecureStorage::ClearSave() {
   PreferencesStore& prefs = PreferencesStore::Default();
   prefs.DeleteKey(PreferenceKey());
+  // A cleared entry is meant to be empty: Load must not bring the backup back in its place.
+  prefs.SetInt(preferenceKey + CLEARED_KEY, 1);
   prefs.Save();
   if (data.has_value()) {
     data->Clear();

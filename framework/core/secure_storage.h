@@ -9,10 +9,15 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/core/aes_encryption.h"
 #include "framework/core/base_save_controller.h"
 #include "framework/core/serializable_dictionary.h"
+
+namespace platform {
+class PreferencesStore;
+}
 
 namespace Korvel {
 
@@ -26,6 +31,8 @@ class SecureStorage : public BaseSaveController {
 public:
   static constexpr const char* LOG_CATEGORY = "Save";
   static constexpr const char* SLOT_KEY = "_LastSlot";
+  // Set by ClearSave until the next write: the missing current entry was removed on purpose.
+  static constexpr const char* CLEARED_KEY = "_Cleared";
   static constexpr const char* KEYS_REQUIRED_MESSAGE =
       "Game Specific encryption key required, for each project open the Core asset and hit the AppKey button, "
       "save the generated key, then never touch it again!";
@@ -55,10 +62,26 @@ public:
 
   // Throws SecureStorageError when encryption is on and the keys are not set or make no cipher.
   void Initialize() override;
-  // Reads and decodes the current slot. An absent entry gives an empty dictionary. An entry that
-  // does not decode is logged and the older slots are tried, newest first; the first that
-  // decodes becomes current. When none does the storage starts empty.
+  // Reads and decodes the current slot. When it is absent, not text or does not decode, the
+  // older slots are tried, newest first, and the first that decodes becomes current (logged).
+  // Every entry of the ring that holds something undecodable is first copied aside inside the
+  // store (UnreadableKey), once, and logged, so no later save can overwrite the last copy of
+  // it. When no entry decodes the storage starts empty.
   void Load();
+
+  // What the ring holds, read without writing anything (tools that only look use this).
+  struct RingState {
+    std::optional<StringDictionary> data;  // the newest entry that decodes
+    int index = -1;                        // its slot; -1 when none decodes (the current one when it was cleared)
+    std::vector<int> unreadable;           // slots holding something that does not decode
+  };
+  RingState ReadRing(const platform::PreferencesStore& prefs) const;
+  // Where an undecodable entry is kept: preferenceKey + "_unreadable_" + n (n from 1).
+  static constexpr const char* UNREADABLE_KEY = "_unreadable_";
+  std::string UnreadableKey(int n) const;
+  // The kept entries in the store, in key order.
+  std::vector<std::string> UnreadableKeys(const platform::PreferencesStore& prefs) const;
+  int CurrentSlotIn(const platform::PreferencesStore& prefs) const;
   // The dictionary inside a blob; none for an empty text or when reading fails (logged as
   // "DeserializeData error: ...").
   static std::optional<StringDictionary> DeserializeData(std::string_view text, bool compressed, const AesCbc* cipher);
@@ -69,7 +92,8 @@ public:
   // first entry and records index 0. False when nothing changed, the blob could not be made
   // or the preferences store could not be written.
   bool Save(bool useBackup = true) override;
-  // Deletes the current entry and empties the dictionary; other entries and the index stay.
+  // Deletes the current entry and empties the dictionary; other entries and the index stay, and
+  // the next Load reads the ring as empty instead of falling back to them.
   void ClearSave();
 
   int GetInt(std::string_view key, int defaultValue = 0) override;
@@ -103,6 +127,9 @@ public:
   // unreadable; key2 keeps its value when the file has none.
   bool LoadKeysFromSettings();
   bool LoadKeysFromSettings(const std::string& path);
+
+private:
+  void KeepAside(platform::PreferencesStore& prefs, const std::vector<int>& slots) const;
 };
 
 }  // namespace Korvel

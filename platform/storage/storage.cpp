@@ -94,6 +94,21 @@ PreferencesStore::PreferencesStore(const std::string& folder) : path_(Files::Joi
   Open();
 }
 
+PreferencesStore::PreferencesStore(const std::string& folder, ReadingOnly) : path_(Files::Join(folder, kFileName)) {
+  readOnly_ = true;
+  std::error_code ec;
+  if (fs::exists(path_, ec)) {
+    db_ = OpenInMemoryCopy(path_);
+    return;
+  }
+  db_ = std::make_unique<Db>();
+  if (sqlite3_open_v2(":memory:", &db_->handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    throw std::runtime_error("out of memory");
+  }
+  db_->Exec("CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID");
+  PrepareStatements(*db_);
+}
+
 PreferencesStore::~PreferencesStore() {
   if (db_ != nullptr) Save();
 }
@@ -290,6 +305,46 @@ void PreferencesStore::DeleteKey(std::string_view key) {
   Reset r{db_->remove.stmt};
   Bind(r.stmt, 1, key);
   sqlite3_step(r.stmt);
+}
+
+bool PreferencesStore::CopyValue(std::string_view from, std::string_view to) {
+  if (!HasKey(from)) return false;
+  BeginIfNeeded();
+  Statement copy;
+  db_->Prepare(copy,
+               "INSERT INTO prefs (key, value) SELECT ?2, value FROM prefs WHERE key = ?1 "
+               "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+  Bind(copy.stmt, 1, from);
+  Bind(copy.stmt, 2, to);
+  if (sqlite3_step(copy.stmt) != SQLITE_DONE) {
+    Logger::Log(LogType::Error, kLogTag, "Could not copy " + std::string(from) + ": " + sqlite3_errmsg(db_->handle));
+    return false;
+  }
+  return true;
+}
+
+bool PreferencesStore::SameValue(std::string_view a, std::string_view b) const {
+  Statement same;
+  db_->Prepare(same, "SELECT (SELECT value FROM prefs WHERE key = ?1) IS (SELECT value FROM prefs WHERE key = ?2)");
+  Bind(same.stmt, 1, a);
+  Bind(same.stmt, 2, b);
+  return sqlite3_step(same.stmt) == SQLITE_ROW && sqlite3_column_int(same.stmt, 0) == 1;
+}
+
+std::string PreferencesStore::TypeOf(std::string_view key) const {
+  Reset r{db_->get.stmt};
+  Bind(r.stmt, 1, key);
+  if (sqlite3_step(r.stmt) != SQLITE_ROW) return "absent";
+  switch (sqlite3_column_type(r.stmt, 0)) {
+    case SQLITE_TEXT:
+      return "text";
+    case SQLITE_INTEGER:
+      return "integer";
+    case SQLITE_FLOAT:
+      return "real";
+    default:
+      return "blob";
+  }
 }
 
 void PreferencesStore::DeleteAll() {

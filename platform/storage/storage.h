@@ -24,6 +24,11 @@ public:
   // nothing, when no store can be used there (the path is a folder, another program's
   // database, a folder that cannot be written without a store in it, a full disk).
   explicit PreferencesStore(const std::string& folder);
+  // For tools that only look: the store read into memory as it is on disk; nothing is created,
+  // moved or written (an absent store reads as empty). Throws std::runtime_error, touching
+  // nothing, when the file is not a readable store.
+  struct ReadingOnly {};
+  PreferencesStore(const std::string& folder, ReadingOnly);
   ~PreferencesStore();  // commits pending writes
   PreferencesStore(const PreferencesStore&) = delete;
   PreferencesStore& operator=(const PreferencesStore&) = delete;
@@ -42,6 +47,12 @@ public:
   void SetString(std::string_view key, std::string_view value);
   void SetInt(std::string_view key, int value);
   void DeleteKey(std::string_view key);
+  // Copies the value under from, whatever its type, to to (replacing it). False when from is absent.
+  bool CopyValue(std::string_view from, std::string_view to);
+  // True when both keys hold the same value of the same type (two absent keys are equal).
+  bool SameValue(std::string_view a, std::string_view b) const;
+  // "text", "integer", "blob", "real" or "absent".
+  std::string TypeOf(std::string_view key) const;
   void DeleteAll();
   // Commits every write since the last Save to disk. False (and logged) when the commit failed.
   bool Save();

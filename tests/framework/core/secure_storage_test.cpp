@@ -314,6 +314,69 @@ TEST_F(SecureStorageTest, UnreadableCurrentSlotFallsBackToTheBackup) {
   EXPECT_EQ(*Decode("_secured_")->Find("score"), "next");
 }
 
+// Whatever happened to the newest entry, the backup is loaded, and what could not be read is
+// kept aside (once) before any save can overwrite it.
+TEST_F(SecureStorageTest, DamagedCurrentEntryFallsBackAndIsKeptAside) {
+  struct Case {
+    const char* damage;
+    void (*apply)(PreferencesStore&);
+    int kept;
+    const char* loaded;  // the entry that decodes, newest first
+    const char* in;
+  };
+  const Case cases[] = {
+      {"missing", [](PreferencesStore& p) { p.DeleteKey("_secured_"); }, 0, "older", "_secured__1"},
+      {"a number", [](PreferencesStore& p) { p.SetInt("_secured_", 42); }, 1, "older", "_secured__1"},
+      {"garbage", [](PreferencesStore& p) { p.SetString("_secured_", "garbage"); }, 1, "older", "_secured__1"},
+      // Slot 7 is outside the ring; the ring is read from its first entry.
+      {"index names nothing", [](PreferencesStore& p) { p.SetInt("_secured__LastSlot", 7); }, 0, "newer", "_secured_"},
+  };
+  for (const Case& c : cases) {
+    prefs().DeleteAll();
+    prefs().Save();
+    storage.Initialize();
+    storage.SetString("score", "older");
+    ASSERT_TRUE(storage.Save(true));  // slot 1
+    storage.SetString("score", "newer");
+    ASSERT_TRUE(storage.Save(true));  // slot 0, current
+    c.apply(prefs());
+    prefs().Save();
+    for (int load = 0; load < 2; ++load) {
+      storage.Load();
+      EXPECT_EQ(storage.GetString("score"), c.loaded) << c.damage;
+      EXPECT_EQ(storage.UnreadableKeys(prefs()).size(), static_cast<std::size_t>(c.kept)) << c.damage;
+    }
+    if (c.kept == 1) {
+      EXPECT_TRUE(prefs().SameValue("_secured__unreadable_1", "_secured_")) << c.damage;
+    }
+    // The next save goes past the good copy, so it survives as the backup.
+    storage.SetString("score", "next");
+    ASSERT_TRUE(storage.Save(true));
+    EXPECT_EQ(*Decode(c.in)->Find("score"), c.loaded) << c.damage;
+  }
+}
+
+TEST_F(SecureStorageTest, EveryEntryUnreadableStartsEmptyButKeepsThemAll) {
+  storage.Initialize();
+  prefs().SetString("_secured_", "rot one");
+  prefs().SetString("_secured__1", "rot two");
+  prefs().Save();
+  storage.Load();
+  EXPECT_EQ(storage.data->Count(), 0u);
+  EXPECT_TRUE(Logged("it was kept as _secured__unreadable_"));
+  storage.SetString("score", "fresh");
+  ASSERT_TRUE(storage.Save(true));
+  storage.SetString("score", "fresher");
+  ASSERT_TRUE(storage.Save(true));
+  storage.Load();
+  const auto kept = storage.UnreadableKeys(prefs());
+  ASSERT_EQ(kept.size(), 2u);
+  std::vector<std::string> texts;
+  for (const auto& k : kept) texts.push_back(prefs().GetString(k));
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{"rot one", "rot two"}));
+}
+
 TEST_F(SecureStorageTest, KeySetUp) {
   SecureStorage missing;
   try {
