@@ -190,11 +190,14 @@ void PreferencesStore::PrepareStatements(Db& db) {
   db.Prepare(db.keys, "SELECT key FROM prefs ORDER BY key");
 }
 
-// The whole file copied into a private in-memory database. Read as immutable: with the folder
-// read-only SQLite could not make the shared-memory file a journalled store needs.
+// The whole file copied into a private in-memory database. Commits still in the write-ahead log
+// (a process killed before it folded them in) are read through it; without a log the file is
+// read as immutable, since in a read-only folder SQLite could not make the files a log needs.
 std::unique_ptr<PreferencesStore::Db> PreferencesStore::OpenInMemoryCopy(const std::string& path) {
   Db file;
-  char* uri = sqlite3_mprintf("file:%q?immutable=1", path.c_str());
+  std::error_code ec;
+  const bool logged = fs::exists(path + "-wal", ec);
+  char* uri = sqlite3_mprintf(logged ? "file:%q" : "file:%q?immutable=1", path.c_str());
   const int opened = sqlite3_open_v2(uri, &file.handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
   sqlite3_free(uri);
   if (opened != SQLITE_OK)
