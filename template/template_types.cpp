@@ -2,6 +2,7 @@
 
 #include "framework/core/core.h"
 #include "template/game_controller.h"
+#include "template/game_save_slots.h"
 #include "template/ranges.h"
 #include "template/settings.h"
 #include "template/timed_combo_counter.h"
@@ -286,6 +287,7 @@ void RegisterTemplateTypes(platform::AssetRegistry& r) {
       .Field("active", &CameraController::active)
       .Field("mainMenuView", &CameraController::mainMenuView);
   r.Component<InputController>("InputController");
+  r.Component<GameSaveSlots>("GameSaveSlots");
   r.Component<EffectController>("EffectController");
 
   r.Component<TimedComboCounter>("TimedComboCounter")

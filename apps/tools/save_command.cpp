@@ -23,7 +23,11 @@ constexpr const char* kUsage =
     "                 save decode [--objects]     the save as JSON (the game's fall-back; reads only)\n"
     "                 save export                 current slot's raw blob\n"
     "                 save import FILE            write a raw blob into the current slot\n"
-    "                 save slots                  the ring: index, key, size, decodes\n"
+    "                 save slots                  the ring (index, key, size, decodes) and the slot files\n"
+    "                 save slots save [NOTE]      keep the current save in a new slot file\n"
+    "                 save slots load N           make slot N's save the newest (the one it\n"
+    "                                             replaces goes into a slot of its own)\n"
+    "                 save slots delete N         delete slot file N\n"
     "                 save unreadable             entries kept aside because they did not decode\n"
     "                 save restore KEY            put a kept entry back as the newest save\n"
     "                 save keygen [--key2 MASK]   new key material for the Core settings\n"
@@ -203,9 +207,60 @@ int Import(const Options& o) {
   return 0;
 }
 
+// Slot N of the listing, or -1 with the reason printed.
+int SlotNumber(const Options& o, const Korvel::SaveSlots& slots) {
+  if (o.positional.size() < 2) return Fail("slots " + o.positional[0] + " needs a slot number", 2), -1;
+  int n = -1;
+  const std::string& text = o.positional[1];
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size() || n < 0 || n >= slots.SlotCount()) {
+    Fail("no slot \"" + text + "\": there are " + std::to_string(slots.SlotCount()) + " (see save slots)", 2);
+    return -1;
+  }
+  return n;
+}
+
+int SlotFiles(const Options& o, SecureStorage& storage) {
+  Korvel::SaveSlots slots;
+  slots.Initialize(storage);
+  if (!slots.IsInitialized()) return Fail("the storage does not encrypt, so slot files would hold the save in clear");
+  slots.RefreshSlotsList();
+  const std::string action = o.positional.empty() ? "" : o.positional[0];
+  if (action.empty()) {
+    std::printf("\n%-5s %-32s %s\n", "slot", "file", "note");
+    for (const Korvel::SaveSlotInspector& entry : slots.savegames) {
+      std::string note = entry.saveInfo;
+      for (char& c : note) c = c == '\n' ? ' ' : c;
+      std::printf("%-5d %-32s %s\n", entry.slotID, entry.filename.c_str(), note.c_str());
+    }
+    return 0;
+  }
+  if (action == "save") {
+    std::string note;
+    for (std::size_t i = 1; i < o.positional.size(); ++i) note += (i > 1 ? " " : "") + o.positional[i];
+    slots.SetNote(note);
+    if (!slots.SaveSlot()) return Fail("could not write the slot file");
+    std::printf("saved %s\n", slots.saveFileNames.back().c_str());
+    return 0;
+  }
+  if (action == "load" || action == "delete") {
+    const int n = SlotNumber(o, slots);
+    if (n < 0) return 2;
+    if (action == "delete") {
+      slots.DeleteSlot(n);
+      return 0;
+    }
+    if (!slots.LoadSlot(n)) return Fail("slot " + std::to_string(n) + " was not loaded");
+    std::printf("slot %d is the newest save\n", n);
+    return 0;
+  }
+  return Fail("unknown slots action " + action + "\nusage:\n" + kUsage, 2);
+}
+
 int Slots(const Options& o) {
   SecureStorage storage;
   if (!Prepare(o, storage)) return 1;
+  if (!o.positional.empty()) return SlotFiles(o, storage);
   const PreferencesStore prefs = ReadingStore(o);
   const int current = storage.CurrentSlotIn(prefs);
   std::printf("%-6s %-24s %10s  %s\n", "index", "key", "bytes", "decodes");
@@ -218,7 +273,7 @@ int Slots(const Options& o) {
     }
     std::printf("%-6d %-24s %10zu  %s%s\n", i, key.c_str(), blob.size(), state, i == current ? "  (current)" : "");
   }
-  return 0;
+  return storage.encrypted ? SlotFiles(o, storage) : 0;
 }
 
 int Unreadable(const Options& o) {

@@ -36,8 +36,26 @@ std::string SaveSlots::StorageLocation() {
 void SaveSlots::OpenStorageLocation() { platform::Application::OpenURL("file://" + StorageLocation()); }
 
 void SaveSlots::Initialize(const std::vector<BaseSaveController*>* additionalSaveControllers) {
-  (void)additionalSaveControllers;
-  DevLog::LogError(LOG_CATEGORY, "For production you should enable encryption! refusing to work until you fix it");
+  Core* core = Core::Instance();
+  if (core == nullptr) {
+    DevLog::LogError(LOG_CATEGORY, "For production you should enable encryption! refusing to work until you fix it");
+    return;
+  }
+  Initialize(core->save.secure, additionalSaveControllers);
+}
+
+void SaveSlots::Initialize(SecureStorage& storage, const std::vector<BaseSaveController*>* additionalSaveControllers) {
+  saveControllers.clear();
+  secure_ = nullptr;
+  if (!storage.encrypted || storage.Cipher() == nullptr) {
+    DevLog::LogError(LOG_CATEGORY, "For production you should enable encryption! refusing to work until you fix it");
+    return;
+  }
+  secure_ = &storage;
+  saveControllers = {&preferences_, &storage};
+  if (additionalSaveControllers != nullptr) {
+    saveControllers.insert(saveControllers.end(), additionalSaveControllers->begin(), additionalSaveControllers->end());
+  }
 }
 
 std::optional<SaveSlots::SlotData> SaveSlots::ReadSlotText(const std::string& text) {
@@ -87,7 +105,11 @@ int SaveSlots::NextOpenSlot() const {
 SaveSlotEntries SaveSlots::GetSaveDevices() const {
   SaveSlotEntries entries;
   std::string key = "_secured_";
-  if (Core* core = Core::Instance()) key = core->save.PreferenceKey();
+  if (secure_ != nullptr) {
+    key = secure_->PreferenceKey();
+  } else if (Core* core = Core::Instance()) {
+    key = core->save.PreferenceKey();
+  }
   entries.push_back({SaveDevices::Preferences, key});
   return entries;
 }
@@ -120,10 +142,9 @@ std::string SaveSlots::SlotPath(int slot) const {
 
 bool SaveSlots::SaveSlotData(int slot, bool overwrite) {
   DevLog::Log(LOG_CATEGORY, "Save into Slot {0} overwrite: {1}", slot, overwrite);
-  if (Core* core = Core::Instance()) {
-    core->save.secure.ResetToFirstSlot();
-    core->save.SaveGame();
-  }
+  // The newest entry is the one copied, whichever of the ring it is: moving the ring's index
+  // first would copy an older save whenever the save below writes nothing new.
+  if (Core* core = Core::Instance()) core->save.SaveGame();
   SlotData data;
   for (const SaveEntry& entry : GetSaveDevices()) {
     // With no store known for a device there is nothing to read from.
@@ -132,8 +153,14 @@ bool SaveSlots::SaveSlotData(int slot, bool overwrite) {
     data.Set(entry.key, store->GetString(entry.key));
   }
   GenerateNoteInfo(data);
-  const std::string name =
-      slot >= 0 && slot < static_cast<int>(saveFileNames.size()) ? saveFileNames[slot] : data.filename;
+  std::string name = slot >= 0 && slot < static_cast<int>(saveFileNames.size()) ? saveFileNames[slot] : "";
+  if (name.empty()) {
+    // Names go by the second: a second new slot within it must not overwrite the first.
+    name = data.filename;
+    const std::string stem = name.substr(0, name.size() - 4);
+    for (int n = 2; platform::Files::Exists(StorageLocation() + name); ++n)
+      name = stem + "-" + std::to_string(n) + ".dat";
+  }
   return HandleSaveSlotData(name, data, overwrite);
 }
 
@@ -184,7 +211,16 @@ bool SaveSlots::LoadSlotData(int slot, bool reloadScene) {
   for (BaseSaveController* store : saveControllers) {
     if (store != nullptr) store->ClearDirtyState();
   }
+  KeepCurrentSave(saveFileNames[static_cast<std::size_t>(slot)]);
   return HandleLoadedData(&*data, reloadScene);
+}
+
+void SaveSlots::KeepCurrentSave(const std::string& loading) {
+  if (secure_ == nullptr || platform::PreferencesStore::Default().GetString(secure_->PreferenceKey()).empty()) return;
+  const std::string note = textToNote;
+  textToNote = "The save before loading " + loading;
+  SaveSlot();
+  textToNote = note;
 }
 
 void SaveSlots::LoadState(const std::string& bytes) {
@@ -202,14 +238,33 @@ bool SaveSlots::HandleLoadedData(const SlotData* data, bool reloadScene) {
     DevLog::LogWarning(LOG_CATEGORY, "Could not load SaveSlot data, null");
     return false;
   }
-  Core* core = Core::Instance();
-  if (core != nullptr) {
-    core->save.SetEnableSaveGame(false);
-    core->save.secure.ResetToFirstSlot();
+  // A save entry this storage cannot read would become the newest save and be skipped at the
+  // reload, so the whole slot is refused before anything is written.
+  if (secure_ != nullptr) {
+    for (const auto& [key, text] : *data) {
+      if (!secure_->IsRingKey(key)) continue;
+      if (!SecureStorage::DeserializeData(text, secure_->compressed, secure_->Cipher())) {
+        DevLog::LogWarning(LOG_CATEGORY, "SaveSlot entry " + key + " is not a save this storage can read");
+        return false;
+      }
+    }
   }
+  Core* core = Core::Instance();
+  if (core != nullptr) core->save.SetEnableSaveGame(false);
   const SaveSlotEntries devices = GetSaveDevices();
   std::vector<BaseSaveController*> touched;
   for (const auto& [key, text] : *data) {
+    // A save entry of the ring is written as its newest entry, whichever entry it was taken
+    // from: the reload reads it, and the save it replaces stays in the ring behind it.
+    if (secure_ != nullptr && secure_->IsRingKey(key)) {
+      if (!secure_->WriteAsNewest(text)) {
+        DevLog::LogError(LOG_CATEGORY, "Could not write the save entry of the slot");
+        if (core != nullptr) core->save.SetEnableSaveGame(true);
+        return false;
+      }
+      DevLog::Log(LOG_CATEGORY, "Restored the save entry {0} as the newest save", key);
+      continue;
+    }
     const SaveDevices device = devices.FindDeviceID(key);
     BaseSaveController* store = GetSaveController(device);
     if (store == nullptr) {
@@ -229,7 +284,8 @@ bool SaveSlots::HandleLoadedData(const SlotData* data, bool reloadScene) {
 void SaveSlots::AfterLoading() {
   if (Core* core = Core::Instance()) core->save.SetEnableSaveGame(false);
   platform::Debug::Log("Loading done");
-  Core::Restart();
+  // Without a running core (the command-line tool) the next start reads the restored save.
+  if (Core::Instance() != nullptr) Core::Restart();
 }
 
 void SaveSlots::ReplaceNoteInfo(int slot, const std::string& text) {

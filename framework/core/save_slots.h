@@ -1,12 +1,16 @@
 // A developer facility that keeps snapshots of the save in files under the data folder's
-// "SaveSlots/" and restores them (writing the entries back and restarting the core). Slot
-// files are neither compressed nor encrypted, so the facility refuses to set itself up.
+// "SaveSlots/" and restores them (writing the entries back and restarting the core). Slot files
+// add no compression or cipher of their own; the save entries in them are the secure storage's
+// encrypted blobs, so the facility refuses to set itself up on a storage that does not encrypt.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "framework/core/base_save_controller.h"
+#include "framework/core/preferences_controller.h"
+#include "framework/core/secure_storage.h"
 #include "framework/core/serializable_dictionary.h"
 
 namespace Korvel {
@@ -37,6 +41,8 @@ public:
   static constexpr const char* SAVE_LAST_VERSION = "LastAppVersion";
   static constexpr const char* SearchFormat = "*.dat";
   static constexpr bool UseCompression = false;
+  // No cipher of the files' own (see the header comment).
+  static constexpr std::nullptr_t Encryption = nullptr;
 
   // A slot: store key -> raw text, plus the note (written as <info> after the items).
   class SlotData : public StringDictionary {
@@ -61,8 +67,13 @@ public:
   static std::string StorageLocation();
   static void OpenStorageLocation();
 
-  // Refuses: slot files would hold the save in clear. Logs why and sets nothing up.
+  // Sets up on the core's secure storage; see the overload.
   void Initialize(const std::vector<BaseSaveController*>* additionalSaveControllers = nullptr);
+  // The stores become the preferences and `storage` (then any additional ones). A storage that
+  // does not encrypt would put the save into the slot files in clear: refused, logged, and
+  // nothing set up.
+  void Initialize(SecureStorage& storage, const std::vector<BaseSaveController*>* additionalSaveControllers = nullptr);
+  bool IsInitialized() const { return secure_ != nullptr; }
   void RefreshSlotsList();
   int SlotCount() const { return static_cast<int>(savegames.size()); }
   int NextOpenSlot() const;
@@ -96,6 +107,11 @@ public:
 
 private:
   std::string SlotPath(int slot) const;
+  // Before a slot replaces the save, the save it replaces goes into a slot of its own.
+  void KeepCurrentSave(const std::string& loading);
+
+  SecureStorage* secure_ = nullptr;
+  PreferencesController preferences_;
 };
 
 }  // namespace Korvel

@@ -262,6 +262,21 @@ int SecureStorage::GetNextSlot(std::string_view key) const {
   return ((GetCurrentSlot(key) + 1) % ring + ring) % ring;
 }
 
+bool SecureStorage::IsRingKey(std::string_view key) const {
+  for (int i = 0; i <= std::max(backupSlots, 0); ++i) {
+    if (SlotKey(preferenceKey, i) == key) return true;
+  }
+  return false;
+}
+
+bool SecureStorage::WriteAsNewest(const std::string& blob) {
+  PreferencesStore& prefs = PreferencesStore::Default();
+  const int slot = GetNextSlot(preferenceKey);
+  prefs.SetString(SlotKey(preferenceKey, slot), blob);
+  prefs.SetInt(std::string(preferenceKey) + SLOT_KEY, slot);
+  return prefs.Save();
+}
+
 std::string SecureStorage::SlotKey(std::string_view key, int index) {
   if (index <= 0) return std::string(key);
   return std::string(key) + "_" + std::to_string(index);

@@ -111,6 +111,11 @@ public:
   std::string GetNextSlotKey(std::string_view key) const { return SlotKey(key, GetNextSlot(key)); }
   static std::string SlotKey(std::string_view key, int index);
   void ResetToFirstSlot() { SetCurrentSlot(preferenceKey, 0); }
+  // True for the preferences key of any entry of the ring.
+  bool IsRingKey(std::string_view key) const;
+  // Writes an encoded blob as the next entry of the ring and makes it the current one, in one
+  // commit, as Save does; the dictionary in memory is left alone until the next Load.
+  bool WriteAsNewest(const std::string& blob);
 
   // Saves when loaded and saveOnQuit, then drops the dictionary.
   void OnShutdown();

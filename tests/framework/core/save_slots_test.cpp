@@ -84,4 +84,80 @@ TEST_F(SaveSlotsTest, LoadingASlotRestartsTheCoreAndMissingFilesAreRefused) {
   EXPECT_FALSE(slots.HandleLoadedData(nullptr, true));
 }
 
+// A core whose storage encrypts, so the facility sets itself up.
+class EncryptedSlotsTest : public SaveSlotsTest {
+protected:
+  ProgressService& StartEncrypted() {
+    MakeCore();
+    core->save.secure.encrypted = true;
+    core->save.secure.key1 = Korvel::AESEncryption::MakeKeyMaterial(core->save.secure.key2);
+    auto& progress = AddCreated<ProgressService>();
+    core->Initialize();
+    slots.Initialize();
+    return progress;
+  }
+  void SaveLevel(ProgressService& progress, int level) {
+    progress.SetLevel(level);
+    ASSERT_TRUE(core->save.SaveGame());
+  }
+  // The level inside the ring entry `index` entries behind the newest.
+  int StoredLevel(int behind) {
+    Korvel::SecureStorage& secure = core->save.secure;
+    const int ring = secure.backupSlots + 1;
+    const int index = ((secure.GetCurrentSlot(secure.preferenceKey) - behind) % ring + ring) % ring;
+    const auto dictionary = Korvel::SecureStorage::DeserializeData(
+        Prefs().GetString(Korvel::SecureStorage::SlotKey(secure.preferenceKey, index)), secure.compressed,
+        secure.Cipher());
+    const std::string* entry = dictionary ? dictionary->Find("Progress") : nullptr;
+    if (entry == nullptr) return -1;
+    const auto wrapper = Korvel::SerializationUtility::DeserializeFromBase64<Korvel::SaveDataWrapper>(*entry, {});
+    if (!wrapper.data) return -1;
+    Progress unread;
+    unread.level = -1;
+    return Korvel::SerializationUtility::DeserializeFromBase64<Progress>(*wrapper.data, unread).level;
+  }
+  SaveSlots slots;
+};
+
+TEST_F(EncryptedSlotsTest, AnEncryptingStorageSetsTheFacilityUpWithBothStores) {
+  StartEncrypted();
+  EXPECT_TRUE(slots.IsInitialized());
+  EXPECT_NE(slots.GetSaveController(Korvel::SaveDevices::Preferences), nullptr);
+  EXPECT_EQ(slots.GetSaveController(Korvel::SaveDevices::SaveGame), &core->save.secure);
+  EXPECT_FALSE(Logged("[SaveSlots]: For production you should enable encryption! refusing to work until you fix it"));
+}
+
+TEST_F(EncryptedSlotsTest, LoadingASlotRestoresExactlyItsSaveAndKeepsTheNewestRecoverable) {
+  ProgressService& progress = StartEncrypted();
+  for (int level : {1, 2, 3}) ASSERT_NO_FATAL_FAILURE(SaveLevel(progress, level));
+  ASSERT_TRUE(slots.SaveSlot());
+  ASSERT_NO_FATAL_FAILURE(SaveLevel(progress, 4));
+  ASSERT_TRUE(slots.LoadSlot(0));
+  EXPECT_EQ(progress.Live()->level, 3) << "the slot's save, not an older entry of the ring";
+  EXPECT_EQ(StoredLevel(0), 3);
+  EXPECT_EQ(StoredLevel(1), 4) << "the save the slot replaced is the ring's backup";
+  // Even after the backup is overwritten, the replaced save is in a slot of its own.
+  ASSERT_NO_FATAL_FAILURE(SaveLevel(progress, 5));
+  slots.RefreshSlotsList();
+  ASSERT_EQ(slots.SlotCount(), 2);
+  int kept = -1;
+  for (const auto& entry : slots.savegames) {
+    if (entry.saveInfo.find("The save before loading") != std::string::npos) kept = entry.slotID;
+  }
+  ASSERT_GE(kept, 0);
+  ASSERT_TRUE(slots.LoadSlot(kept));
+  EXPECT_EQ(progress.Live()->level, 4);
+}
+
+TEST_F(EncryptedSlotsTest, ASlotWhoseSaveDoesNotDecodeIsRefusedAndTheSaveStays) {
+  ProgressService& progress = StartEncrypted();
+  ASSERT_NO_FATAL_FAILURE(SaveLevel(progress, 7));
+  SaveSlots::SlotData broken;
+  broken.Set(core->save.PreferenceKey(), "not a save");
+  EXPECT_FALSE(slots.HandleLoadedData(&broken, true));
+  EXPECT_EQ(progress.Live()->level, 7);
+  EXPECT_EQ(StoredLevel(0), 7);
+  EXPECT_TRUE(core->save.EnableSaveGame());
+}
+
 }  // namespace
