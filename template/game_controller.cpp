@@ -56,9 +56,8 @@ private:
 // ---- interaction blocker ---------------------------------------------------------------------------
 
 bool InteractionBlocker::Blocked() const {
-  Core* core = Core::Instance();
-  if (core == nullptr) return false;
-  return blockTimeOut_.ticks > core->CurrentTimeUtc().ticks;
+  if (Core::Instance() == nullptr) return false;
+  return blockReason_ != InteractionBlockReason::NotBlocked && platform::Time::RealtimeDouble() < blockUntil_;
 }
 
 void InteractionBlocker::Block(InteractionBlockReason reason, float duration) {
@@ -67,6 +66,7 @@ void InteractionBlocker::Block(InteractionBlockReason reason, float duration) {
         platform::Format("{0} is not a valid reason for blocking.", InteractionBlockReasonName(reason)));
   }
   blockReason_ = reason;
+  blockUntil_ = platform::Time::RealtimeDouble() + static_cast<double>(duration);
   Core* core = Core::Instance();
   const KV::Time::DateTime now = core != nullptr ? core->CurrentTimeUtc()
                                                  : KV::Time::DateTime::FromTicks(KV::Time::DateTime::DeviceUtcTicks(),
@@ -85,6 +85,7 @@ void InteractionBlocker::Unblock() {
   DevLog::Log("", "[Interaction] Unblocking interaction (Former block: {0})", InteractionBlockReasonName(former));
   Core* core = Core::Instance();
   blockTimeOut_ = core != nullptr ? core->CurrentTimeUtc() : KV::Time::DateTime::MinValue();
+  blockUntil_ = 0.0;
   blockReason_ = InteractionBlockReason::NotBlocked;
   onUnblock.Invoke(former);
 }

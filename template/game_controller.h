@@ -123,7 +123,12 @@ public:
 
 private:
   InteractionBlockReason blockReason_ = InteractionBlockReason::NotBlocked;
+  // The date the block ends, for the log and readers; the network clock may jump under it.
   KV::Time::DateTime blockTimeOut_ = KV::Time::DateTime::MinValue();
+  // When the block ends on the monotonic real-time clock [seconds since start]: a span is
+  // measured there, so a jump of the date (the first network answer) neither stretches nor
+  // cuts it.
+  double blockUntil_ = 0.0;
 };
 
 // ---- controllers -------------------------------------------------------------------------------

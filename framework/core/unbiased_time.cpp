@@ -69,7 +69,8 @@ std::int64_t UnbiasedTime::DeviceUtcTicks() {
 }
 
 std::int64_t UnbiasedTime::UnscaledTicks() {
-  return static_cast<std::int64_t>(std::floor(platform::Time::UnscaledTime())) * DateTime::TicksPerSecond;
+  // Whole seconds would make the clock stand still for up to a second and then jump.
+  return std::llround(platform::Time::RealtimeDouble() * static_cast<double>(DateTime::TicksPerSecond));
 }
 
 std::int64_t UnbiasedTime::TimeTicks() const {

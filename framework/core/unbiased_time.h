@@ -62,7 +62,7 @@ public:
 
   std::int64_t RefreshInterval() const { return intervalTicks / DateTime::TicksPerSecond; }
   void SetRefreshInterval(std::int64_t seconds) { intervalTicks = seconds * DateTime::TicksPerSecond; }
-  // Unscaled real time since start, in whole seconds, as ticks.
+  // Real time since start on the monotonic clock, as ticks (sub-second).
   static std::int64_t UnscaledTicks();
   std::int64_t TicksSinceLastUpdate() const { return UnscaledTicks() - lastGameTicks; }
   // Before any time was applied the device clock stands in.

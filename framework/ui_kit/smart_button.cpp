@@ -68,7 +68,7 @@ void SmartButtonHoldable::Awake() {
 }
 
 void SmartButtonHoldable::ResetState() {
-  eventData_ = nullptr;
+  pressData_ = platform::PointerEventData(nullptr);
   hasPointer_ = false;
   currentInterval = triggerInterval;
   isPressing = false;
@@ -81,8 +81,11 @@ void SmartButtonHoldable::OnPointerDown(platform::PointerEventData& data) {
     return;
   }
   SmartButton::OnPointerDown(data);
-  eventData_ = &data;
-  pointerId_ = data.pointerId;
+  pressData_ = platform::PointerEventData(nullptr);
+  pressData_.pointerId = data.pointerId;
+  pressData_.position = data.position;
+  pressData_.pressPosition = data.pressPosition;
+  pressData_.button = data.button;
   hasPointer_ = true;
   currentInterval = triggerInterval;
   isPressing = true;
@@ -103,14 +106,19 @@ void SmartButtonHoldable::OnPointerClick(platform::PointerEventData& data) {
   ResetState();
 }
 
+void SmartButtonHoldable::OnDisable() {
+  SmartButton::OnDisable();
+  ResetState();
+}
+
 void SmartButtonHoldable::Update() {
-  if (!isPressing || !hasPointer_ || eventData_ == nullptr) return;
+  if (!isPressing || !hasPointer_) return;
   const float now = Time::CurrentTime();
   if (now < lastTrigger + currentInterval) return;
   lastTrigger = now;
   currentInterval = std::max(triggerMinimumInterval, currentInterval - intervalDecrease);
   // The first firing only arms the repetition.
-  if (isFirstPressDone_) SmartButton::OnPointerClick(*eventData_);
+  if (isFirstPressDone_) SmartButton::OnPointerClick(pressData_);
   isFirstPressDone_ = true;
 }
 

@@ -56,11 +56,13 @@ public:
   void OnPointerExit(platform::PointerEventData& data) override;
   void OnPointerClick(platform::PointerEventData& data) override;
   void Update() override;
+  // A hidden button lets go of its press: the finger may lift while no event reaches it.
+  void OnDisable() override;
 
 private:
   bool isFirstPressDone_ = false;
-  platform::PointerEventData* eventData_ = nullptr;
-  int pointerId_ = 0;
+  // The press as it began; the event system's own data for it is not kept across frames.
+  platform::PointerEventData pressData_{nullptr};
   bool hasPointer_ = false;
 };
 

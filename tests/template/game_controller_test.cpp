@@ -387,6 +387,28 @@ TEST_F(GameControllerTest, InteractionBlockerTimesOutOnce) {
   }
 }
 
+TEST_F(GameControllerTest, ABlockLastsItsOwnLengthWhenTheClockJumps) {
+  // The first network answer moves the date by whatever the device clock was off, either way.
+  for (const std::int64_t jumpSeconds : {-3600LL, 3600LL}) {
+    SCOPED_TRACE(jumpSeconds);
+    std::atomic<std::int64_t> device{KV::Time::DateTime::DeviceUtcTicks()};
+    KV::Time::UnbiasedTime::SetDeviceClock([&device] { return device.load(); });
+    Launch();
+    InteractionBlocker& blocker = controller->interaction();
+    blocker.Block(InteractionBlockReason::GenericButtonPress, 0.5f);
+    device += jumpSeconds * KV::Time::DateTime::TicksPerSecond;
+    const double start = platform::Time::RealtimeDouble();
+    while (platform::Time::RealtimeDouble() - start < 0.4) Frames(1);
+    EXPECT_TRUE(blocker.Blocked()) << "0.4 s into a 0.5 s block";
+    while (platform::Time::RealtimeDouble() - start < 0.55) Frames(1);
+    EXPECT_FALSE(blocker.Blocked()) << "0.55 s into a 0.5 s block";
+    EXPECT_EQ(blocker.BlockReason(), InteractionBlockReason::NotBlocked);
+    KV::Time::UnbiasedTime::SetDeviceClock(nullptr);
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(GameControllerTest, CameraShowsTheMenuViewExactlyInTheMainMenu) {
   GameObject& view = GameObject::Create("MenuView");
   auto& camera = GameObject::Create("Camera").AddComponent<CameraController>();

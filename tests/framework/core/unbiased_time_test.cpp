@@ -239,8 +239,8 @@ TEST_F(UnbiasedTimeTest, SilentServerGivesThreeAttemptsThenFailedOnTheDeviceCloc
   EXPECT_EQ(clock.LastNetworkTicks(), kTicksSoon + 1000 * kSecond);
   // With no network time ever, the device clock gave the base; later moves of it no longer count.
   deviceTicks += 3600 * kSecond;
-  Frames(60);  // 1.2 s
-  EXPECT_EQ(clock.UtcNow().ticks, kTicksSoon + 1001 * kSecond);
+  Frames(60);  // 1.2 s, counted to the tick
+  EXPECT_EQ(clock.UtcNow().ticks, kTicksSoon + 1000 * kSecond + 12 * kSecond / 10);
   EXPECT_EQ(UnbiasedTime::Status(), TimeStatus::Failed) << "the next refresh waits for the period";
 }
 
@@ -263,10 +263,10 @@ TEST_F(UnbiasedTimeTest, SuccessAppliesNetworkTimeAndDeviceClockChangesDoNotMove
   EXPECT_EQ(clock.Now().ToUniversalTime().ticks, base);
 
   deviceTicks -= 86'400 * kSecond;
-  Frames(150);  // 3 s on the manual clock
-  EXPECT_EQ(clock.UtcNow().ticks, base + 3 * kSecond);
-  EXPECT_EQ(clock.TimeTicks(), base + 3 * kSecond);
-  EXPECT_EQ(clock.TicksSinceLastUpdate(), 3 * kSecond);
+  Frames(150);  // 3 s on the manual clock, summed from 0.02 s steps (within a tick)
+  EXPECT_NEAR(clock.UtcNow().ticks - base, 3 * kSecond, 1);
+  EXPECT_NEAR(clock.TimeTicks() - base, 3 * kSecond, 1);
+  EXPECT_NEAR(clock.TicksSinceLastUpdate(), 3 * kSecond, 1);
   EXPECT_EQ(server.requests(), 1);
 }
 
@@ -314,7 +314,7 @@ TEST_F(UnbiasedTimeTest, ALaterFailureKeepsTheLastNetworkBase) {
   EXPECT_FALSE(clock.ConfidenceIsHigh());
   EXPECT_EQ(clock.LastNetworkTicks(), base);
   Frames(1);
-  EXPECT_EQ(clock.UtcNow().ticks, base + kSecond);
+  EXPECT_EQ(clock.UtcNow().ticks, base + kSecond + kSecond / 50) << "51 frames of 0.02 s since the base";
 }
 
 TEST_F(UnbiasedTimeTest, DestroyedClockIsMadeAnew) {

@@ -121,6 +121,26 @@ TEST_F(KitTest, HoldableButtonRepeatsFasterAndThroughTheBlock) {
   EXPECT_FALSE(d.isPressing);
 }
 
+TEST_F(KitTest, AHeldButtonHiddenWhileTheFingerLiftsClicksNothingWhenShownAgain) {
+  SmartButtonHoldable& b = Widget<SmartButtonHoldable>("hold");
+  int clicks = 0;
+  b.onClick.Add([&] { ++clicks; });
+  b.core.delayInteraction = 0.0f;
+  Frames(30);
+  input->Touch(1, {500, 1000}, UiTouch::Phase::Began);
+  for (int i = 0; i < 5; ++i) Step();
+  ASSERT_TRUE(b.isPressing);
+  b.gameObject().SetActive(false);
+  EXPECT_FALSE(b.isPressing) << "hiding lets go of the press";
+  input->Touch(1, {500, 1000}, UiTouch::Phase::Ended);
+  for (int i = 0; i < 5; ++i) Step();
+  const int before = clicks;
+  b.gameObject().SetActive(true);
+  for (int i = 0; i < 60; ++i) Step();
+  EXPECT_EQ(clicks, before) << "no finger is down, so nothing repeats";
+  EXPECT_FALSE(b.isPressing);
+}
+
 TEST_F(KitTest, FillbarSetsOnceAndAnimatesTowardTheLatestGoal) {
   GameObject& go = Box("bar", {0, 0}, {300, 40});
   Image& fill = Box("fill", {0, 0}, {300, 40}, &go.transform()).AddComponent<Image>();
