@@ -123,7 +123,7 @@ void GameplayController::StartNewLevel() {
     }
     progression->StartRun();
   }
-  StartCoroutine(_StartNewLevel());
+  starting_ = StartCoroutine(_StartNewLevel());
   expNeededToNextLevel = ExpForLevel(GrowthLevel());
 }
 
@@ -168,8 +168,9 @@ platform::Routine GameplayController::_StartNewLevel() {
     if (dinoSettings != nullptr) hud->SetupVisuals(*dinoSettings);
   }
   if (dino != nullptr) {
-    dino->Restart();
+    // Listening before the restart lets the new run's full health reach the HUD.
     dino->OnHealthChanged.Add(this, &GameplayController::PlayerChangedHealth);
+    dino->Restart();
     if (auto* cam = dynamic_cast<CameraController*>(Camera())) cam->Follow(&dino->CameraPoint());
   }
   if (hud != nullptr) hud->ShowTutorialControlsIfNedded();
@@ -188,7 +189,22 @@ platform::Routine GameplayController::_StartNewLevel() {
     return input->CurrentDirection() != platform::Vector2(0.0f) || (onTouch && input->IsTouching());
   }};
   if (IRunHud* h = Hud()) h->HideOpeningPrompt();
+  starting_ = {};
   if (gameController != nullptr) gameController->ChangeRunState(RunState::Gameplay);
+}
+
+void GameplayController::LeaveRun() {
+  if (gameController == nullptr) return;
+  const RunState state = gameController->CurrentRunState();
+  if (state != RunState::GameplayStart && state != RunState::WaitForInput && state != RunState::Gameplay) return;
+  // A run left before its first input must not walk on into Gameplay afterwards.
+  if (starting_) StopCoroutine(starting_);
+  starting_ = {};
+  if (Player* dino = player.Get()) {
+    dino->EndRun(false);
+  } else {
+    gameController->ChangeRunState(RunState::DefeatEndSequence);
+  }
 }
 
 void GameplayController::IncreaseScore(int amount) {
@@ -280,5 +296,6 @@ platform::Routine GameplayController::Defeat() {
     progression->IncreaseMilestoneProgress(totalScoreGained);
   }
   onRunEnded.Invoke();
-  if (gameController != nullptr) gameController->ChangeRunState(RunState::MainMenu);
+  // The result screen comes before the menu; its continue button goes on to MainMenu.
+  if (gameController != nullptr) gameController->ChangeRunState(RunState::DefeatMenu);
 }

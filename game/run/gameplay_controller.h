@@ -96,6 +96,9 @@ public:
   void ShowScoreBar(float fraction) override;
   Totals RunTotals() const override;
   void OnRunStateChanged(RunState newState);
+  // Ends the run under way as a defeat does (the player left it from the pause screen): scored,
+  // reported and saved once, through the end screen. Outside a run it does nothing.
+  void LeaveRun();
 
   // The growth formula: startXp grown level times, truncated at every step.
   int ExpForLevel(int level) const;
@@ -120,4 +123,5 @@ private:
   platform::Ref<IConsumable> currentConsumable;
   platform::Ref<platform::Transform> currentTransform;
   platform::Ref<GameController> subscribed_;
+  platform::Coroutine starting_;
 };

@@ -2,6 +2,7 @@
 
 #include "framework/ui_kit/ui_kit.h"
 #include "game/screens/consent_screen_types.h"
+#include "game/screens/hud_types.h"
 #include "game/screens/menu_dino_preview.h"
 #include "game/screens/menu_types.h"
 #include "platform/render/render.h"
@@ -87,6 +88,7 @@ void RegisterWidgets(platform::AssetRegistry& r) {
 
 void RegisterScreenTypes(platform::AssetRegistry& r) {
   RegisterWidgets(r);
+  RegisterHudTypes(r);
   RegisterMenuTypes(r);
   RegisterConsentScreenTypes(r);
   r.Component<MenuDinoPreview>("MenuDinoPreview")
