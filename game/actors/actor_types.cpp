@@ -7,7 +7,6 @@
 #include "game/actors/base_projectile.h"
 #include "game/actors/base_soldier.h"
 #include "game/actors/consumable.h"
-#include "game/actors/obstacle_health_bars.h"
 #include "game/actors/power_up.h"
 #include "game/actors/power_up_crate.h"
 #include "platform/physics/physics.h"
@@ -164,9 +163,4 @@ void RegisterActorTypes(platform::AssetRegistry& r) {
       .Field("healthBarLocation", &O::healthBarLocation)
       .Field("showHealthIcon", &O::showHealthIcon)
       .Field("yeetMe", &O::yeetMe);
-
-  r.Component<ObstacleHealthBar>("ObstacleHealthBar")
-      .Field("fill", &ObstacleHealthBar::fill)
-      .Field("width", &ObstacleHealthBar::width, kPositive);
-  r.Component<ObstacleHealthBars>("ObstacleHealthBars").Field("template", &ObstacleHealthBars::template_);
 }

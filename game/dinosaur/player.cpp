@@ -88,6 +88,7 @@ void Player::Restart() {
   killedByHunger = false;
   killedBy = DamageCause::Hunger;
   for (int& taken : damageTaken) taken = 0;
+  endReported_ = false;
   if (IFollowCamera* rig = CameraRig(Camera())) rig->SetFollowOffset(startingOffset);
   currentSize = Dino().size;
   SetScale(s.GetVisualsSize(0, false));

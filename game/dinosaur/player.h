@@ -63,6 +63,10 @@ public:
   int DamageTaken(DamageCause cause) const { return damageTaken[static_cast<int>(cause)]; }
   // What took the last health; meaningful once the run has ended.
   DamageCause KilledBy() const { return killedBy; }
+  // Reports the run's end and asks for the defeat sequence, once per run: the last hit and a
+  // player leaving the run from the pause screen both end up here (a left run keeps KilledBy's
+  // reset value).
+  void EndRun(bool hungerDamage);
   int CurrentHealth() const { return currentHealth; }
   int MaxHealth() const { return maxHealth; }
   float RemainingHealth() const { return static_cast<float>(currentHealth) / static_cast<float>(maxHealth); }
@@ -233,6 +237,7 @@ public:
   std::vector<platform::Ref<BasePowerUp>> activePowerUps;
 
 private:
+  bool endReported_ = false;  // this run's end was reported
   void HandleMovement();
   void HandleHealth();
   void InitializeHealth();

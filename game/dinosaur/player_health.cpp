@@ -16,6 +16,8 @@ void Player::InitializeHealth() {
   currentHealth = static_cast<int>(settings().startingHealth * static_cast<float>(maxHealth));
   hungerTimer.StartOnce(settings().GetNextHungerTick(RemainingHealth()));
   OnHealthChanged.Invoke(currentHealth);
+  // The HUD re-evaluates too, or a new run opens with the last run's near-death bar and border.
+  if (IPlayerHud* hud = Hud()) hud->ShowBorderEffect(RemainingHealth());
 }
 
 void Player::HandleHealth() {
@@ -38,8 +40,15 @@ void Player::ReceiveSilentDamage(int amount, DamageCause cause) {
   if (IPlayerHud* hud = Hud()) hud->ShowBorderEffect(RemainingHealth());
   // Only the hit that ends the run reports it; later hits in the same frame change nothing.
   if (currentHealth > 0 || !wasAlive) return;
-  killedByHunger = hungerDamage;
+  if (endReported_) return;
   killedBy = cause;
+  EndRun(hungerDamage);
+}
+
+void Player::EndRun(bool hungerDamage) {
+  if (endReported_) return;
+  endReported_ = true;
+  killedByHunger = hungerDamage;
   IRun* run = RunOf(*this);
   if (auto* events = dynamic_cast<IPlayerAnalytics*>(GameAnalytics()); events != nullptr && run != nullptr) {
     auto* progression = dynamic_cast<ProgressionController*>(gameController->progression.Get());

@@ -10,8 +10,11 @@ void CircleImage::PopulateMesh(UiMesh& mesh) {
   const Rect r = rectTransform().rect();
   const Vector2 centre = r.center();
   const Vector2 outer = r.size() * 0.5f;
-  if (outer.x <= 0.0f || outer.y <= 0.0f) return;
-  const int n = std::clamp(segments, 8, 256);
+  if (outer.x <= 0.0f || outer.y <= 0.0f || fillAmount_ <= 0.0f) return;
+  const int full = std::clamp(segments, 8, 256);
+  const bool whole = fillAmount_ >= 1.0f;
+  // A partial circle keeps the full circle's edge length, so a sweep looks as round as the disc.
+  const int n = whole ? full : std::max(1, static_cast<int>(std::ceil(static_cast<float>(full) * fillAmount_)));
   const Color c = color();
   const float width = std::max(0.0f, thickness);
   const bool filled = width <= 0.0f || width >= std::min(outer.x, outer.y);
@@ -19,14 +22,20 @@ void CircleImage::PopulateMesh(UiMesh& mesh) {
   const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
   const Vector2 uvCentre(0.5f);
   if (filled) mesh.vertices.push_back({centre, uvCentre, c});
-  for (int i = 0; i < n; ++i) {
-    const float a = 2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(n);
+  // A whole circle closes on its first point; a sweep has one more point at its far end.
+  const int points = whole ? n : n + 1;
+  for (int i = 0; i < points; ++i) {
+    const float share = whole ? static_cast<float>(i) / static_cast<float>(n)
+                              : fillAmount_ * static_cast<float>(i) / static_cast<float>(n);
+    const float a = whole ? 2.0f * std::numbers::pi_v<float> * share
+                          : std::numbers::pi_v<float> * 0.5f - 2.0f * std::numbers::pi_v<float> * share;
     const Vector2 dir(std::cos(a), std::sin(a));
     mesh.vertices.push_back({centre + dir * outer, uvCentre, c});
     if (!filled) mesh.vertices.push_back({centre + dir * inner, uvCentre, c});
   }
-  const auto count = static_cast<std::uint32_t>(n);
-  for (std::uint32_t i = 0; i < count; ++i) {
+  const auto count = static_cast<std::uint32_t>(points);
+  const std::uint32_t edges = whole ? count : count - 1;
+  for (std::uint32_t i = 0; i < edges; ++i) {
     const std::uint32_t next = (i + 1) % count;
     if (filled) {
       mesh.indices.insert(mesh.indices.end(), {base, base + 1 + i, base + 1 + next});

@@ -9,7 +9,14 @@ public:
   float thickness = 0.0f;  // ring width in canvas pixels; 0 fills the disc
   int segments = 48;       // edges around the circle [8..256]
 
+  // The share of the circle drawn, clockwise from twelve o'clock (a cooldown sweep) [0..1].
+  float fillAmount() const { return fillAmount_; }
+  void SetFillAmount(float amount) { fillAmount_ = platform::Mathf::Clamp01(amount); }
+
   void PopulateMesh(platform::UiMesh& mesh) override;
   // Hits only inside the outline (the ring's hole too: a finger aimed at its middle means it).
   bool Raycast(platform::Vector2 screenPoint) const override;
+
+private:
+  float fillAmount_ = 1.0f;
 };

@@ -83,7 +83,12 @@ void RegisterInterfaceTypes(platform::AssetRegistry& r) {
   auto circle = r.Component<CircleImage>("CircleImage");
   GraphicFields(circle);
   circle.Field("thickness", &CircleImage::thickness, kNonNegative)
-      .Field("segments", &CircleImage::segments, FieldRange{8, 256});
+      .Field("segments", &CircleImage::segments, FieldRange{8, 256})
+      .Custom("fillAmount", [](const ValueReader& reader, CircleImage& c) {
+        float value = c.fillAmount();
+        platform::ReadValue(reader, value, &kUnit);
+        c.SetFillAmount(value);
+      });
 
   r.Component<EventSystem>("EventSystem")
       .Field("firstSelectedGameObject", &EventSystem::firstSelectedGameObject)

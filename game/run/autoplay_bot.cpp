@@ -11,6 +11,8 @@
 #include "game/progression/progression_controller.h"
 #include "game/run/level.h"
 #include "game/run/threat_controller.h"
+#include "platform/input/input.h"
+#include "platform/ui/ui.h"
 
 using platform::Vector2;
 using platform::Vector3;
@@ -69,6 +71,7 @@ void AutoplayBot::Attach() {
 }
 
 void AutoplayBot::OnRunStateChanged(RunState state) {
+  tapTime_ = 0.0f;
   if (state == RunState::GameplayStart) {
     states_.clear();
     menuPresses_ = 0;
@@ -158,6 +161,12 @@ void AutoplayBot::Update() {
       return;
     case RunState::WaitForInput:
       direction_ = Vector2(0.0f, 1.0f);
+      TapSelectedButton(dt, tapInterval);
+      return;
+    case RunState::DefeatMenu:
+      direction_ = Vector2(0.0f);
+      // A look at the result first, as a player takes one.
+      TapSelectedButton(dt, resultDelay);
       return;
     case RunState::Gameplay:
       if (run != nullptr && run->player) {
@@ -292,4 +301,19 @@ Vector2 AutoplayBot::Dodge(Player& dino, Level* level, const IConsumable* hunted
     }
   }
   return push;
+}
+
+void AutoplayBot::TapSelectedButton(float dt, float wait) {
+  tapTime_ += dt;
+  if (tapTime_ < wait) return;
+  tapTime_ = 0.0f;
+  platform::EventSystem* events = platform::EventSystem::current();
+  platform::GameObject* selected = events != nullptr ? events->currentSelectedGameObject() : nullptr;
+  if (selected == nullptr || !selected->activeInHierarchy()) return;
+  auto* button = selected->GetComponent<platform::Button>();
+  auto* box = selected->GetComponent<platform::RectTransform>();
+  if (button == nullptr || box == nullptr || !button->IsInteractable()) return;
+  platform::ScriptedInput& fingers = platform::Input::Script();
+  const int touch = fingers.BeginTouch(box->ScreenRect().center());
+  fingers.EndTouch(touch, 2);
 }

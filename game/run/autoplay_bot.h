@@ -58,12 +58,18 @@ private:
   static void Tap(platform::Component& button);
   // Sideways out of the line of incoming enemy shots, and away from shooters it is not hunting.
   platform::Vector2 Dodge(Player& dino, Level* level, const IConsumable* hunted);
+  // After `wait` seconds in the state (and every `wait` seconds after), taps the interface's selected button (the
+  // tutorial's or the result screen's continue) where a finger would: on its centre, through the touch input.
+  void TapSelectedButton(float dt, float wait);
 
   platform::Ref<GameController> controller_;
   bool attached_ = false;
   platform::Vector2 direction_{0.0f};
   float menuTime_ = 0.0f;
   int menuPresses_ = 0;  // presses on the menu since the last run started
+  float tapTime_ = 0.0f;
+  float tapInterval = 0.6f;  // seconds between taps on a screen's button
+  float resultDelay = 2.5f;  // seconds on the result screen before continuing
   float repathIn_ = 0.0f;
   std::vector<RunState> states_;
   bool inRun_ = false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/contracts/contracts.h"
+#include "game/run/run_hud.h"
 #include "platform/core/core.h"
 #include "template/game_controller.h"
 
@@ -12,19 +13,6 @@ class LevelController;
 class ScorePopUpController;
 class DinoSettings;
 class ThreatController;
-
-// What the run asks of the in-run HUD; the HUD screen implements it.
-class IRunHud {
-public:
-  virtual ~IRunHud() = default;
-  virtual void UpdateScore(float barFraction) = 0;
-  virtual void SetupVisuals(const DinoSettings& dinoSettings) = 0;
-  virtual void ShowTutorialControlsIfNedded() = 0;
-  virtual void ShowOpeningPrompt() = 0;
-  virtual void HideOpeningPrompt() = 0;
-  // The controls tutorial is open (active and enabled).
-  virtual bool ControlsTutorialOpen() const = 0;
-};
 
 // The label of the size-needed marker.
 class ISizeIndicator {

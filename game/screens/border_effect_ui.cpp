@@ -37,7 +37,8 @@ bool BorderEffectUI::ReevaluateColor(float fillPerc) {
     border->SetColor(color);
   }
   const float opacity = fadeInCurve.Evaluate(fillPerc);
-  if (platform::CanvasGroup* group = canvasGroup.Get(); group != nullptr && !(opacity == 0.0f && group->alpha == 0.0f)) {
+  if (platform::CanvasGroup* group = canvasGroup.Get();
+      group != nullptr && !(opacity == 0.0f && group->alpha == 0.0f)) {
     group->alpha = opacity;
   }
   platform::UiAnimator* pulse = animator.Get();

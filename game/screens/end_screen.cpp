@@ -68,7 +68,8 @@ platform::Routine EndScreen::_Prepare() {
   co_await platform::WaitForSeconds{0.5f};
   const auto* progression =
       gameController != nullptr ? dynamic_cast<ProgressionController*>(gameController->progression.Get()) : nullptr;
-  if (UI_ProgressBar* bar = progressBar.Get()) bar->UpdateScoreBar(progression != nullptr && progression->lastRunIncreasedMaxScore);
+  if (UI_ProgressBar* bar = progressBar.Get())
+    bar->UpdateScoreBar(progression != nullptr && progression->lastRunIncreasedMaxScore);
   const auto* run = dynamic_cast<GameplayController*>(Gameplay());
   if (Korvel::SetTextCore* text = score.Get()) text->SetText(run != nullptr ? run->totalScoreGained : 0);
   if (Korvel::SetTextCore* text = objectsDestroyed.Get()) text->SetText(run != nullptr ? run->Destruction() : 0);

@@ -62,7 +62,8 @@ void HUD::HandleUpdate() {
   if (!gameObject().activeInHierarchy()) return;
   if (ThreatUI* threat = threatUI.Get()) threat->HandleUpdate();
   if (HungerBar* bar = healthBar.Get()) bar->HandleUpdate();
-  if (platform::GameObject* tier = dinoTierObject.Get(); tier != nullptr && tier->activeSelf() && dinoTextTime.IsDone()) {
+  if (platform::GameObject* tier = dinoTierObject.Get();
+      tier != nullptr && tier->activeSelf() && dinoTextTime.IsDone()) {
     tier->SetActive(false);
   }
 }

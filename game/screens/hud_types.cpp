@@ -7,6 +7,7 @@
 #include "game/screens/opening_prompt.h"
 #include "game/screens/pause_screen.h"
 #include "game/screens/size_indicator.h"
+#include "game/screens/star_image.h"
 #include "game/screens/threat_ui.h"
 #include "game/screens/ui_ability.h"
 #include "game/screens/ui_controls_tutorial.h"
@@ -105,7 +106,8 @@ void RegisterPresentation(platform::AssetRegistry& r) {
         .Field("unscaledTime", &FeedbackList::unscaledTime);
     r.Component<FeedbackPlayer>("FeedbackPlayer").Field("feedbacks", &FeedbackPlayer::feedbacks);
   }
-  if (Unbound<Korvel::SafeArea>(r)) r.Component<Korvel::SafeArea>("SafeArea").Field("target", &Korvel::SafeArea::target);
+  if (Unbound<Korvel::SafeArea>(r))
+    r.Component<Korvel::SafeArea>("SafeArea").Field("target", &Korvel::SafeArea::target);
 }
 
 }  // namespace
@@ -151,6 +153,15 @@ void RegisterHudTypes(platform::AssetRegistry& r) {
       .Field("anim", &UI_ScoreMultiplier::anim)
       .Field("hideLength", &UI_ScoreMultiplier::hideLength, kNonNegative);
   r.Component<SizeIndicator>("SizeIndicator").Field("show", &SizeIndicator::show).Field("text", &SizeIndicator::text);
+  r.Component<StarImage>("StarImage")
+      .Custom("color",
+              [](const ValueReader& reader, StarImage& g) {
+                platform::Color value = g.color();
+                platform::ReadValue(reader, value);
+                g.SetColor(value);
+              })
+      .Field("raycastTarget", &platform::Graphic::raycastTarget)
+      .Field("innerRatio", &StarImage::innerRatio, FieldRange{0.05, 1});
   r.Component<ThreatUI>("ThreatUI")
       .Field("stars", &ThreatUI::stars)
       .Field("inactiveStarColor", &ThreatUI::inactiveStarColor)

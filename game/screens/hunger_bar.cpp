@@ -65,7 +65,7 @@ void HungerBar::PlayRefill(bool playFeedback) {
 }
 
 void HungerBar::SetupHead(platform::Color color, const std::string& name) {
-  if (platform::Image* head = dinoHead.Get()) head->SetColor(color);
+  if (platform::Graphic* head = dinoHead.Get()) head->SetColor(color);
   if (Korvel::SetTextCore* label = dinoHeadLabel.Get(); label != nullptr && !name.empty()) {
     label->SetText(name.substr(0, 1));
   }

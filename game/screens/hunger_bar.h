@@ -17,7 +17,7 @@ public:
   platform::Ref<platform::Image> scoreFillbar;  // rush progress
   platform::Ref<platform::GameObject> sizeIndicator;
   platform::Ref<platform::GameObject> maxSize;
-  platform::Ref<platform::Image> dinoHead;
+  platform::Ref<platform::Graphic> dinoHead;
   platform::Ref<Korvel::SetTextCore> dinoHeadLabel;  // the dinosaur's initial on its head
   platform::Ref<platform::FeedbackPlayer> healthRefilled, healthLow, healthSufficient, sizeBarFilled;
   bool isPlayingHealthLow = false;

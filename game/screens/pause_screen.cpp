@@ -73,8 +73,8 @@ void PauseScreen::LeaveRun() {
 
 void PauseScreen::Update() {
   using platform::Input;
-  const bool toggle = Input::GetKeyDown(platform::KeyCode::Escape) ||
-                      Input::GetGamepadButtonDown(platform::GamepadButton::Start);
+  const bool toggle =
+      Input::GetKeyDown(platform::KeyCode::Escape) || Input::GetGamepadButtonDown(platform::GamepadButton::Start);
   if (!toggle) return;
   if (open_) {
     Resume();

@@ -55,7 +55,9 @@ void RegisterWidgets(platform::AssetRegistry& r) {
         .Field("alignment", &Text::alignment)
         .Field("horizontalOverflow", &Text::horizontalOverflow)
         .Field("lineSpacing", &Text::lineSpacing, FieldRange{0.1, 10})
-        .Field("supportRichText", &Text::supportRichText);
+        .Field("supportRichText", &Text::supportRichText)
+        .Field("shadowColor", &Text::shadowColor)
+        .Field("shadowOffset", &Text::shadowOffset);
   }
   if (Unbound<Korvel::SetTextUI>(r)) {
     r.Component<Korvel::SetTextUI>("SetTextUI")

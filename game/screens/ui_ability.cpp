@@ -54,7 +54,7 @@ void UI_Ability::UpdateSpecialMoveCooldown(float progress) {
   Show(specialMoveIconInactive.Get(), !ready);
   Show(cooldown.Get(), !ready);
   const float fill = 1.0f - progress;
-  if (platform::Image* c = cooldown.Get(); c != nullptr && fill != shownFill_) {
+  if (CircleImage* c = cooldown.Get(); c != nullptr && fill != shownFill_) {
     c->SetFillAmount(fill);
     shownFill_ = fill;
   }

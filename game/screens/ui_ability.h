@@ -5,6 +5,7 @@
 #include <string>
 
 #include "framework/ui_kit/ui_kit.h"
+#include "game/input/circle_image.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
 #include "template/game_controller.h"
@@ -16,7 +17,7 @@ public:
   platform::Ref<platform::Button> specialMoveButton;
   platform::Ref<platform::Graphic> specialMoveIcon;
   platform::Ref<platform::Graphic> specialMoveIconInactive;
-  platform::Ref<platform::Image> cooldown;
+  platform::Ref<CircleImage> cooldown;           // the sweep still to wait
   platform::Ref<Korvel::SetTextCore> skillName;  // the move's name under the button
   platform::Ref<platform::ParticleSystem> particles;
   platform::Ref<platform::UiAnimator> anim;

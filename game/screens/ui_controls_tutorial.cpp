@@ -22,6 +22,11 @@ void UI_ControlsTutorial::Open() {
   gameObject().SetActive(true);
   interactionDelay.StartOnce(Settings().controlsInteractionDelay);
   if (platform::GameObject* hint = continueText.Get()) hint->SetActive(false);
+  // Continue takes the selection, so Enter or a gamepad's A close it as a tap does.
+  platform::EventSystem* events = platform::EventSystem::current();
+  if (platform::Button* button = continueButton.Get(); button != nullptr && events != nullptr) {
+    events->SetSelectedGameObject(&button->gameObject());
+  }
 }
 
 void UI_ControlsTutorial::Update() {

@@ -8,7 +8,9 @@ using platform::Vector3;
 
 // The template is drawn at its own size times 1 + startingSize, so the objects' size increases
 // (0.2 for a fence, 1 for a soldier) keep their meaning on a screen-space bar.
-void UI_HealthBar::OnInitialize() { transform().SetLocalScale(Vector3(1.0f + startingSize, 1.0f + startingSize, 1.0f)); }
+void UI_HealthBar::OnInitialize() {
+  transform().SetLocalScale(Vector3(1.0f + startingSize, 1.0f + startingSize, 1.0f));
+}
 
 void UI_HealthBar::SetFill(float fraction) {
   if (platform::Image* image = fillAmount.Get()) image->SetFillAmount(fraction);

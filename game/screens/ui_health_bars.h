@@ -27,7 +27,7 @@ class UI_HealthBarsManager : public TemplatePool<UI_HealthBar>, public IHealthBa
 public:
   IHealthBar* Spawn(BaseObstacle& target) override;
   // The same for any object: the point to follow and how much larger the bar is drawn.
-  UI_HealthBar* Spawn(platform::Transform& location, float sizeIncrease);
+  UI_HealthBar* Spawn(platform::Transform& location, float sizeIncrease) override;
   void Release(IHealthBar* bar) override;
   void HandleUpdate() override;
 

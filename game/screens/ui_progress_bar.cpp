@@ -54,10 +54,12 @@ void UI_ProgressBar::UpdateScoreBar(bool isNewBest) {
   Show(newBest.Get(), isNewBest);
   if (filling_) StopCoroutine(filling_);
   filling_ = {};
+  fillRunning_ = false;
   if (gameObject().activeInHierarchy()) filling_ = StartCoroutine(_Fill());
 }
 
 platform::Routine UI_ProgressBar::_Fill() {
+  fillRunning_ = true;
   if (Korvel::SetTextCore* t = scoreGainedText.Get()) t->SetText(RunScore());
   float current = static_cast<float>(oldProgress) / MilestoneSize(oldMilestonesCompleted);
   const float target = static_cast<float>(newProgress) / MilestoneSize(newMilestonesCompleted);
@@ -75,5 +77,5 @@ platform::Routine UI_ProgressBar::_Fill() {
     if (platform::Image* fill = fillBar.Get()) fill->SetFillAmount(current);
     co_await platform::NextFrame{};
   }
-  filling_ = {};
+  fillRunning_ = false;
 }

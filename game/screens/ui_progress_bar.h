@@ -25,8 +25,11 @@ public:
   void OnDestroy() override;
   void OnProgressionChanged(int oldProgress, int newProgress, int oldMilestonesCompleted, int newMilestonesCompleted);
   void UpdateScoreBar(bool newBest);
-  bool IsFilling() const { return static_cast<bool>(filling_); }
-  void OnDisable() override { filling_ = {}; }
+  bool IsFilling() const { return fillRunning_; }
+  void OnDisable() override {
+    filling_ = {};
+    fillRunning_ = false;
+  }
 
 private:
   ProgressionController* Progression() const;
@@ -35,4 +38,5 @@ private:
   platform::Routine _Fill();
   platform::Ref<ProgressionController> subscribed_;
   platform::Coroutine filling_;
+  bool fillRunning_ = false;  // a routine may end inside the call that starts it
 };

@@ -321,6 +321,14 @@ float Text::preferredHeight() const { return Build(rectTransform().rect().width,
 void Text::PopulateMeshes(std::vector<SubMesh>& out) {
   const Layout layout = ComputeLayout();
   SubMesh glyphs{mainTexture(), {}};
+  if (shadowColor.a > 0.0f) {
+    for (const Layout::Quad& q : layout.quads) {
+      if (q.sprite) continue;
+      Color shade = shadowColor;
+      shade.a *= q.color.a;
+      glyphs.mesh.AddQuad(q.min + shadowOffset, q.max + shadowOffset, q.uvMin, q.uvMax, shade);
+    }
+  }
   for (const Layout::Quad& q : layout.quads) {
     if (q.sprite) {
       if (out.empty() || out.back().texture != q.spriteRef->texture) {

@@ -94,6 +94,10 @@ public:
   VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
   float lineSpacing = 1.0f;
   bool supportRichText = true;
+  // A copy of the glyphs drawn under the text, offset by shadowOffset pixels; none while its
+  // alpha is 0. Keeps light text readable over a bright scene.
+  Color shadowColor{0.0f, 0.0f, 0.0f, 0.0f};
+  Vector2 shadowOffset{3.0f, -4.0f};
 
   const std::string& text() const { return text_; }
   virtual void SetText(std::string value) { text_ = std::move(value); }

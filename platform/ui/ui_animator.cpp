@@ -71,6 +71,12 @@ void UiAnimator::Start() {
   if (current_ < 0 && !states.empty()) Play(states.front().name);
 }
 
+void UiAnimator::OnEnable() {
+  if (current_ < 0 || states.empty()) return;
+  for (auto& [name, set] : triggers_) set = false;
+  Play(states.front().name);
+}
+
 bool UiAnimator::ConditionsHold(const Transition& t) const {
   for (const Condition& c : t.conditions) {
     if (auto b = bools_.find(c.parameter); b != bools_.end()) {

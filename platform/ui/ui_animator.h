@@ -63,6 +63,8 @@ public:
   void Tick(float dt);
 
   void Start() override;
+  // Shown again, it starts over from its entry state, as a widget coming back on screen should.
+  void OnEnable() override;
   void Update() override { Tick(unscaledTime ? Time::UnscaledDeltaTime() : Time::DeltaTime()); }
 
 private:

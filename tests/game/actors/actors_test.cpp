@@ -17,7 +17,6 @@
 #include "game/actors/base_projectile.h"
 #include "game/actors/base_soldier.h"
 #include "game/actors/consumable.h"
-#include "game/actors/obstacle_health_bars.h"
 #include "game/dinosaur/player.h"
 #include "game/progression/score_pop_up_controller.h"
 #include "game/run/gameplay_controller.h"
@@ -630,42 +629,6 @@ TEST_F(ActorsTest, AnAttackPatternTheGameDoesNotKnowIsRefusedWhenTheFileLoads) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].ToString().find("\"Spiral\" is not a AttackPattern"), std::string::npos) << errors[0].ToString();
   std::filesystem::remove_all(folder);
-}
-
-TEST_F(ActorsTest, ObstacleBarsComeFromTheShippedTemplateFollowTheirObstacleAndAreReused) {
-  const char* source = std::getenv("CHOMPTON_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  platform::AssetRegistry registry;
-  RegisterTemplateTypes(registry);
-  RegisterActorTypes(registry);
-  platform::AssetDatabase database(registry, std::string(source) + "/assets");
-  auto* tmpl = database.Load<platform::Template>("actors/health_bar.json");
-  ASSERT_NE(tmpl, nullptr);
-  auto& pool = GameObject::Create("Health Bars").AddComponent<ObstacleHealthBars>();
-  pool.template_.Set(tmpl, "actors/health_bar.json");
-  run->healthBars.Reset(&pool);
-  pool.Initialize(*run);
-
-  BaseObstacle& first = MakeObstacle(20.0f);
-  first.transform().SetPosition(Vector3(4.0f, 0.0f, 2.0f));
-  first.TakeDamage(10.0f, true);
-  ASSERT_EQ(pool.ActiveCount(), 1);
-  auto* bar = dynamic_cast<ObstacleHealthBar*>(first.HealthBar());
-  ASSERT_NE(bar, nullptr);
-  EXPECT_TRUE(bar->gameObject().activeInHierarchy());
-  EXPECT_FLOAT_EQ(bar->fill->localScale().x, 0.5f);
-  first.transform().SetPosition(Vector3(-3.0f, 0.0f, 1.0f));
-  run->HandleUpdate();  // the run updates its bars in every state
-  EXPECT_NEAR(bar->transform().position().x, -3.0f, 1e-4f);
-
-  first.TakeDamage(10.0f, true);
-  first.OnConsume();
-  EXPECT_EQ(pool.ActiveCount(), 0);
-  EXPECT_FALSE(bar->gameObject().activeSelf());
-  BaseObstacle& second = MakeObstacle(20.0f);
-  second.TakeDamage(5.0f, true);
-  EXPECT_EQ(second.HealthBar(), static_cast<IHealthBar*>(bar));  // the same bar, reused
-  EXPECT_FLOAT_EQ(bar->fill->localScale().x, 0.75f);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "game/progression/progression_controller.h"
 #include "game/run/gameplay_controller.h"
 #include "game/run/level.h"
+#include "game/screens/end_screen.h"
 #include "platform/assets/assets.h"
 #include "platform/input/input.h"
 #include "platform/storage/storage.h"
@@ -74,6 +75,8 @@ protected:
     ASSERT_NE(coreAsset, nullptr);
     core = coreAsset->core.get();
     platform::Input::Install();
+    // The controls tutorial holds the first runs until it is dismissed; only its own tests want it.
+    if (!showsTutorial) database_->Load<TutorialSettings>("settings/tutorials.json")->controlsShowCount = 0;
     database_->InstallSceneLoader();
     platform::SceneManager::LoadSceneImmediate("main");
     // A player who answered the consent prompt on an earlier launch: the first run starts at once.
@@ -132,6 +135,16 @@ protected:
 
   Player& Dino() { return *run->player; }
 
+  // After a defeat: waits for the result screen and presses its continue button, as a player
+  // does, then waits for the main menu.
+  bool ContinueToMenu(int limit = 600) {
+    if (!FramesUntil([this] { return controller->CurrentRunState() == RunState::DefeatMenu; }, limit)) return false;
+    auto* end = dynamic_cast<EndScreen*>(controller->uiController->endScreen.Get());
+    if (end == nullptr || !end->closeButton) return false;
+    end->closeButton->onClick.Invoke();
+    return FramesUntil([this] { return controller->CurrentRunState() == RunState::MainMenu; }, 60);
+  }
+
   std::filesystem::path data_;
   std::string assets_;
   std::unique_ptr<platform::AssetRegistry> registry_;
@@ -148,6 +161,8 @@ protected:
   // A POSIX zone for the device ("CET-1" is inside the band that asks for consent); none: the
   // machine's own.
   const char* timeZone = nullptr;
+  // True keeps the shipped controls tutorial on the first runs.
+  bool showsTutorial = false;
   std::vector<RunState> states;
 };
 

@@ -17,7 +17,7 @@ lines = [json.loads(l) for l in sys.argv[1].splitlines() if l.startswith("{")]
 runs = [l for l in lines if "run" in l and l.get("finished", True)]
 assert lines and "frames" in lines[-1] and "simFramesPerSecond" in lines[-1], "no exit line"
 assert runs, "no run finished"
-want = ["GameplayStart", "WaitForInput", "Gameplay", "DefeatEndSequence", "MainMenu"]
+want = ["GameplayStart", "WaitForInput", "Gameplay", "DefeatEndSequence", "DefeatMenu", "MainMenu"]
 for r in runs:
     for key in ("run", "dino", "score", "destroyed", "durationSeconds", "killedByHunger", "states", "specialMoves",
                 "abilityKills", "powerUps"):

@@ -24,9 +24,10 @@ TEST_F(RunTest, FirstLaunchWalksTheRunStatesToDefeatAndBackAndCountsTheRun) {
   const int score = run->totalScoreGained;
   EXPECT_GT(score, 0);
   Dino().LoseHealth(Dino().CurrentHealth() + 10);
-  ASSERT_TRUE(FramesUntil([this] { return controller->CurrentRunState() == RunState::MainMenu; }, 600));
+  ASSERT_TRUE(ContinueToMenu());
   const std::vector<RunState> expected = {RunState::MainMenu, RunState::GameplayStart,     RunState::WaitForInput,
-                                          RunState::Gameplay, RunState::DefeatEndSequence, RunState::MainMenu};
+                                          RunState::Gameplay, RunState::DefeatEndSequence, RunState::DefeatMenu,
+                                          RunState::MainMenu};
   EXPECT_EQ(states, expected);
   EXPECT_EQ(progression->MaxScore(), score);
   EXPECT_EQ(progression->LastScore(), score);
@@ -119,7 +120,7 @@ TEST_F(RunTest, TheNextRunResetsTheCountersAndMakesANewDinosaur) {
   run->IncreaseScore(25);
   Player* first = run->player.Get();
   Dino().LoseHealth(Dino().CurrentHealth() + 10);
-  ASSERT_TRUE(FramesUntil([this] { return controller->CurrentRunState() == RunState::MainMenu; }, 600));
+  ASSERT_TRUE(ContinueToMenu());
   run->StartNewLevel();
   EXPECT_EQ(controller->CurrentRunState(), RunState::GameplayStart);
   EXPECT_EQ(progression->RunsStarted(), 2);

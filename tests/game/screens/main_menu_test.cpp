@@ -65,7 +65,7 @@ protected:
     ASSERT_NO_FATAL_FAILURE(EnterGameplay());
     run->IncreaseScore(gained);
     Dino().LoseHealth(Dino().CurrentHealth() + 10);
-    ASSERT_TRUE(FramesUntil([this] { return controller->CurrentRunState() == RunState::MainMenu; }, 600));
+    ASSERT_TRUE(ContinueToMenu());
     Step(2);
   }
 
@@ -200,7 +200,7 @@ TEST_F(MainMenuTest, ASecondLaunchOpensOnTheMenuWithTheStoredScores) {
 TEST_F(MainMenuTest, ScoresOfZeroAreHidden) {
   ASSERT_NO_FATAL_FAILURE(EnterGameplay());
   Dino().LoseHealth(Dino().CurrentHealth() + 10);  // nothing eaten: the run scored 0
-  ASSERT_TRUE(FramesUntil([this] { return controller->CurrentRunState() == RunState::MainMenu; }, 600));
+  ASSERT_TRUE(ContinueToMenu());
   ASSERT_TRUE(MenuShown());
   EXPECT_FALSE(menu->highscoreText->gameObject().activeSelf());
   EXPECT_FALSE(menu->scoreText->gameObject().activeSelf());

@@ -1,0 +1,131 @@
+// The pause screen on the real game: a paused run stands still (its clock, hunger and enemies),
+// resumes where it was, and a run left from the pause screen ends once, as a defeat does.
+#include <gtest/gtest.h>
+
+#include "game/actors/base_enemy.h"
+#include "game/dinosaur/player_analytics.h"
+#include "game/screens/hud.h"
+#include "game/screens/pause_screen.h"
+#include "tests/game/integration/game_world.h"
+
+namespace {
+
+using game_testing::GameWorld;
+
+// Stands in for the game's analytics service to see the run-ended report.
+class RecordingAnalytics : public IGameAnalytics, public IPlayerAnalytics {
+public:
+  void StartTracking() override {}
+  void SendStartVersion(const std::string&) override {}
+  void UpdatePlayTime(float) override {}
+  void RunEnded(int aScore, int, bool aHunger, int, int, int, int, float) override {
+    ++reports;
+    score = aScore;
+    hunger = aHunger;
+  }
+  int reports = 0;
+  int score = -1;
+  bool hunger = true;
+};
+
+class PauseTest : public GameWorld {
+protected:
+  void SetUp() override {
+    GameWorld::SetUp();
+    if (HasFatalFailure()) return;
+    auto* hud = dynamic_cast<HUD*>(controller->uiController->hud.Get());
+    ASSERT_NE(hud, nullptr);
+    pause = hud->pauseScreen.Get();
+    ASSERT_NE(pause, nullptr);
+    ASSERT_TRUE(pause->pauseButton && pause->resumeButton && pause->leaveButton && pause->panel);
+    controller->analytics = &analytics;
+  }
+  void TearDown() override {
+    if (controller != nullptr) controller->analytics = nullptr;
+    GameWorld::TearDown();
+  }
+
+  PauseScreen* pause = nullptr;
+  RecordingAnalytics analytics;
+};
+
+TEST_F(PauseTest, APausedRunStandsStillAndResumesWhereItWas) {
+  ASSERT_NO_FATAL_FAILURE(EnterGameplay());
+  Frames(30);
+  std::vector<platform::Ref<BaseEnemy>> enemies = run->level->CurrentLevel()->enemies;
+  std::vector<platform::Vector3> where;
+  for (auto& e : enemies) where.push_back(e ? e->transform().position() : platform::Vector3(0.0f));
+  const int health = Dino().CurrentHealth();
+  const float clock = controller->GameTime();
+  const float hungerLeft = Dino().hungerTimer.end - Dino().hungerTimer.CurrentTime();
+
+  pause->pauseButton->onClick.Invoke();
+  ASSERT_TRUE(pause->IsOpen());
+  EXPECT_TRUE(pause->panel->activeSelf());
+  Frames(60 * 30);  // half a minute: hunger would have ticked several times
+  EXPECT_FLOAT_EQ(controller->GameTime(), clock);
+  EXPECT_EQ(Dino().CurrentHealth(), health);
+  EXPECT_NEAR(Dino().hungerTimer.end - Dino().hungerTimer.CurrentTime(), hungerLeft, 1e-4f);
+  for (std::size_t i = 0; i < enemies.size(); ++i) {
+    if (!enemies[i]) continue;
+    EXPECT_EQ(enemies[i]->transform().position(), where[i]) << enemies[i]->gameObject().name();
+  }
+  EXPECT_EQ(controller->CurrentRunState(), RunState::Gameplay);
+
+  pause->resumeButton->onClick.Invoke();
+  EXPECT_FALSE(pause->IsOpen());
+  EXPECT_FALSE(pause->panel->activeSelf());
+  Frames(30);
+  EXPECT_GT(controller->GameTime(), clock);
+  EXPECT_EQ(controller->CurrentRunState(), RunState::Gameplay);
+}
+
+TEST_F(PauseTest, LosingFocusPausesARunButNotTheMenu) {
+  ASSERT_NO_FATAL_FAILURE(EnterGameplay());
+  pause->OnApplicationFocus(false);
+  EXPECT_TRUE(pause->IsOpen());
+  pause->Resume();
+  pause->OnApplicationPause(true);
+  EXPECT_TRUE(pause->IsOpen());
+  pause->Resume();
+  Dino().LoseHealth(Dino().CurrentHealth() + 10);
+  ASSERT_TRUE(ContinueToMenu());
+  pause->OnApplicationFocus(false);
+  EXPECT_FALSE(pause->IsOpen());
+  EXPECT_TRUE(controller->IsRunning());
+}
+
+TEST_F(PauseTest, LeavingAPausedRunEndsItOnceWithTheDefeatsReportAndSave) {
+  ASSERT_NO_FATAL_FAILURE(EnterGameplay());
+  run->IncreaseScore(60);
+  const int score = run->totalScoreGained;
+  ASSERT_GT(score, 0);
+  pause->Pause();
+  pause->leaveButton->onClick.Invoke();
+  pause->leaveButton->onClick.Invoke();  // a second tap on the closing screen
+  EXPECT_FALSE(pause->IsOpen());
+  ASSERT_TRUE(ContinueToMenu());
+  EXPECT_EQ(std::count(states.begin(), states.end(), RunState::DefeatEndSequence), 1);
+  EXPECT_EQ(analytics.reports, 1);
+  EXPECT_EQ(analytics.score, score);
+  EXPECT_FALSE(analytics.hunger);
+  EXPECT_FALSE(Dino().killedByHunger);
+  EXPECT_EQ(progression->LastScore(), score);
+  EXPECT_EQ(progression->MaxScore(), score);
+  EXPECT_TRUE(controller->IsRunning()) << "time runs again after leaving";
+  EXPECT_FLOAT_EQ(platform::Time::TimeScale(), 1.0f);
+}
+
+TEST_F(PauseTest, ARunLeftBeforeItsFirstInputNeverWalksOnIntoGameplay) {
+  ASSERT_TRUE(FramesUntil([this] { return controller->CurrentRunState() == RunState::WaitForInput; }, 600));
+  pause->Pause();
+  pause->LeaveRun();
+  stick->direction = platform::Vector2(0.0f, 1.0f);
+  ASSERT_TRUE(ContinueToMenu());
+  Frames(60);
+  EXPECT_EQ(controller->CurrentRunState(), RunState::MainMenu);
+  EXPECT_EQ(std::count(states.begin(), states.end(), RunState::Gameplay), 0);
+  EXPECT_EQ(analytics.reports, 1);
+}
+
+}  // namespace
