@@ -7,8 +7,8 @@
 
 #include "game/actors/consumable.h"
 #include "game/run/gameplay_controller.h"
-#include "game/run/template_pool.h"
 #include "platform/ui/ui.h"
+#include "template/template_pool.h"
 
 class UI_HealthBar : public GameBehaviour, public IHealthBar {
 public:
