@@ -143,7 +143,7 @@ TEST_F(RunTest, ASelectionOutsideTheRosterRunsTheFirstDinosaurAndAnOverrideWinsO
   };
   for (const Case& c : {Case{settings.DinosAvailable() + 3, -1, 0}, Case{-2, -1, 0}, Case{0, 3, 3}, Case{2, -1, 2}}) {
     Dino().LoseHealth(Dino().CurrentHealth() + 10);
-    ASSERT_TRUE(FramesUntil([this] { return controller->CurrentRunState() == RunState::MainMenu; }, 600));
+    ASSERT_TRUE(ContinueToMenu());
     progression->SetCurrentDinoSelected(c.selected);
     run->dinoOverride = c.override;
     run->StartNewLevel();
