@@ -135,7 +135,7 @@ TEST_F(TownActorsTest, OverTenRunsThePlacedArmyIsBackAtEachStartAndTheEnemyListD
     EXPECT_GT(Town().enemies.size(), listed);
     placed[static_cast<std::size_t>(r) % placed.size()].first->TakeDamage(1000.0f, false);
     Dino().LoseHealth(Dino().CurrentHealth() + 10);
-    ASSERT_TRUE(FramesUntil([this] { return controller->CurrentRunState() == RunState::MainMenu; }, 600));
+    ASSERT_TRUE(ContinueToMenu());
     run->StartNewLevel();
     Frames(2);
     EXPECT_EQ(run->threat->threatLevel, 0);
