@@ -29,7 +29,7 @@ protected:
     ASSERT_NO_FATAL_FAILURE(Wire());
     ASSERT_NO_FATAL_FAILURE(EnterGameplay());
     Dino().LoseHealth(Dino().CurrentHealth() + 10);
-    ASSERT_TRUE(FramesUntil([this] { return controller->CurrentRunState() == RunState::MainMenu; }, 600));
+    ASSERT_TRUE(ContinueToMenu());
     Step(30);
   }
 
