@@ -121,7 +121,12 @@ int main(int argc, char** argv) {
   // Feedback lists burst particles, shake the camera and flash materials through the renderer.
   platform::Feedback::InstallRenderEffects();
   if (!options.headless) {
-    if (!platform::Window::Open())
+    platform::WindowSettings window;
+    if (options.windowWidth > 0) {
+      window.width = options.windowWidth;
+      window.height = options.windowHeight;
+    }
+    if (!platform::Window::Open(window))
       std::fprintf(stderr, "chompton: no window could be opened; running without a picture\n");
     platform::Input::SetWindowEventSink([](const void* event) { platform::Window::ProcessEvent(event); });
   }

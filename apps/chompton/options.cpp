@@ -41,6 +41,7 @@ std::string Usage() {
          "  --screenshot FILE   write a PNG of the last frame (needs a window)\n"
          "  --profile-startup   print one JSON line of start-up phase times (ms) after the first frame\n"
          "  --dino NAME|INDEX   every run uses this dinosaur, unlocked or not\n"
+         "  --window WxH        window size in points, 64..8192 each (default 540x960)\n"
          "  --consent ANSWER    accept or deny: the bot's finger answers the consent prompt so\n"
          "                      (default with --autoplay: accept); an earlier answer is changed\n";
 }
@@ -88,6 +89,15 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       if (!value(o.assetsDir) || o.assetsDir.empty()) return fail("--assets needs a folder");
     } else if (arg == "--screenshot") {
       if (!value(o.screenshot) || o.screenshot.empty()) return fail("--screenshot needs a file name");
+    } else if (arg == "--window") {
+      const std::string bad = "--window takes WIDTHxHEIGHT, each 64..8192: ";
+      if (!value(text)) return fail("--window needs a size such as 1280x720");
+      const std::size_t x = text.find('x');
+      if (x == std::string::npos || !ParseNumber(text.substr(0, x), o.windowWidth) ||
+          !ParseNumber(text.substr(x + 1), o.windowHeight) || o.windowWidth < 64 || o.windowWidth > 8192 ||
+          o.windowHeight < 64 || o.windowHeight > 8192) {
+        return fail(bad + text);
+      }
     } else if (arg == "--dino") {
       if (!value(o.dino) || o.dino.empty()) return fail("--dino needs a name or an index");
     } else if (arg == "--consent") {

@@ -21,6 +21,8 @@ struct Options {
   std::string screenshot;
   bool profileStartup = false;  // print one JSON line of start-up phase times after the first frame
   std::string dino;             // empty: the progression's selection; else a dinosaur's name or index
+  int windowWidth = 0;          // points; 0: the window's default size
+  int windowHeight = 0;         // points
   // "accept" or "deny": a finger answers the consent prompt so; empty: accept with --autoplay
   std::string consent;
 };

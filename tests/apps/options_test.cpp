@@ -7,9 +7,10 @@ using chompton::ParseOptions;
 namespace {
 
 TEST(OptionsTest, ParsesEveryFlag) {
-  const auto r = ParseOptions({"--headless", "--autoplay", "--frames", "120", "--seconds", "2.5", "--seed", "9",
-                               "--data-dir", "/tmp/d", "--assets", "/tmp/a", "--screenshot", "s.png",
-                               "--profile-startup", "--dino", "Rumble", "--consent", "deny"});
+  const auto r = ParseOptions({"--headless",   "--autoplay", "--frames",          "120",    "--seconds", "2.5",
+                               "--seed",       "9",          "--data-dir",        "/tmp/d", "--assets",  "/tmp/a",
+                               "--screenshot", "s.png",      "--profile-startup", "--dino", "Rumble",    "--consent",
+                               "deny",         "--window",   "1280x720"});
   ASSERT_EQ(r.error, "");
   EXPECT_TRUE(r.options.headless);
   EXPECT_TRUE(r.options.autoplay);
@@ -23,6 +24,8 @@ TEST(OptionsTest, ParsesEveryFlag) {
   EXPECT_EQ(r.options.dino, "Rumble");
   EXPECT_EQ(r.options.consent, "deny");
   EXPECT_EQ(ParseOptions({}).options.consent, "");
+  EXPECT_EQ(r.options.windowWidth, 1280);
+  EXPECT_EQ(r.options.windowHeight, 720);
 }
 
 TEST(OptionsTest, DinoIsANameWhateverItsCaseOrAnIndexInsideTheRoster) {
@@ -44,6 +47,11 @@ TEST(OptionsTest, RejectsUnknownAndMalformed) {
       {{"--data-dir"}, "--data-dir needs a folder"},
       {{"--dino"}, "--dino needs a name or an index"},
       {{"--data-dir", ""}, "--data-dir needs a folder"},
+      {{"--window"}, "--window needs a size such as 1280x720"},
+      {{"--window", "1280"}, "--window takes WIDTHxHEIGHT, each 64..8192: 1280"},
+      {{"--window", "63x720"}, "--window takes WIDTHxHEIGHT, each 64..8192: 63x720"},
+      {{"--window", "1280x9000"}, "--window takes WIDTHxHEIGHT, each 64..8192: 1280x9000"},
+      {{"--window", "axb"}, "--window takes WIDTHxHEIGHT, each 64..8192: axb"},
       // Runs that would never end.
       {{"--seconds", "inf"}, "--seconds: more than a year (31536000): inf"},
       {{"--seconds", "1e308"}, "--seconds: more than a year (31536000): 1e308"},
