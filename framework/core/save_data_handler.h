@@ -24,9 +24,15 @@ struct SaveDataWrapper {
   }
 };
 
+class SaveGameManager;
+
 class ISaveDataHandler {
 public:
-  virtual ~ISaveDataHandler() = default;
+  ISaveDataHandler() = default;
+  ISaveDataHandler(const ISaveDataHandler&) = delete;
+  ISaveDataHandler& operator=(const ISaveDataHandler&) = delete;
+  // A handler that goes away first takes itself out of its save manager's list.
+  virtual ~ISaveDataHandler();
   virtual std::string SaveDataKey() const = 0;  // unique among handlers
   virtual int SaveDataVersion() const = 0;
   virtual bool IsDirtySaveData() const = 0;
@@ -37,6 +43,10 @@ public:
   virtual void LoadSaveDataWrapper(const SaveDataWrapper* loaded) = 0;
   // After a restart; loaded may be null.
   virtual void ReloadSaveDataWrapper(const SaveDataWrapper* loaded) = 0;
+
+private:
+  friend class SaveGameManager;
+  SaveGameManager* registeredWith_ = nullptr;  // kept up to date by the manager on both sides
 };
 
 namespace SaveDataExtensions {

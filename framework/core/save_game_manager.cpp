@@ -6,7 +6,20 @@
 
 namespace Korvel {
 
+ISaveDataHandler::~ISaveDataHandler() {
+  if (registeredWith_ != nullptr) registeredWith_->UnregisterSaveGameHandler(*this);
+}
+
+SaveGameManager::~SaveGameManager() {
+  for (auto& [key, handler] : dataHandlers) handler->registeredWith_ = nullptr;
+}
+
 void SaveGameManager::Initialize() { isReloading = false; }
+
+void SaveGameManager::UnregisterSaveGameHandler(ISaveDataHandler& handler) {
+  std::erase_if(dataHandlers, [&handler](const auto& entry) { return entry.second == &handler; });
+  if (handler.registeredWith_ == this) handler.registeredWith_ = nullptr;
+}
 
 ISaveDataHandler* SaveGameManager::FindHandler(const std::string& key) const {
   for (const auto& [name, handler] : dataHandlers) {
@@ -35,9 +48,15 @@ void SaveGameManager::RegisterSaveGameHandler(ISaveDataHandler& handler) {
     DevLog::LogError(key, "RegisterSaveGameHandler not allowed to be called during Reload / ReloadSaveData");
     return;
   }
+  // One manager at a time: a handler registered elsewhere leaves that list first.
+  if (handler.registeredWith_ != nullptr && handler.registeredWith_ != this) {
+    handler.registeredWith_->UnregisterSaveGameHandler(handler);
+  }
+  handler.registeredWith_ = this;
   bool replaced = false;
   for (auto& [name, existing] : dataHandlers) {
     if (name == key) {
+      if (existing != &handler) existing->registeredWith_ = nullptr;
       existing = &handler;
       replaced = true;
     }

@@ -20,6 +20,12 @@ public:
   static constexpr int CurrentVersion = 1;
   static constexpr const char* SAVEKEY_COREVERSION = "CoreVersion";
 
+  SaveGameManager() = default;
+  SaveGameManager(const SaveGameManager&) = delete;
+  SaveGameManager& operator=(const SaveGameManager&) = delete;
+  // The handlers still registered forget this manager.
+  ~SaveGameManager();
+
   SecureStorage secure;
   float autoSaveInterval = 120.0f;  // seconds; 1 or less switches auto-save off
 
@@ -27,6 +33,8 @@ public:
   // Registration during a reload is refused. Once the storage is loaded, the handler's data
   // is loaded (or made) at once.
   void RegisterSaveGameHandler(ISaveDataHandler& handler);
+  // Takes the handler out of the list; its stored entry stays. Nothing when it is not listed.
+  void UnregisterSaveGameHandler(ISaveDataHandler& handler);
   void CreateOrLoadSaveData(bool skipReload = false);
   // One write of the storage with every dirty handler's data. True when the storage holds the
   // save: written now, or already holding it when nothing changed since the last write.

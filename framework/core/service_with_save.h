@@ -56,9 +56,12 @@ public:
     }
     if (state) {
       state->Initialize(*this);
-    } else {
-      DevLog::LogError(this->ServiceKey(), "Unable to deserialize save data!");
+      return;
     }
+    // Without a state the service would stay unusable until the game quits, and nothing would
+    // ever replace the bad entry; a fresh state is written over it at the next save.
+    DevLog::LogError(this->ServiceKey(), "Unable to deserialize save data!");
+    CreateNewSaveData();
   }
 
   // Converts data of an older layout; none by default.

@@ -187,14 +187,47 @@ TEST_F(CoreTest, OlderServiceDataGoesThroughHandleUpgrade) {
     core->OnQuit();
   }
   {
-    // The default HandleUpgrade gives nothing: the state stays absent and that is logged.
+    // The default HandleUpgrade gives nothing: that is logged and the service starts afresh.
     MakeCore();
     auto& v3 = AddCreated<ProgressService>(3);
     core->Initialize();
-    EXPECT_EQ(v3.Live(), nullptr);
+    ASSERT_NE(v3.Live(), nullptr);
+    EXPECT_EQ(v3.Live()->level, 0);
     EXPECT_TRUE(v3.IsDirtySaveData());
-    EXPECT_FALSE(v3.IsInitialized());
+    EXPECT_TRUE(v3.IsInitialized());
     EXPECT_TRUE(Logged("[Progress]: Unable to deserialize save data!"));
+  }
+}
+
+TEST_F(CoreTest, AServiceRecordThatCannotBeReadIsReplacedAtTheNextSave) {
+  struct Case {
+    const char* name;
+    int storedVersion;  // the service reads version 1; a newer one it cannot upgrade from
+    const char* data;
+  };
+  for (const Case& c : {Case{"garbage", 1, "not a record"}, Case{"failed upgrade", 0, "not a record"}}) {
+    SCOPED_TRACE(c.name);
+    MakeCore();
+    core->Initialize();
+    core->save.secure.SetObject("Progress", Korvel::SaveDataWrapper{c.data, c.storedVersion});
+    ASSERT_TRUE(core->save.SaveGame());
+    core->OnQuit();
+
+    MakeCore();
+    auto& progress = AddCreated<ProgressService>();
+    core->Initialize();
+    ASSERT_NE(progress.Live(), nullptr) << "a fresh state instead of none until the game quits";
+    progress.SetLevel(3);
+    ASSERT_TRUE(core->save.SaveGame());
+    core->OnQuit();
+
+    MakeCore();
+    auto& reread = AddCreated<ProgressService>();
+    core->Initialize();
+    ASSERT_NE(reread.Live(), nullptr);
+    EXPECT_EQ(reread.Live()->level, 3);
+    EXPECT_FALSE(reread.IsDirtySaveData()) << "the stored record reads";
+    core->OnQuit();
   }
 }
 

@@ -251,3 +251,30 @@ TEST(JSONStorageTest, OlderLayoutWritersAndReaders) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SaveGameManagerTest, HandlersCanLeaveAndOneDestroyedFirstIsNoLongerCalled) {
+  MakeCore();
+  core->Initialize();
+  TextHandler kept("Kept");
+  kept.dirty = true;
+  core->save.RegisterSaveGameHandler(kept);
+  {
+    TextHandler gone("Gone");
+    gone.dirty = true;
+    core->save.RegisterSaveGameHandler(gone);
+    ASSERT_EQ(core->save.DataHandlers().size(), 2u);
+  }
+  ASSERT_EQ(core->save.DataHandlers().size(), 1u) << "the destroyed handler took itself out";
+  EXPECT_EQ(core->save.FindHandler("Gone"), nullptr);
+  EXPECT_TRUE(core->save.SaveGame()) << "saving after it reads nothing freed (ASan would say so)";
+  core->save.UnregisterSaveGameHandler(kept);
+  EXPECT_TRUE(core->save.DataHandlers().empty());
+  EXPECT_EQ(kept.reads, 1) << "left before the second save";
+  EXPECT_TRUE(core->save.SaveGame());
+  EXPECT_EQ(kept.reads, 1);
+  EXPECT_EQ(core->save.ReadWrapper("Kept"), (SaveDataWrapper{"fresh", 1})) << "its stored entry stays";
+}
+
+}  // namespace
