@@ -183,7 +183,7 @@ void RegisterSelection(platform::AssetRegistry& r) {
       .Field("uiSnappingScrollRect", &UIMainMenu::uiSnappingScrollRect)
       .Field("scrollControl", &UIMainMenu::scrollControl)
       .Field("progressionAnimationSpeed", &UIMainMenu::progressionAnimationSpeed, FieldRange{0.001, 1000})
-      .Field("progressionMovement", &UIMainMenu::progressionMovement)
+      .Field("progressionMovement", &UIMainMenu::progressionMovement, FieldRange{2, 1e6})
       .Field("animationPauseLength", &UIMainMenu::animationPauseLength, FieldRange{0, 60})
       .Field("highscoreText", &UIMainMenu::highscoreText)
       .Field("scoreText", &UIMainMenu::scoreText)

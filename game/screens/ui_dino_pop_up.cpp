@@ -23,11 +23,13 @@ void UIDinoPopUp::OnDestroy() {
   if (platform::Button* b = listenedBackground_.Get()) b->onClick.Remove(this);
 }
 
-void UIDinoPopUp::Open(const DinoSettings* settings) {
+void UIDinoPopUp::Open(const DinoSettings* settings) { Open(settings, GetGameSettings().player.Get()); }
+
+void UIDinoPopUp::Open(const DinoSettings* settings, const CharacterSettings* sizes) {
   gameObject().SetActive(true);
-  if (settings == nullptr) return;
+  if (settings == nullptr || sizes == nullptr) return;
   // A size outside the table (a broken asset) leaves the pop-up empty instead of reading past it.
-  const SizeData* size = GetGameSettings().player ? GetGameSettings().player->GetSizeData(settings->size - 1) : nullptr;
+  const SizeData* size = sizes->GetSizeData(settings->size - 1);
   if (size == nullptr) return;
   if (Korvel::SetTextCore* t = topInfoText.Get()) t->SetText(size->name);
   if (Korvel::SetTextCore* t = infoText.Get()) t->SetText(size->canEat);
@@ -41,12 +43,12 @@ void UIDinoPopUp::Open(const DinoSettings* settings) {
   }
   const bool use[3] = {size->useDino1, size->useDino2, size->useDino3};
   const platform::FileRef* pictures[3] = {&size->dino1, &size->dino2, &size->dino3};
-  const int sizes[3] = {size->dino1Size, size->dino2Size, size->dino3Size};
+  const int enemySizes[3] = {size->dino1Size, size->dino2Size, size->dino3Size};
   for (int i = 0; i < 3; ++i) {
     if (slots[i] == nullptr) continue;
     slots[i]->gameObject().SetActive(use[i]);
     if (!use[i]) continue;
-    const SizeData* enemy = GetGameSettings().player->GetSizeData(sizes[i] - 1);
+    const SizeData* enemy = sizes->GetSizeData(enemySizes[i] - 1);
     slots[i]->Setup(*pictures[i], enemy != nullptr ? enemy->name : std::string());
   }
 }

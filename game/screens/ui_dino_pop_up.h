@@ -7,6 +7,7 @@
 #include "platform/ui/ui.h"
 #include "template/game_controller.h"
 
+class CharacterSettings;
 class DinoSettings;
 
 class UIEnemyInfo : public platform::Component {
@@ -38,6 +39,8 @@ public:
   // every later Close would be refused.
   void OnDisable() override { routine = {}; }
   void Open(const DinoSettings* settings);
+  // With the size table to read the dinosaur's class from (none: the pop-up opens empty).
+  void Open(const DinoSettings* settings, const CharacterSettings* sizes);
   void Close();
   bool IsClosing() const { return static_cast<bool>(routine); }
 

@@ -671,9 +671,14 @@ const AssetRegistry& ValueReader::registry() const { return loader_->db_.registr
 std::string ValueReader::TypeName(std::type_index type) const { return registry().NameOf(type); }
 bool ValueReader::checking() const { return loader_->checking_; }
 
-void ValueCodec<AnimationCurve>::Read(const ValueReader& r, AnimationCurve& out, const FieldRange*) {
+// A range on a curve field bounds its number of keys: a curve that must move says {2, ...}.
+void ValueCodec<AnimationCurve>::Read(const ValueReader& r, AnimationCurve& out, const FieldRange* range) {
   std::vector<Keyframe> keys = out.keys();
   ReadValue(r, keys);
+  if (range != nullptr && static_cast<double>(keys.size()) < range->min) {
+    r.Error("expected a curve of at least " + std::to_string(static_cast<int>(range->min)) + " keys, found " +
+            std::to_string(keys.size()));
+  }
   out = AnimationCurve(std::move(keys));
 }
 

@@ -28,6 +28,7 @@ public:
   Color tint = Colors::Green;
   std::vector<Stat> stats;
   AnimationCurve curve;
+  AnimationCurve easing;  // must move: at least two keys
   AssetRef<TuningSettings> next;
 };
 
@@ -60,6 +61,7 @@ void Register(AssetRegistry& r) {
       .Field("tint", &TuningSettings::tint)
       .Field("stats", &TuningSettings::stats)
       .Field("curve", &TuningSettings::curve)
+      .Field("easing", &TuningSettings::easing, FieldRange{2, 1000})
       .Field("next", &TuningSettings::next);
   r.Component<Mover>("Mover")
       .Field("speed", &Mover::speed, FieldRange{0, 100})
@@ -226,6 +228,8 @@ TEST_F(AssetsTest, BrokenAssetFilesGiveExactMessages) {
       {"{\"$type\": \"TuningSettings\",\n  \"speed\": 1e999}",
        "f.json:2:12: invalid JSON: number overflow parsing '1e999'"},
       {"2e5626333333285262}", "f.json:1:1: invalid JSON: number overflow parsing '2e5626333333285262'"},
+      {R"({"$type": "TuningSettings", "easing": [{"time": 0, "value": 1}]})",
+       R"(f.json: /easing: expected a curve of at least 2 keys, found 1)"},
       {R"({"$type": "Scene", "objects": []})",
        R"(f.json: /objects: expected at least one object node, found an empty array)"},
   };
