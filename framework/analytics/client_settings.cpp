@@ -18,10 +18,11 @@ std::map<std::string, std::string> ReadTextSettings(const AssetEntry& entry, con
   const std::string at = entry.pointer + "/" + member;
   if (!it->is_object()) throw AssetError(entry.file, at, "expected an object");
   for (const auto& [key, value] : it->items()) {
-    if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
-      throw AssetError(entry.file, at + "/" + key, "unknown key");
-    }
-    if (!value.is_string()) throw AssetError(entry.file, at + "/" + key, "expected a text");
+    std::string pointer = at;
+    pointer += '/';
+    pointer += key;
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) throw AssetError(entry.file, pointer, "unknown key");
+    if (!value.is_string()) throw AssetError(entry.file, pointer, "expected a text");
     out[key] = value.get<std::string>();
   }
   return out;

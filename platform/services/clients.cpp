@@ -45,7 +45,7 @@ std::string InstallationId(const std::string& dataFolder) {
   const std::string path = Files::Join(OutboxFolder(dataFolder), "installation_id");
   if (auto text = Files::ReadAll(path); text && text->size() == 36) return *text;
   Files::EnsureFolder(OutboxFolder(dataFolder));
-  const std::string id = NewUuid();
+  std::string id = NewUuid();
   if (!Files::WriteAtomically(path, id)) Logger::Log(LogType::Error, "Services", "cannot store the installation id");
   return id;
 }

@@ -31,7 +31,7 @@ struct ScriptedServer {
   std::thread thread;
   std::atomic<int> requests{0};
   int port = -1;
-  explicit ScriptedServer(std::function<int(int)> statusForRequest) {
+  explicit ScriptedServer(const std::function<int(int)>& statusForRequest) {
     server.Post(R"(.*)", [this, statusForRequest](const httplib::Request&, httplib::Response& res) {
       res.status = statusForRequest(++requests);
     });
