@@ -24,7 +24,8 @@ ConsentGate::ConsentGate(UserConsent::UserConsentService* consent, platform::ser
   self_ = std::make_shared<ConsentGate*>(this);
   std::weak_ptr<ConsentGate*> weak = self_;
   if (consent_ != nullptr) {
-    consent_->ConsentChanged.Add([weak](ConsentTypes type) {
+    consentLifetime_ = consent_->Lifetime();
+    listener_ = consent_->ConsentChanged.Add([weak](ConsentTypes type) {
       if (auto gate = weak.lock(); gate && type == ConsentTypes::GDPR) (*gate)->Sync();
     });
   }
@@ -34,7 +35,9 @@ ConsentGate::ConsentGate(UserConsent::UserConsentService* consent, platform::ser
   });
 }
 
-ConsentGate::~ConsentGate() = default;
+ConsentGate::~ConsentGate() {
+  if (consent_ != nullptr && listener_ != 0 && !consentLifetime_.expired()) consent_->ConsentChanged.Remove(listener_);
+}
 
 ConsentRoute ConsentGate::Route() {
   Sync();

@@ -34,9 +34,11 @@ private:
   UserConsent::UserConsentService* consent_;
   platform::services::OutboxClient& client_;
   std::optional<UserConsent::ConsentStatus> last_;  // none until the first Sync
-  // The listener stays with the consent service (which may be torn down first) and does
-  // nothing once this gate is gone.
+  // The listener does nothing once this gate is gone, and leaves the consent service with the
+  // gate unless the service went first.
   std::shared_ptr<ConsentGate*> self_;
+  std::weak_ptr<const void> consentLifetime_;
+  platform::Event<UserConsent::ConsentTypes>::ListenerId listener_ = 0;
 };
 
 }  // namespace Korvel::Analytics

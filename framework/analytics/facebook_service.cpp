@@ -34,7 +34,13 @@ void FacebookClient::DeactivateApp() {
 
 // --- consent handler ------------------------------------------------------------------------
 
-FacebookConsentHandler::~FacebookConsentHandler() = default;
+FacebookConsentHandler::~FacebookConsentHandler() {
+  // A pending activation listener would otherwise stay on the consent service for the life of
+  // the process; the service may already be gone, which its lifetime tells.
+  if (consentService == nullptr || consentLifetime_.expired()) return;
+  if (changedListener_ != 0) consentService->ConsentChanged.Remove(changedListener_);
+  if (activationListener_ && *activationListener_ != 0) consentService->ConsentChanged.Remove(*activationListener_);
+}
 
 void FacebookConsentHandler::Initialize() {
   consentService = Core::GetService<UserConsent::UserConsentService>();
@@ -44,9 +50,10 @@ void FacebookConsentHandler::Initialize() {
   }
   gate_ = std::make_unique<Analytics::ConsentGate>(consentService, client_.Client());
   if (consentService->IsInitialized()) UpdateAutoLogAppEventsEnabled();
+  consentLifetime_ = consentService->Lifetime();
   self_ = std::make_shared<FacebookConsentHandler*>(this);
   std::weak_ptr<FacebookConsentHandler*> weak = self_;
-  consentService->ConsentChanged.Add([weak](ConsentTypes type) {
+  changedListener_ = consentService->ConsentChanged.Add([weak](ConsentTypes type) {
     if (auto handler = weak.lock()) (*handler)->OnConsentChanged(type);
   });
   if (consentService->GdprAccepted() == ConsentStatus::Accepted) {
@@ -56,11 +63,16 @@ void FacebookConsentHandler::Initialize() {
   // One activation per start: the one-shot listener removes itself after reporting.
   auto* service = consentService;
   auto id = std::make_shared<platform::Event<ConsentTypes>::ListenerId>(0);
-  *id = consentService->ConsentChanged.Add([service, weak, id](ConsentTypes) {
+  std::weak_ptr<platform::Event<ConsentTypes>::ListenerId> weakId = id;
+  *id = consentService->ConsentChanged.Add([service, weak, weakId](ConsentTypes) {
     if (service->GdprAccepted() != ConsentStatus::Accepted) return;
     if (auto handler = weak.lock()) (*handler)->client_.ActivateApp();
-    service->ConsentChanged.Remove(*id);
+    if (auto own = weakId.lock()) {
+      service->ConsentChanged.Remove(*own);
+      *own = 0;
+    }
   });
+  activationListener_ = id;
 }
 
 void FacebookConsentHandler::UpdateAutoLogAppEventsEnabled() {

@@ -60,6 +60,10 @@ private:
   // Listeners stay with the consent service (which may be torn down first) and do nothing
   // once this handler is disposed.
   std::shared_ptr<FacebookConsentHandler*> self_;
+  // Both listeners, the change listener and a pending one-shot activation, leave with Dispose.
+  std::weak_ptr<const void> consentLifetime_;
+  platform::Event<UserConsent::ConsentTypes>::ListenerId changedListener_ = 0;
+  std::shared_ptr<platform::Event<UserConsent::ConsentTypes>::ListenerId> activationListener_;
   std::unique_ptr<Analytics::ConsentGate> gate_;
 };
 

@@ -72,6 +72,9 @@ public:
   void ReloadSaveDataWrapper(const SaveDataWrapper* loaded) override;
 
   platform::Event<ConsentTypes> ConsentChanged;
+  // Expires when this service is destroyed: a listener's owner that may outlive the service
+  // checks it before taking its listeners off ConsentChanged.
+  std::weak_ptr<const void> Lifetime() const { return lifetime_; }
 
 private:
   void RecomputeUnsetConsents();
@@ -81,6 +84,7 @@ private:
   std::vector<ConsentTypes> unsetConsents;
   std::optional<UserConsentSettings> settings;
   bool isInitialized_ = false;
+  std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);
 };
 
 // Makes the consent service from the settings set in the core asset.
