@@ -76,6 +76,15 @@ TEST_F(StorageTest, WritesReachDiskOnlyWhenSaved) {
   EXPECT_TRUE(fs::exists(folder + "/prefs.sqlite3"));
 }
 
+TEST_F(StorageTest, AReadingOnlyViewSeesWhatAWriterCommittedButHasNotFoldedIntoTheFile) {
+  PreferencesStore writer(folder);  // still open: its commits sit in the write-ahead log
+  writer.SetString("answer", "1");
+  ASSERT_TRUE(writer.Save());
+  const PreferencesStore view(folder, PreferencesStore::ReadingOnly{});
+  EXPECT_EQ(view.GetString("answer"), "1");
+  EXPECT_TRUE(view.ReadOnly());
+}
+
 TEST_F(StorageTest, DefaultStoreFollowsTheDataFolder) {
   PreferencesStore::Default().SetInt("x", 1);
   EXPECT_EQ(PreferencesStore::Default().Path(), folder + "/prefs.sqlite3");
