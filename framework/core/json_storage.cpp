@@ -58,8 +58,9 @@ std::optional<JSONStorage::StringDictionary> JSONStorage::DeserializeStringDicti
 
 JSONStorage::WrapperDictionary JSONStorage::ConvertToWrapperDictionary(const StringDictionary& oldStyle) {
   WrapperDictionary result;
-  for (const auto& [key, text] : oldStyle) {
-    SafeJSONExecute([&] { result.emplace_back(key, WrapperFromJson(text)); });
+  // Named pair members rather than a structured binding: clang before 16 cannot capture those.
+  for (const auto& entry : oldStyle) {
+    SafeJSONExecute([&] { result.emplace_back(entry.first, WrapperFromJson(entry.second)); });
   }
   return result;
 }
