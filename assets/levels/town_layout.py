@@ -258,6 +258,30 @@ for r, i, j in outer:
     for _ in range(2):
         place("actors/power_up_crate.json", crate_spot(x + crate_rng.uniform(-16, 16), z + crate_rng.uniform(-16, 16)), 0)
 
+# A fortress stands on cleared ground: houses and trees in its footprint make way.
+FOOTPRINT = {"actors/fortress_tower.json": (3, 3), "actors/fortress_bunker.json": (7, 5)}
+forts = []
+for c in children:
+    if c.get("$template") in FOOTPRINT:
+        w, d = FOOTPRINT[c["$template"]]
+        if c["rotation"][1] in (90, 270):
+            w, d = d, w
+        forts.append((c["position"][0], c["position"][2], w / 2 + 2, d / 2 + 2))
+
+
+def clear_of_forts(c):
+    if not c["name"].startswith(("Building", "Roof", "Trunk", "Crown")):
+        return True
+    size = c["components"][0]["size"]
+    x, z = c["position"][0], c["position"][2]
+    for fx, fz, hw, hd in forts:
+        if abs(x - fx) < hw + size[0] / 2 and abs(z - fz) < hd + size[2] / 2:
+            return False
+    return True
+
+
+children = [c for c in children if clear_of_forts(c)]
+
 level = {"$type": "Template", "root": {
     "name": "Town",
     "components": [{"$type": "Level", "gatherOnLoad": True, "spawnPoint": "#spawn", "visualDistance": 80,

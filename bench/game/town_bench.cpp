@@ -12,12 +12,14 @@
 #include "bench/alloc_counter.h"
 #include "framework/core/core.h"
 #include "game/actors/base_enemy.h"
+#include "game/actors/base_projectile.h"
 #include "game/actors/power_up.h"
 #include "game/dinosaur/player.h"
 #include "game/game_types.h"
 #include "game/run/autoplay_bot.h"
 #include "game/run/gameplay_controller.h"
 #include "game/run/level.h"
+#include "game/run/threat_controller.h"
 #include "platform/assets/assets.h"
 #include "platform/audio/audio.h"
 #include "platform/feedback/feedback.h"
@@ -92,6 +94,11 @@ public:
     bot_->out = nullptr;
     // Warm-up: into the run and past the first allocations of pools and paths.
     for (int i = 0; i < 600 && controller_->CurrentRunState() != RunState::Gameplay; ++i) engine.Frame();
+    // A hot town: the threat at its third level brings waves of soldiers that shoot, so the
+    // measured frames include volleys, flying shots, explosions and the spawned enemies' updates.
+    if (auto* run = dynamic_cast<GameplayController*>(controller_->gameplay.Get())) {
+      if (ThreatController* threat = run->threat.Get()) threat->AddThreatScore(900.0f);
+    }
     engine.RunFrames(300);
   }
   ~Town() {
@@ -113,6 +120,11 @@ public:
       if (const DinoSettings* d = game.GetDinoSettings(i); d != nullptr && d->name == name) return i;
     }
     return -1;
+  }
+  int Spawned() const {
+    auto* run = dynamic_cast<GameplayController*>(controller_->gameplay.Get());
+    const ThreatController* threat = run != nullptr ? run->threat.Get() : nullptr;
+    return threat != nullptr ? static_cast<int>(threat->Spawned().size()) : 0;
   }
   // Keeps the run going: a dinosaur that died is brought back by the bot from the menu.
   int ActiveEnemies() const {
@@ -138,6 +150,7 @@ double todayFrameMicros = 0.0;
 void BM_TownFrame(benchmark::State& state, TownKind kind) {
   Town town(kind);
   platform::Engine& engine = platform::Engine::Instance();
+  const std::int64_t shotsBefore = ProjectilePool::Instance().EnemyShots();
   const std::uint64_t allocsBefore = bench::AllocationCount();
   const double start = CpuMicros();
   std::int64_t frames = 0;
@@ -166,6 +179,8 @@ void BM_TownFrame(benchmark::State& state, TownKind kind) {
   state.counters["allocs_per_gameplay_frame"] =
       gameplayFrames > 0 ? static_cast<double>(gameplayAllocs) / static_cast<double>(gameplayFrames) : 0.0;
   state.counters["active_enemies"] = town.ActiveEnemies();
+  state.counters["enemy_shots"] = static_cast<double>(ProjectilePool::Instance().EnemyShots() - shotsBefore);
+  state.counters["spawned_enemies"] = town.Spawned();
   state.counters["sim_frames_per_second"] =
       benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
   // CHOMPTON_BENCH_ALLOC_TRACE=N: after timing, plays N more frames with the allocation trace
