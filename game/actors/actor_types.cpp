@@ -129,6 +129,7 @@ void RegisterActorTypes(platform::AssetRegistry& r) {
       .Field("anglePerShot", &S::anglePerShot, FieldRange{0, 180})
       .Field("delayPerShot", &S::delayPerShot, kNonNegative)
       .Field("arcTime", &S::arcTime, FieldRange{0, 60})
+      .Field("aimLead", &S::aimLead, FieldRange{0, 1})
       .Field("turret", &S::turret)
       .Field("attackSocket", &S::attackSocket)
       .Field("projectile", &S::projectile)

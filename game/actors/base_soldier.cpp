@@ -29,6 +29,26 @@ float BaseSoldier::DistanceToDino() const {
   return glm::distance(dino->PredatorTransform().position(), transform().position());
 }
 
+void BaseSoldier::TrackDino() {
+  IPredator* dino = Predator();
+  const float dt = platform::Time::DeltaTime();
+  if (dino == nullptr || dt <= 0.0f) return;
+  const Vector3 at = dino->PredatorTransform().position();
+  // A jump (a new run, a teleport) is no motion to lead.
+  if (tracked_ && glm::distance(at, lastDino_) < 5.0f) dinoVelocity_ = Horizontal(at - lastDino_) / dt;
+  lastDino_ = at;
+  tracked_ = true;
+}
+
+Vector3 BaseSoldier::AimPoint(Vector3 from) const {
+  IPredator* dino = Predator();
+  if (dino == nullptr) return from;
+  const Vector3 body = dino->PredatorTransform().position() + Vector3(0.0f, kAimHeight, 0.0f);
+  if (!(aimLead > 0.0f) || !(projectileSpeed > 0.0f)) return body;
+  const float flight = glm::distance(from, body) / projectileSpeed;
+  return body + dinoVelocity_ * (flight * std::min(aimLead, 1.0f));
+}
+
 void BaseSoldier::OnInitialize() {
   BaseEnemy::OnInitialize();
   if (platform::TargetFollower* target = destinationSetter.Get()) {
@@ -67,6 +87,7 @@ void BaseSoldier::HandleUpdate() {
   if (!alive || !gameObject().activeInHierarchy() || !CanCompute()) return;
   BaseEnemy::HandleUpdate();
   if (!alive) return;  // burning can have finished it
+  TrackDino();
   switch (state) {
     case SoldierState::ChasingEnemy:
       HandleChase();
@@ -96,7 +117,8 @@ void BaseSoldier::HandleChase() {
   IPredator* dino = Predator();
   if (dino == nullptr) return;
   if (platform::Transform* t = turret.Get()) {
-    const Vector3 flat = Horizontal(dino->PredatorTransform().position() - transform().position());
+    const Vector3 from = attackSocket ? attackSocket->position() : t->position();
+    const Vector3 flat = Horizontal(AimPoint(from) - t->position());
     if (glm::length(flat) > 1e-4f) t->SetRotation(platform::Quat::LookRotation(glm::normalize(flat)));
   }
   const float d = DistanceToDino();
@@ -189,7 +211,6 @@ void BaseFortress::HandleUpdate() {
   if (!alive || !gameObject().activeInHierarchy() || !CanCompute()) return;
   IPredator* dino = Predator();
   if (dino == nullptr) return;
-  const Vector3 aim = dino->PredatorTransform().position() + Vector3(0.0f, kAimHeight, 0.0f);
   const Vector3 toDino = dino->PredatorTransform().position() - transform().position();
   if (glm::length(toDino) > 1e-4f) {
     const platform::Quaternion facing = platform::Quat::LookRotation(glm::normalize(toDino));
@@ -200,7 +221,7 @@ void BaseFortress::HandleUpdate() {
   for (auto& s : attackSockets) {
     platform::Transform* socket = s.Get();
     if (socket == nullptr) continue;
-    const Vector3 look = aim - socket->position();
+    const Vector3 look = AimPoint(socket->position()) - socket->position();
     if (glm::length(look) > 1e-4f) socket->SetRotation(platform::Quat::LookRotation(glm::normalize(look)));
   }
 }

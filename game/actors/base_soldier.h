@@ -27,6 +27,9 @@ public:
   float delayPerShot = 0.2f;   // seconds between the shots of a rapid volley [>= 0]
   // Seconds an arcing shot takes to land on the dinosaur; 0 fires straight ahead [>= 0].
   float arcTime = 0.0f;
+  // How much of the dinosaur's motion the aim leads: 0 aims where it stands, 1 where it will be
+  // when a straight shot arrives [0, 1].
+  float aimLead = 0.0f;
   platform::Ref<platform::Transform> turret;        // turned horizontally towards the dinosaur
   platform::Ref<platform::Transform> attackSocket;  // where shots appear, and their heading
   platform::TemplateRef<BaseProjectile> projectile;
@@ -53,6 +56,12 @@ protected:
   void Shoot(platform::Transform& socket, float yawDegrees);
   platform::Routine _RapidFire(platform::Ref<platform::Transform> socket);
   float DistanceToDino() const;
+  // Where shots are aimed: the dinosaur's middle, led by its motion.
+  platform::Vector3 AimPoint(platform::Vector3 from) const;
+  void TrackDino();
+  platform::Vector3 dinoVelocity_{0.0f};
+  platform::Vector3 lastDino_{0.0f};
+  bool tracked_ = false;
 
   SoldierState state = SoldierState::Idle;
   Timer fireTimer;
