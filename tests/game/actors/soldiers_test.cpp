@@ -342,3 +342,23 @@ TEST(TrajectoryTest, LaunchVelocitiesReachTheTargetAndDegenerateShotsAreRefused)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SoldiersTest, ARecycledShotFliesFromItsNewSocketInsteadOfBurstingWhereItLastExploded) {
+  Box("Wall", Vector3(0.0f, 1.0f, 3.0f), Vector3(6.0f, 4.0f, 0.5f), ActorLayers::Scenery);
+  ProjectilePool& pool = ProjectilePool::Instance();
+  BaseProjectile* first = pool.Spawn(*bullet, Vector3(0.0f, 1.0f, 0.0f), platform::Quat::Identity);
+  ASSERT_NE(first, nullptr);
+  first->LaunchProjectile(1, 20.0f, 5.0f, 0.0f, false, 0);
+  Frames(30);  // bursts on the wall and goes back to the pool
+  ASSERT_FALSE(first->gameObject().activeSelf());
+  BaseProjectile* second = pool.Spawn(*bullet, Vector3(30.0f, 1.0f, 0.0f), platform::Quat::Identity);
+  ASSERT_EQ(second, first) << "the pool hands the same shot out again";
+  second->LaunchProjectile(1, 20.0f, 5.0f, 0.0f, false, 0);
+  Frames(5);
+  EXPECT_FALSE(second->Exploding()) << "nothing stands between x = 30 and open ground";
+  EXPECT_GT(second->transform().position().z, 1.0f);
+}
+
+}  // namespace
