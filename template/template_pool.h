@@ -23,6 +23,9 @@ class TemplatePool : public GameBehaviour, public IPoolReset {
 public:
   // The template's root must carry a T ("template" in the files).
   platform::TemplateRef<T> template_;
+  // Instances made, switched off, the first time the pool hands one out: set it to the most the
+  // game shows at once, so the pool never grows in the middle of play. [Limit: >= 0] [Units: instances]
+  int preWarm = 0;
 
   void OnInitialize() override {
     ClearActive();
@@ -32,6 +35,7 @@ public:
   // Takes the oldest waiting instance, or makes a new one. The caller places, shows and
   // initializes it.
   T* Activate() {
+    if (!warmed_) PreWarm();
     T* item = nullptr;
     while (!inactive.empty() && item == nullptr) {
       item = inactive.front().Get();  // an instance destroyed with its scene object is skipped
@@ -114,5 +118,17 @@ protected:
   std::deque<platform::Ref<T>> inactive;
 
 private:
+  void PreWarm() {
+    warmed_ = true;
+    active.reserve(static_cast<std::size_t>(std::max(0, preWarm)));
+    for (int made = ActiveCount() + InactiveCount(); made < preWarm; ++made) {
+      T* item = InstantiateTemplate();
+      if (item == nullptr) return;
+      item->gameObject().SetActive(false);
+      inactive.emplace_back(item);
+    }
+  }
+
+  bool warmed_ = false;
   static inline int idCount = -1;
 };

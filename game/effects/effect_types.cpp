@@ -19,6 +19,7 @@ void RegisterEffectTypes(platform::AssetRegistry& r) {
   r.Component<EffectPoolTimedObject>("EffectPoolTimedObject").Field("time", &EffectPoolTimedObject::time, kNonNegative);
   r.Component<EffectPool>("EffectPool")
       .Field("template", &EffectPool::template_)
+      .Field("preWarm", &EffectPool::preWarm)
       .Field("overrideTime", &EffectPool::overrideTime)
       .Field("time", &EffectPool::time, kNonNegative)
       .Field("hideEffectWhenDone", &EffectPool::hideEffectWhenDone)

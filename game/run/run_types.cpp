@@ -86,5 +86,7 @@ void RegisterRunTypes(platform::AssetRegistry& r) {
       .Field("digitHeight", &PopUpText::digitHeight, FieldRange{0.01, 100})
       .Field("stroke", &PopUpText::stroke, FieldRange{0.01, 10});
   r.Component<ScorePopUp>("ScorePopUp").Field("text", &ScorePopUp::text);
-  r.Component<ScorePopUpController>("ScorePopUpController").Field("template", &ScorePopUpController::template_);
+  r.Component<ScorePopUpController>("ScorePopUpController")
+      .Field("template", &ScorePopUpController::template_)
+      .Field("preWarm", &ScorePopUpController::preWarm);
 }

@@ -96,4 +96,18 @@ TEST_F(PoolTest, IdsCountFromZeroPerPoolType) {
   EXPECT_EQ(TokenPool::IDCount(), 1);
 }
 
+TEST_F(PoolTest, APreWarmedPoolMakesItsPeakAtTheFirstHandOutAndGrowsOnlyBeyondIt) {
+  pool->preWarm = 3;
+  EXPECT_EQ(pool->transform().childCount(), 0) << "nothing is made before it is needed";
+  Token* first = pool->Activate();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(pool->ActiveCount(), 1);
+  EXPECT_EQ(pool->InactiveCount(), 2);
+  EXPECT_EQ(pool->transform().childCount(), 3);
+  for (Token* waiting : {pool->Activate(), pool->Activate()}) EXPECT_FALSE(waiting->gameObject().activeSelf());
+  EXPECT_EQ(pool->transform().childCount(), 3);
+  pool->Activate();
+  EXPECT_EQ(pool->transform().childCount(), 4);
+}
+
 }  // namespace

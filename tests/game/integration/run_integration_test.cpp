@@ -159,6 +159,10 @@ TEST_F(RunTest, ASelectionOutsideTheRosterRunsTheFirstDinosaurAndAnOverrideWinsO
 TEST_F(RunTest, ScorePopUpsComeBackFirstInFirstOutAndExpireInTheMenuToo) {
   ScorePopUpController* pops = run->scorePopUps.Get();
   ASSERT_NE(pops, nullptr);
+  // The order of reuse among what was handed out; the instances the scene has made in advance
+  // would queue ahead (the template pool's own tests pin that).
+  EXPECT_GT(pops->preWarm, 0);
+  pops->preWarm = 0;
   ScorePopUp* a = pops->Spawn(platform::Vector3(0.0f), 10, false);
   ScorePopUp* b = pops->Spawn(platform::Vector3(1.0f), 20, false);
   ASSERT_NE(a, nullptr);
