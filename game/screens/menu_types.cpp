@@ -8,6 +8,7 @@
 #include "game/screens/menu_widgets.h"
 #include "game/screens/options_controller.h"
 #include "game/screens/particle_attractor_move.h"
+#include "game/screens/scale_to_fit.h"
 #include "game/screens/scroll_control.h"
 #include "game/screens/ui_dino_entry.h"
 #include "game/screens/ui_dino_pop_up.h"
@@ -198,6 +199,7 @@ void RegisterSelection(platform::AssetRegistry& r) {
 }
 
 void RegisterOptions(platform::AssetRegistry& r) {
+  r.Component<ScaleToFit>("ScaleToFit").Field("designSize", &ScaleToFit::designSize, FieldRange{1, 100000});
   r.Component<OptionsController>("OptionsController");
   r.Component<FrameRateCounter>("FrameRateCounter")
       .Field("options", &FrameRateCounter::options)
@@ -225,6 +227,8 @@ void RegisterOptions(platform::AssetRegistry& r) {
       .Field("fullScreenLabel", &UIOptions::fullScreenLabel)
       .Field("vsyncButton", &UIOptions::vsyncButton)
       .Field("vsyncLabel", &UIOptions::vsyncLabel)
+      .Field("privacyButton", &UIOptions::privacyButton)
+      .Field("privacyLabel", &UIOptions::privacyLabel)
       .Field("resetButton", &UIOptions::resetButton)
       .Field("confirmPanel", &UIOptions::confirmPanel)
       .Field("confirmYes", &UIOptions::confirmYes)

@@ -2,7 +2,13 @@
 
 #include <cmath>
 
+#include "framework/analytics/analytics.h"
+
 namespace {
+
+Korvel::UserConsent::UserConsentService* Consent() {
+  return Korvel::Core::GetService<Korvel::UserConsent::UserConsentService>();
+}
 
 void SetOnOff(Korvel::SetTextCore* label, bool on) {
   if (label != nullptr) label->SetText(on ? "ON" : "OFF");
@@ -39,6 +45,7 @@ void UIOptions::OnInitialize() {
     Listen(frameRateButton.Get(), &UIOptions::ToggleFrameRate);
     Listen(fullScreenButton.Get(), &UIOptions::ToggleFullScreen);
     Listen(vsyncButton.Get(), &UIOptions::ToggleVSync);
+    Listen(privacyButton.Get(), &UIOptions::TogglePrivacy);
     Listen(resetButton.Get(), &UIOptions::AskReset);
     Listen(confirmYes.Get(), &UIOptions::ConfirmReset);
     Listen(confirmNo.Get(), &UIOptions::CancelReset);
@@ -82,6 +89,9 @@ void UIOptions::Refresh() {
   SetOnOff(frameRateLabel.Get(), s.showFrameRate);
   SetOnOff(fullScreenLabel.Get(), s.fullScreen);
   SetOnOff(vsyncLabel.Get(), s.vsync);
+  if (const auto* consent = Consent()) {
+    SetOnOff(privacyLabel.Get(), consent->GdprAccepted() == Korvel::UserConsent::ConsentStatus::Accepted);
+  }
 }
 
 void UIOptions::MusicDown() {
@@ -110,6 +120,15 @@ void UIOptions::ToggleFullScreen() {
 }
 void UIOptions::ToggleVSync() {
   if (OptionsController* o = options.Get()) o->SetVSync(!o->State().vsync);
+}
+
+// The consent service saves a changed answer at once; a withdrawal stops what sends.
+void UIOptions::TogglePrivacy() {
+  auto* consent = Consent();
+  if (consent == nullptr) return;
+  const bool accepted = consent->GdprAccepted() == Korvel::UserConsent::ConsentStatus::Accepted;
+  consent->SetConsentStatus(Korvel::UserConsent::ConsentTypes::GDPR, !accepted);
+  Refresh();
 }
 
 void UIOptions::AskReset() {

@@ -30,6 +30,10 @@ public:
   platform::Ref<Korvel::SetTextCore> fullScreenLabel;
   platform::Ref<platform::Button> vsyncButton;
   platform::Ref<Korvel::SetTextCore> vsyncLabel;
+  // The answer to the question of sharing play data (the analytics consent), changed here at any
+  // time as on the first launch's prompt.
+  platform::Ref<platform::Button> privacyButton;
+  platform::Ref<Korvel::SetTextCore> privacyLabel;
   platform::Ref<platform::Button> resetButton;
   platform::Ref<platform::GameObject> confirmPanel;
   platform::Ref<platform::Button> confirmYes;
@@ -54,6 +58,7 @@ private:
   void ToggleFrameRate();
   void ToggleFullScreen();
   void ToggleVSync();
+  void TogglePrivacy();
   void AskReset();
   void ConfirmReset();
   void CancelReset();

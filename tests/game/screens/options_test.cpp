@@ -112,6 +112,25 @@ TEST_F(OptionsTest, ChangesApplyAtOnceAndSurviveARelaunch) {
   platform::Feedback::SetReducedMotion(false);
 }
 
+TEST_F(OptionsTest, ThePlayDataAnswerCanBeChangedAtAnyTimeAndIsKept) {
+  auto* consent = core->GetService<Korvel::UserConsent::UserConsentService>();
+  ASSERT_NE(consent, nullptr);
+  consent->SetConsentStatus(Korvel::UserConsent::ConsentTypes::GDPR, true);
+  Tap(screen->openButton.Get());
+  EXPECT_EQ(screen->privacyLabel->lastText(), "ON");
+  Tap(screen->privacyButton.Get());
+  EXPECT_EQ(consent->GdprAccepted(), Korvel::UserConsent::ConsentStatus::Denied);
+  EXPECT_EQ(screen->privacyLabel->lastText(), "OFF");
+  Kill();
+  consentAnswered = false;  // the relaunch reads what was stored
+  Launch();
+  ASSERT_NO_FATAL_FAILURE(Wire());
+  Step(3);
+  auto* again = core->GetService<Korvel::UserConsent::UserConsentService>();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->GdprAccepted(), Korvel::UserConsent::ConsentStatus::Denied) << "saved when it changed";
+}
+
 TEST_F(OptionsTest, AConfirmedResetStartsOverAndKeepsConsentAndOptions) {
   auto* consent = core->GetService<Korvel::UserConsent::UserConsentService>();
   ASSERT_NE(consent, nullptr);
