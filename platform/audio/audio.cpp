@@ -209,8 +209,15 @@ private:
     std::string error;
   };
 
-  // Runs on the opening thread: SDL keeps its error text per thread, so it is read there.
+  // Runs on the opening thread: SDL keeps its error text per thread, so it is read there, and the
+  // thread's SDL storage is freed before it ends (SDL frees it by itself only for its own threads).
   static Opening OpenDevice() {
+    Opening result = TryOpenDevice();
+    SDL_TLSCleanup();
+    return result;
+  }
+
+  static Opening TryOpenDevice() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       return {false, std::string("no sound device, playing silently: ") + SDL_GetError()};
     }
