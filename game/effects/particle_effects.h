@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/core/core.h"
-#include "platform/render/particle_system.h"
+#include "platform/render/render.h"
 
 namespace platform {
 class Collision;

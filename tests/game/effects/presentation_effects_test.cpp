@@ -6,7 +6,7 @@
 #include "game/effects/particle_effects.h"
 #include "game/effects/show_hide_effects.h"
 #include "game/effects/stalker.h"
-#include "platform/render/particle_system.h"
+#include "platform/render/render.h"
 #include "tests/support/engine_fixture.h"
 
 namespace {
