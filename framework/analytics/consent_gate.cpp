@@ -52,12 +52,10 @@ void ConsentGate::Sync() {
     client_.SetUploading(true);
   } else if (now == ConsentStatus::Denied) {
     client_.SetUploading(false);
-    // A withdrawn consent takes back everything not yet delivered, held or not.
-    if (last_ == ConsentStatus::Accepted) {
-      client_.ClearOutbox();
-    } else {
-      client_.DiscardHeld();
-    }
+    // Nothing recorded before a denial may go: what waited for the first answer, and what an
+    // earlier consent left undelivered, whether this gate saw that consent withdrawn or the
+    // answer changed while the game was not running.
+    client_.ClearOutbox();
   }
   last_ = now;
 }

@@ -1,7 +1,6 @@
 // How the player's GDPR answer governs an outside client that has no consent calls of its own:
 // while it is Accepted events are sent; before the first answer they wait, held, in the
-// client's outbox; after Denied nothing is recorded, and a change from Accepted to Denied
-// deletes whatever still waits.
+// client's outbox; after Denied nothing is recorded and whatever still waits is deleted.
 #pragma once
 
 #include <memory>
