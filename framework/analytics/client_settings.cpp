@@ -18,6 +18,7 @@ std::map<std::string, std::string> ReadTextSettings(const AssetEntry& entry, con
   const std::string at = entry.pointer + "/" + member;
   if (!it->is_object()) throw AssetError(entry.file, at, "expected an object");
   for (const auto& [key, value] : it->items()) {
+    if (key == kOutboxCapacityKey) continue;
     std::string pointer = at;
     pointer += '/';
     pointer += key;
@@ -26,6 +27,22 @@ std::map<std::string, std::string> ReadTextSettings(const AssetEntry& entry, con
     out[key] = value.get<std::string>();
   }
   return out;
+}
+
+std::size_t ReadOutboxCapacity(const AssetEntry& entry, const std::string& member) {
+  const nlohmann::json root = nlohmann::json::parse(entry.json, nullptr, false);
+  if (root.is_discarded() || !root.is_object()) throw AssetError(entry.file, entry.pointer, "expected an object");
+  auto settings = root.find(member);
+  if (settings == root.end() || !settings->is_object()) return kDefaultOutboxCapacity;
+  auto it = settings->find(kOutboxCapacityKey);
+  if (it == settings->end()) return kDefaultOutboxCapacity;
+  const std::string pointer = entry.pointer + "/" + member + "/" + kOutboxCapacityKey;
+  const bool whole = it->is_number_unsigned() || (it->is_number_integer() && it->get<long long>() >= 0);
+  const auto value = whole ? it->get<unsigned long long>() : 0;
+  if (!whole || value < 1 || value > kMaxOutboxCapacity) {
+    throw AssetError(entry.file, pointer, "expected a whole number of events from 1 to 1000000");
+  }
+  return static_cast<std::size_t>(value);
 }
 
 std::string ClientEndpoint(const std::string& configured) { return platform::services::EndpointOverride(configured); }

@@ -2,6 +2,7 @@
 // creator's entry, and the environment variables that point every client at a local collector.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,10 +11,21 @@
 
 namespace Korvel::Analytics {
 
+// The member of every client's settings object that caps its outbox, and its bounds.
+inline constexpr const char* kOutboxCapacityKey = "outboxCapacity";
+inline constexpr std::size_t kDefaultOutboxCapacity = 1000;
+inline constexpr std::size_t kMaxOutboxCapacity = 1000000;
+
 // The texts of entry[member] (an object); only the listed keys are allowed and each must be a
-// text. A missing member gives an empty map. Problems are AssetErrors naming the pointer.
+// text, apart from "outboxCapacity", which ReadOutboxCapacity reads. A missing member gives an
+// empty map. Problems are AssetErrors naming the pointer.
 std::map<std::string, std::string> ReadTextSettings(const AssetEntry& entry, const std::string& member,
                                                     const std::vector<std::string>& keys);
+
+// entry[member]["outboxCapacity"]: the most events the client's outbox keeps before the oldest
+// are dropped, a whole number [Limit: 1..1000000]; kDefaultOutboxCapacity when it is missing.
+// Anything else is an AssetError naming the pointer.
+std::size_t ReadOutboxCapacity(const AssetEntry& entry, const std::string& member);
 
 // The endpoint a client talks to: CHOMPTON_ANALYTICS_URL when set, else the configured one.
 std::string ClientEndpoint(const std::string& configured);

@@ -19,6 +19,11 @@ services::WireParams ToWire(const EventParameters& data) {
   return out;
 }
 
+services::UploadPolicy Capped(services::UploadPolicy policy, std::size_t capacity) {
+  policy.capacity = capacity;
+  return policy;
+}
+
 std::string TrackedMarkPath(const std::string& dataFolder) {
   return platform::Files::Join(platform::Files::Join(dataFolder, "outbox"), "DeltaDNA.tracked");
 }
@@ -30,7 +35,8 @@ std::string TrackedMarkPath(const std::string& dataFolder) {
 DeltaDnaClient::DeltaDnaClient(const std::string& dataFolder, const DeltaDnaSettings& settings,
                                services::UploadPolicy policy)
     : dataFolder_(dataFolder),
-      client_(dataFolder, {settings.collectUrl, settings.environmentKey, settings.hashSecret}, policy) {
+      client_(dataFolder, {settings.collectUrl, settings.environmentKey, settings.hashSecret},
+              Capped(policy, settings.outboxCapacity)) {
   // The worker runs from the start so held events reach the disk; it uploads only once started.
   client_.Begin();
 }

@@ -3,6 +3,7 @@
 // protocol (platform/services).
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,8 @@ struct DeltaDnaSettings {
   std::string collectUrl;
   std::string environmentKey;
   std::string hashSecret;  // empty: uploads are not hashed
+  // The most events the outbox keeps; beyond it the oldest are dropped and counted.
+  std::size_t outboxCapacity = 1000;
 
   DdnaLogLevel DebugLogLevel() const { return debugLogLevel; }
   DdnaLogLevel ReleaseLogLevel() const { return releaseLogLevel; }
@@ -30,6 +33,7 @@ struct DeltaDnaSettings {
 // cleared, the user forgotten. Its outbox lives in the data folder.
 class DeltaDnaClient {
 public:
+  // The outbox is capped at the settings' outboxCapacity, whatever policy.capacity says.
   DeltaDnaClient(const std::string& dataFolder, const DeltaDnaSettings& settings,
                  platform::services::UploadPolicy policy = {});
   void SetLoggingLevel(DdnaLogLevel level) { logLevel_ = level; }

@@ -14,7 +14,10 @@ constexpr const char* kDeactivateApp = "fb_mobile_deactivate_app";
 
 FacebookClient::FacebookClient(const std::string& dataFolder, const FacebookSettings& settings,
                                platform::services::UploadPolicy policy)
-    : client_(dataFolder, {settings.graphUrl, settings.appId, settings.clientToken}, policy) {}
+    : client_(dataFolder, {settings.graphUrl, settings.appId, settings.clientToken}, [&] {
+        policy.capacity = settings.outboxCapacity;
+        return policy;
+      }()) {}
 
 void FacebookClient::Init(const std::function<void()>& onInitialized) {
   if (!initialized_) {
@@ -100,6 +103,7 @@ void FacebookService::Initialize() {
     resolved.graphUrl = Analytics::ClientEndpoint(settings_.graphUrl);
     resolved.appId = Analytics::ClientIdentifier(settings_.appId);
     resolved.clientToken = Analytics::ClientIdentifier(settings_.clientToken);
+    resolved.outboxCapacity = settings_.outboxCapacity;
     client_ = std::make_unique<FacebookClient>(platform::Application::PersistentDataPath(), resolved);
   }
   if (client_->IsInitialized()) {
@@ -147,6 +151,7 @@ void RegisterFacebookServiceCreator() {
     settings.graphUrl = get("graphUrl");
     settings.appId = get("appId");
     settings.clientToken = get("clientToken");
+    settings.outboxCapacity = Analytics::ReadOutboxCapacity(entry, "settings");
     return std::make_unique<FacebookService>(settings);
   });
 }

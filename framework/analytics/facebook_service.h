@@ -3,6 +3,7 @@
 // app activation and switches the automatic app events, both only under GDPR consent.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@ struct FacebookSettings {
   std::string graphUrl;  // e.g. https://graph.facebook.com/v17.0; empty keeps events queued
   std::string appId;
   std::string clientToken;
+  std::size_t outboxCapacity = 1000;  // events kept in the outbox; the oldest go first
 };
 
 // The client the layer drives: initialised once, reports app events and keeps the automatic
@@ -96,7 +98,8 @@ private:
   std::shared_ptr<FacebookService*> alive_;
 };
 
-// Registers "FacebookService" with its {"settings": {"graphUrl", "appId", "clientToken"}}.
+// Registers "FacebookService" with its {"settings": {"graphUrl", "appId", "clientToken",
+// "outboxCapacity"}}.
 void RegisterFacebookServiceCreator();
 
 }  // namespace Korvel::Facebook

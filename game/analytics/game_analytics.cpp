@@ -109,6 +109,7 @@ void RegisterGameServiceCreators() {
       if (key == "environmentKey") d.environmentKey = value;
       if (key == "hashSecret") d.hashSecret = value;
     }
+    d.outboxCapacity = Korvel::Analytics::ReadOutboxCapacity(entry, "deltaDnaSettings");
     return creator;
   });
 }

@@ -1,6 +1,7 @@
 #include "game/analytics/outside_initializers.h"
 
 #include "framework/core/core.h"
+#include "game/analytics/ad_impression_hooks.h"
 #include "platform/core/core.h"
 
 using Korvel::Analytics::ConsentGate;
@@ -9,7 +10,23 @@ using Korvel::UserConsent::UserConsentService;
 
 namespace {
 constexpr std::chrono::milliseconds kQuitFlush{1500};
+
+// An impression would only be logged: the game shows no ads and reports none.
+ImpressionCallback LogImpression(const char* network) {
+  return [network](const std::string& impression) {
+    Korvel::DevLog::Log("GameAnalytics", std::string("Ad impression from ") + network + ": " + impression);
+  };
 }
+
+void ListenForAdImpressions() {
+  GAAequusIntegration::ListenForImpressions(LogImpression("Aequus"));
+  GAFyberIntegration::ListenForImpressions(LogImpression("Fyber"));
+  GAIronSourceIntegration::ListenForImpressions(LogImpression("IronSource"));
+  GAMaxIntegration::ListenForImpressions(LogImpression("Max"));
+  GAMopubIntegration::ListenForImpressions(LogImpression("Mopub"));
+  GATopOnIntegration::ListenForImpressions(LogImpression("TopOn"));
+}
+}  // namespace
 
 GameAnalyticsInitializer::~GameAnalyticsInitializer() {
   gate_.reset();
@@ -22,9 +39,13 @@ void GameAnalyticsInitializer::Initialize() {
   config.url = Korvel::Analytics::ClientEndpoint(settings_.url);
   config.gameKey = Korvel::Analytics::ClientIdentifier(settings_.gameKey);
   config.secretKey = Korvel::Analytics::DesignSecretKey(settings_.secretKey);
-  client_ = std::make_unique<platform::services::DesignClient>(platform::Application::PersistentDataPath(), config);
+  platform::services::UploadPolicy policy;
+  policy.capacity = settings_.outboxCapacity;
+  client_ =
+      std::make_unique<platform::services::DesignClient>(platform::Application::PersistentDataPath(), config, policy);
   client_->Begin();
   gate_ = std::make_unique<ConsentGate>(Korvel::Core::GetService<UserConsentService>(), *client_);
+  ListenForAdImpressions();
 }
 
 void GameAnalyticsInitializer::Disable() {
@@ -54,8 +75,10 @@ void AdjustInitializer::InitAdjust(const std::string& adjustAppToken) {
   platform::services::AttributionConfig config;
   config.url = Korvel::Analytics::ClientEndpoint(settings_.url);
   config.appToken = adjustAppToken;
-  client_ =
-      std::make_unique<platform::services::AttributionClient>(platform::Application::PersistentDataPath(), config);
+  platform::services::UploadPolicy policy;
+  policy.capacity = settings_.outboxCapacity;
+  client_ = std::make_unique<platform::services::AttributionClient>(platform::Application::PersistentDataPath(), config,
+                                                                    policy);
   client_->Begin();
   gate_ = std::make_unique<ConsentGate>(Korvel::Core::GetService<UserConsentService>(), *client_);
   self_ = std::make_shared<AdjustInitializer*>(this);
@@ -80,6 +103,7 @@ void RegisterOutsideInitializers() {
     if (auto it = texts.find("url"); it != texts.end()) s.url = it->second;
     if (auto it = texts.find("gameKey"); it != texts.end()) s.gameKey = it->second;
     if (auto it = texts.find("secretKey"); it != texts.end()) s.secretKey = it->second;
+    s.outboxCapacity = Korvel::Analytics::ReadOutboxCapacity(entry, "settings");
     return std::make_unique<GameAnalyticsInitializer>(s);
   });
   Korvel::ServiceCreatorRegistry::Register("AdjustInitializer", [](const Korvel::AssetEntry& entry) {
@@ -94,6 +118,7 @@ void RegisterOutsideInitializers() {
       }
       s.appToken = token;
     }
+    s.outboxCapacity = Korvel::Analytics::ReadOutboxCapacity(entry, "settings");
     return std::make_unique<AdjustInitializer>(s);
   });
 }

@@ -4,6 +4,7 @@
 // gate: sent when Accepted, held until the first answer, dropped when Denied.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -13,7 +14,8 @@
 struct GameAnalyticsSettings {
   std::string url;  // e.g. https://api.gameanalytics.com; empty keeps events queued
   std::string gameKey;
-  std::string secretKey;  // also CHOMPTON_GAMEANALYTICS_SECRET; never shipped in the assets
+  std::string secretKey;              // also CHOMPTON_GAMEANALYTICS_SECRET; never shipped in the assets
+  std::size_t outboxCapacity = 1000;  // events kept in the outbox; the oldest go first
 };
 
 class GameAnalyticsInitializer : public Korvel::ServiceCreator, public Korvel::ITarpService {
@@ -40,6 +42,7 @@ private:
 struct AdjustSettings {
   std::string url;                        // e.g. https://s2s.adjust.com; empty keeps sessions queued
   std::string appToken = "q4tm0rvx2kd9";  // 12 lowercase letters and digits, issued by the service
+  std::size_t outboxCapacity = 1000;      // sessions kept in the outbox; the oldest go first
 };
 
 class AdjustInitializer : public Korvel::ServiceCreator, public Korvel::ITarpService {

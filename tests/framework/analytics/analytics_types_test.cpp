@@ -49,4 +49,38 @@ TEST_F(AnalyticsTypesTest, MistakesInTheEntriesNameTheirPlace) {
   EXPECT_FALSE(ReadAnalyticsSettings(entry).logAnalyticsEvents);
 }
 
+TEST_F(AnalyticsTypesTest, AnOutboxCapacityIsAWholeNumberOfEventsFromOneToAMillion) {
+  const struct {
+    const char* settings;
+    std::size_t expected;  // 0: refused
+  } table[] = {
+      {R"({"url":""})", kDefaultOutboxCapacity},
+      {R"({"url":"","outboxCapacity":100})", 100},
+      {R"({"outboxCapacity":1})", 1},
+      {R"({"outboxCapacity":1000000})", 1000000},
+      {R"({"outboxCapacity":0})", 0},
+      {R"({"outboxCapacity":-5})", 0},
+      {R"({"outboxCapacity":1000001})", 0},
+      {R"({"outboxCapacity":100.0})", 0},
+      {R"({"outboxCapacity":"100"})", 0},
+  };
+  for (const auto& row : table) {
+    const Korvel::AssetEntry entry{"X", std::string(R"({"type":"X","settings":)") + row.settings + "}", "core.json",
+                                   "/serviceCreators/2"};
+    // The capacity is not one of the texts, and no text reader trips over it.
+    EXPECT_NO_THROW(ReadTextSettings(entry, "settings", {"url"})) << row.settings;
+    if (row.expected != 0) {
+      EXPECT_EQ(ReadOutboxCapacity(entry, "settings"), row.expected) << row.settings;
+      continue;
+    }
+    try {
+      ReadOutboxCapacity(entry, "settings");
+      ADD_FAILURE() << row.settings << " was accepted";
+    } catch (const Korvel::AssetError& e) {
+      EXPECT_NE(std::string(e.what()).find("/serviceCreators/2/settings/outboxCapacity"), std::string::npos)
+          << e.what();
+    }
+  }
+}
+
 }  // namespace

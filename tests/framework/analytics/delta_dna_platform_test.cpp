@@ -38,6 +38,7 @@ protected:
     auto settings = std::make_shared<DeltaDnaSettings>();
     settings->collectUrl = "http://127.0.0.1:" + std::to_string(port);
     settings->environmentKey = "env";
+    settings->outboxCapacity = capacity;
     services::UploadPolicy fast;
     fast.flushInterval = 20ms;
     fast.retryBase = 10ms;
@@ -67,6 +68,7 @@ protected:
 
   std::unique_ptr<services::Collector> collector;
   int port = 0;
+  std::size_t capacity = 1000;
   DeltaDnaAnalyticsPlatform* ddna = nullptr;
 };
 
@@ -118,6 +120,31 @@ TEST_F(DeltaDnaTest, WithdrawingConsentClearsWhatWaitsAndForgetsTheUserOnce) {
   Launch();  // still denied: nothing more, no second forget-me
   Flush();
   EXPECT_EQ(Received(), (std::vector<std::string>{"ddnaForgetMe"}));
+}
+
+TEST_F(DeltaDnaTest, WithTheCapAtOneHundredFiveHundredQueuedEventsDropTheOldestFourHundred) {
+  capacity = 100;
+  collector.reset();  // the service is down while the events queue
+  Launch();
+  consent->SetConsentStatus(ConsentTypes::GDPR, true);
+  for (int i = 0; i < 500; ++i) analytics->SendCustomEvent("runEnded", {{"score", std::int32_t{i}}});
+  ddna->Client()->Client().Flush(1s);
+  const auto counts = ddna->Client()->Client().Counts();
+  EXPECT_EQ(counts.waiting, 100);
+  EXPECT_EQ(counts.dropped, 400);
+  Quit();
+
+  StartCollector();
+  Launch();  // a relaunch with the service back: the newest hundred arrive, once each
+  Flush();
+  const auto events = collector->Events();
+  ASSERT_EQ(events.size(), 100u);
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const std::string score = "\"score\":" + std::to_string(400 + i) + ",";
+    EXPECT_NE(events[i].body.find(score), std::string::npos) << events[i].body;
+  }
+  EXPECT_EQ(collector->RepeatCount(), 0);
+  EXPECT_EQ(ddna->Client()->Client().Counts().dropped, 400);
 }
 
 TEST_F(DeltaDnaTest, APurchaseIsRecordedAsATransactionWithTheStoreAndRoundedAmount) {
