@@ -123,6 +123,39 @@ TEST_F(ConsentPromptTest, KeysAndTheBotCannotStartARunUnderThePrompt) {
   EXPECT_EQ(progression->RunsStarted(), 0);
 }
 
+TEST_F(ConsentPromptTest, OnPhoneAndDesktopScreensThePromptIsWholeAndAnswersToTouch) {
+  const struct { int width, height; } screens[] = {{540, 960}, {1280, 720}, {1920, 1080}};
+  struct ScreenBack {
+    ~ScreenBack() { platform::UiScreen::Reset(); }
+  } screenBack;
+  for (const auto& screen : screens) {
+    SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
+    platform::UiScreen::SetSize(screen.width, screen.height);
+    Step(2);
+    ASSERT_TRUE(Shown());
+    const platform::Transform* panel = prompt->toggle->transform().parent();  // the prompt's card
+    ASSERT_NE(panel, nullptr);
+    const platform::Rect whole{0.0f, 0.0f, static_cast<float>(screen.width), static_cast<float>(screen.height)};
+    // Everything the player reads or presses lies on the screen, the accept button included once
+    // it shows.
+    TapOn(prompt->toggle.Get());
+    ASSERT_TRUE(AcceptShown());
+    const platform::Component* parts[] = {panel, prompt->toggle.Get(), prompt->accept.Get(), prompt->decline.Get(),
+                                          prompt->consentText.Get()};
+    for (const platform::Component* part : parts) {
+      const platform::Rect at = part->GetComponent<platform::RectTransform>()->ScreenRect();
+      EXPECT_TRUE(whole.Contains(at.min()) && whole.Contains(at.max()))
+          << part->gameObject().name() << " at " << at.x << "," << at.y << " size " << at.width << "x" << at.height;
+    }
+    TapOn(prompt->toggle.Get());
+    ASSERT_FALSE(AcceptShown());
+  }
+  // The taps land where the scaled widgets are drawn.
+  TapOn(prompt->toggle.Get());
+  TapOn(prompt->accept.Get());
+  EXPECT_EQ(consent->GdprAccepted(), ConsentStatus::Accepted);
+}
+
 TEST(GdprTimezone, WholeHoursOfTheOffsetFromMinusOneToThreeNeedThePrompt) {
   const struct {
     std::int64_t offset;
