@@ -33,6 +33,38 @@ store-is-a-folder|mkdir prefs.sqlite3 && touch prefs.sqlite3/keep|1|cannot open 
 another-programs-database|python3 -c "import sqlite3; c = sqlite3.connect('prefs.sqlite3'); c.execute('create table prefs (a, b)'); c.execute('insert into prefs values (1, 2)'); c.commit()"|1|not a preferences store: its table prefs has the columns a, b
 CASES
 
+# A folder that cannot be written and holds no store yet: nothing to play from, nothing made.
+data="$root/folder-cannot-be-written"
+mkdir -p "$data"
+chmod a-w "$data"
+if touch "$data/probe" 2>/dev/null; then
+  rm -f "$data/probe"
+  chattr +i "$data" 2>/dev/null || { echo "folder-cannot-be-written: cannot make a read-only folder here; case skipped"; data=; }
+fi
+if [ -n "$data" ]; then
+  err=$(timeout 120 "$game" --headless --frames 30 --data-dir "$data" 2>&1 >/dev/null); got=$?
+  [ $got -eq 1 ] || { echo "folder-cannot-be-written: exit $got, expected 1: $err"; fail=1; }
+  grep -qF "cannot open the preferences store" <<<"$err" || { echo "folder-cannot-be-written: no reason: $err"; fail=1; }
+  grep -q "terminate called" <<<"$err" && { echo "folder-cannot-be-written: aborted"; fail=1; }
+  [ -z "$(ls -A "$data")" ] || { echo "folder-cannot-be-written: files appeared: $(ls -A "$data")"; fail=1; }
+  chattr -i "$data" 2>/dev/null
+  chmod u+w "$data"
+fi
+
+# A full disk, played by a file size limit below the store's own size: the store's side files
+# cannot be made. The game stops with the reason; the saves in the store are as they were.
+data="$root/full-disk"
+cp -r "$seed" "$data"
+rm -rf "$data/logs"
+before=$(md5sum <"$data/prefs.sqlite3")
+err=$(trap '' XFSZ; ulimit -f 8; timeout 120 "$game" --headless --frames 30 --data-dir "$data" 2>&1 >/dev/null); got=$?
+[ $got -eq 1 ] || { echo "full-disk: exit $got, expected 1: $err"; fail=1; }
+grep -qF "cannot open the preferences store" <<<"$err" || { echo "full-disk: no reason: $err"; fail=1; }
+grep -q "terminate called" <<<"$err" && { echo "full-disk: aborted"; fail=1; }
+[ "$(md5sum <"$data/prefs.sqlite3")" = "$before" ] || { echo "full-disk: the store changed"; fail=1; }
+# With room again the same folder plays on from the save it had.
+"$game" --headless --frames 30 --data-dir "$data" >/dev/null 2>&1 || { echo "full-disk: the game failed with room again"; fail=1; }
+
 # Read-only: chmod is enough for a normal user; root needs the immutable flag.
 data="$root/read-only"
 cp -r "$seed" "$data"

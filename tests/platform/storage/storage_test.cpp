@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/core/core.h"
 
@@ -124,6 +127,44 @@ TEST_F(StorageTest, AStoreThatCannotBeOpenedIsLeftInPlace) {
   EXPECT_TRUE(fs::is_directory(folder + "/prefs.sqlite3"));
   EXPECT_FALSE(fs::exists(folder + "/prefs.sqlite3.corrupt-1"));
   EXPECT_TRUE(errors.empty());
+}
+
+// Another program's sound database in the store's place is not ours to change or move aside:
+// opening it fails with what it holds, and its bytes stay as they were (no table, no journal added).
+TEST_F(StorageTest, AnotherProgramsDatabaseIsRefusedUntouched) {
+  struct Case {
+    const char* name;
+    const char* schema;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"tables of its own", "CREATE TABLE scores (who, points)", "not a preferences store: it holds the tables scores"},
+      {"a prefs table with other columns", "CREATE TABLE prefs (a, b)",
+       "not a preferences store: its table prefs has the columns a, b"},
+      {"our table beside others", "CREATE TABLE prefs (key, value); CREATE TABLE extra (x)",
+       "not a preferences store: it holds the tables extra"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string path = folder + "/prefs.sqlite3";
+    const std::string script = std::string("import sqlite3, sys; db = sqlite3.connect(sys.argv[1]); ") +
+                               "db.executescript(sys.argv[2]); db.commit()";
+    ASSERT_EQ(std::system(("python3 -c '" + script + "' '" + path + "' '" + c.schema + "'").c_str()), 0) << c.name;
+    std::ifstream in(path, std::ios::binary);
+    const std::string before(std::istreambuf_iterator<char>(in), {});
+    try {
+      PreferencesStore store(folder);
+      ADD_FAILURE() << c.name << ": opened";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << c.name << ": " << e.what();
+    }
+    std::ifstream after(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), {}), before) << c.name;
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"prefs.sqlite3"}) << c.name;
+  }
 }
 
 TEST_F(StorageTest, DamagedPagesInsideARealDatabaseAreCaught) {
