@@ -50,6 +50,11 @@ bool TakeValue(const std::vector<std::string>& args, std::size_t& i, std::string
     std::fprintf(stderr, "chompton-tool analytics: %s needs a value\n", args[i].c_str());
     return false;
   }
+  if (args[i + 1].empty()) {
+    // An empty folder or file name would quietly fall back to the working directory.
+    std::fprintf(stderr, "chompton-tool analytics: %s needs a value, not an empty text\n", args[i].c_str());
+    return false;
+  }
   out = args[++i];
   return true;
 }

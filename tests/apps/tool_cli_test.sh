@@ -22,6 +22,8 @@ done <<CASES
 --iterations needs a whole number in [0, 1000000000]|save torture --iterations 9223372036854775808 --data-dir '$data' --assets '$assets'
 --iterations needs a whole number in [0, 1000000000]|save torture --iterations 1000000001 --data-dir '$data' --assets '$assets'
 --iterations needs a whole number in [0, 1000000000]|save torture --iterations -1 --data-dir '$data' --assets '$assets'
+--data-dir needs a value, not an empty text|analytics outbox --data-dir ''
+--db needs a value, not an empty text|analytics serve --port 0 --db '' --secret s
 is larger than 8 MiB, which no save is; nothing was written|save import /dev/zero --data-dir '$data' --assets '$assets'
 CASES
 
