@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -34,6 +35,7 @@ TEST(SaveCrash, SurvivesSigkillAtAnyMoment) {
   std::mt19937 random(12345);
   long lastCounter = -1;
   int killedWhileRunning = 0;
+  useconds_t latest = 120000;
   for (int round = 0; round < 24; ++round) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -42,8 +44,10 @@ TEST(SaveCrash, SurvivesSigkillAtAnyMoment) {
               "--assets", SecureStorage::AssetsFolder().c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    // The moment of the kill: from start-up to well into the saving loop.
-    ::usleep(std::uniform_int_distribution<useconds_t>(5000, 120000)(random));
+    // The moment of the kill: from start-up to well into the saving loop. Until a save has been
+    // seen the window widens, so a slow start (a loaded machine, a sanitizer build) still reaches it.
+    if (lastCounter <= 0 && round > 0) latest = std::min<useconds_t>(latest * 2, 4000000);
+    ::usleep(std::uniform_int_distribution<useconds_t>(5000, latest)(random));
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
