@@ -156,6 +156,34 @@ TEST_F(ConsentPromptTest, OnPhoneAndDesktopScreensThePromptIsWholeAndAnswersToTo
   EXPECT_EQ(consent->GdprAccepted(), ConsentStatus::Accepted);
 }
 
+TEST_F(ConsentPromptTest, TappingALinkOfTheShippedTextOpensItsHttpsAddressAndAnswersNothing) {
+  Step(2);
+  ASSERT_TRUE(Shown());
+  std::vector<std::string> opened;
+  prompt->hyperlink->urlOpener = [&opened](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  };
+  auto* text = dynamic_cast<platform::RichText*>(prompt->consentText.Get());
+  ASSERT_NE(text, nullptr);
+  const auto links = text->linkInfo();
+  ASSERT_EQ(links.size(), 2u) << "the privacy policy and the terms of use";
+  for (const auto& link : links) {
+    ASSERT_FALSE(link.boxes.empty());
+    const platform::Vector2 at(text->transform().TransformPoint(platform::Vector3(link.boxes[0].center(), 0.0f)));
+    touches->Touch(1, at, UiTouch::Phase::Began);
+    Step();
+    touches->Touch(1, at, UiTouch::Phase::Ended);
+    Step();
+  }
+  EXPECT_EQ(opened, (std::vector<std::string>{links[0].id, links[1].id}));
+  for (const std::string& url : opened) EXPECT_TRUE(Korvel::OpenHyperlinks::IsHttpsAddress(url)) << url;
+  // Reading the policy is no answer: the prompt stays and no run starts.
+  EXPECT_TRUE(Shown());
+  EXPECT_EQ(consent->GdprAccepted(), ConsentStatus::Undefined);
+  EXPECT_EQ(progression->RunsStarted(), 0);
+}
+
 TEST(GdprTimezone, WholeHoursOfTheOffsetFromMinusOneToThreeNeedThePrompt) {
   const struct {
     std::int64_t offset;
