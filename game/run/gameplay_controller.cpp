@@ -58,7 +58,24 @@ float GameplayController::RunDuration() const {
   return (gameController != nullptr ? gameController->GameTime() : 0.0f) - runStart;
 }
 
+// The screens plug into the run, the dinosaur and the actors through small interfaces; one that
+// nothing implements is said once at start-up, by name, instead of each call skipping quietly.
+void GameplayController::ReportUnwiredSeams() const {
+  UIController* ui = UI();
+  GameBehaviour* hud = ui != nullptr ? ui->hud.Get() : nullptr;
+  const auto unwired = [this](const char* seam, const char* what) {
+    Korvel::DevLog::LogWarning(this, "HUD", platform::Format("Seam {0} is not wired: {1}.", seam, what));
+  };
+  if (dynamic_cast<IRunHud*>(hud) == nullptr) unwired("IRunHud", "no score, rush bar, opening prompt or tutorial");
+  if (dynamic_cast<IPlayerHud*>(hud) == nullptr) unwired("IPlayerHud", "no hunger warning or special-move cooldown");
+  if (dynamic_cast<IDinoTextHud*>(hud) == nullptr) unwired("IDinoTextHud", "no size hint over too-big prey");
+  if (dynamic_cast<IHealthBarPool*>(healthBars.Get()) == nullptr) {
+    unwired("IHealthBarPool", "no health bars over damaged objects");
+  }
+}
+
 void GameplayController::OnInitialize() {
+  ReportUnwiredSeams();
   for (const LayerCollision& pair : settings().ignoreLayerCollisions) {
     platform::Physics::IgnoreLayerCollision(pair.layerA, pair.layerB, true);
   }

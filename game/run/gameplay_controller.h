@@ -97,6 +97,7 @@ public:
 private:
   const GameplaySettings& settings() const;
   IRunHud* Hud() const;
+  void ReportUnwiredSeams() const;
   void PlayerChangedHealth(int health);
   void ScoreMultiplierChanged(float multiplier);
   platform::Routine _StartNewLevel();

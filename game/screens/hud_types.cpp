@@ -12,6 +12,7 @@
 #include "game/screens/ui_ability.h"
 #include "game/screens/ui_controls_tutorial.h"
 #include "game/screens/ui_health_bars.h"
+#include "game/screens/ui_options.h"
 #include "game/screens/ui_progress_bar.h"
 #include "game/screens/ui_score_multiplier.h"
 #include "platform/feedback/feedback.h"
@@ -197,6 +198,8 @@ void RegisterHudTypes(platform::AssetRegistry& r) {
       .Field("pauseButton", &PauseScreen::pauseButton)
       .Field("resumeButton", &PauseScreen::resumeButton)
       .Field("leaveButton", &PauseScreen::leaveButton)
+      .Field("optionsButton", &PauseScreen::optionsButton)
+      .Field("options", &PauseScreen::options)
       .Field("panel", &PauseScreen::panel);
   r.Component<UI_HealthBar>("UI_HealthBar")
       .Field("fillAmount", &UI_HealthBar::fillAmount)

@@ -1,6 +1,7 @@
 #include "game/screens/pause_screen.h"
 
 #include "game/run/gameplay_controller.h"
+#include "game/screens/ui_options.h"
 #include "platform/input/input.h"
 
 void PauseScreen::Listen(const platform::Ref<Korvel::SmartButton>& button, void (PauseScreen::*handler)(),
@@ -16,6 +17,17 @@ void PauseScreen::OnInitialize() {
   Listen(pauseButton, &PauseScreen::Pause, listenedPause_);
   Listen(resumeButton, &PauseScreen::Resume, listenedResume_);
   Listen(leaveButton, &PauseScreen::LeaveRun, listenedLeave_);
+  Listen(optionsButton, &PauseScreen::OpenOptions, listenedOptions_);
+  if (UIOptions* o = options.Get(); o != nullptr && listenedOptionsScreen_.Get() != o) {
+    if (UIOptions* old = listenedOptionsScreen_.Get()) old->onClosed.Remove(this);
+    o->onClosed.Add(this, &PauseScreen::OnOptionsClosed);
+    listenedOptionsScreen_.Reset(o);
+  }
+  if (optionsButton.Get() != nullptr && options.Get() == nullptr) {
+    Korvel::DevLog::LogWarning(this, "HUD",
+                               "The pause screen has an options button but no options screen: the button is hidden.");
+    optionsButton->gameObject().SetActive(false);
+  }
   if (gameController != nullptr && subscribed_.Get() != gameController) {
     if (GameController* old = subscribed_.Get()) old->OnRunStateChanged.Remove(this);
     gameController->OnRunStateChanged.Add(this, &PauseScreen::OnRunStateChanged);
@@ -26,9 +38,10 @@ void PauseScreen::OnInitialize() {
 
 void PauseScreen::OnDestroy() {
   if (GameController* c = subscribed_.Get()) c->OnRunStateChanged.Remove(this);
-  for (auto* listened : {&listenedPause_, &listenedResume_, &listenedLeave_}) {
+  for (auto* listened : {&listenedPause_, &listenedResume_, &listenedLeave_, &listenedOptions_}) {
     if (Korvel::SmartButton* b = listened->Get()) b->onClick.Remove(this);
   }
+  if (UIOptions* o = listenedOptionsScreen_.Get()) o->onClosed.Remove(this);
 }
 
 bool PauseScreen::InRun() const {
@@ -60,6 +73,7 @@ void PauseScreen::Pause() {
 void PauseScreen::Resume() {
   if (!open_) return;
   open_ = false;
+  if (OptionsOpen()) options->Close();
   if (platform::GameObject* p = panel.Get()) p->SetActive(false);
   platform::Time::SetTimeScale(timeScaleBefore_);
   if (gameController != nullptr) gameController->UnpauseGame();
@@ -71,12 +85,38 @@ void PauseScreen::LeaveRun() {
   if (auto* run = dynamic_cast<GameplayController*>(Gameplay())) run->LeaveRun();
 }
 
+bool PauseScreen::OptionsOpen() const {
+  const UIOptions* o = options.Get();
+  return optionsFromHere_ && o != nullptr && o->IsOpen();
+}
+
+// The options screen takes the pause screen's place until it closes; the run stays paused.
+void PauseScreen::OpenOptions() {
+  UIOptions* o = options.Get();
+  if (!open_ || o == nullptr || OptionsOpen()) return;
+  optionsFromHere_ = true;
+  if (platform::GameObject* p = panel.Get()) p->SetActive(false);
+  o->OpenInRun();
+}
+
+void PauseScreen::OnOptionsClosed() {
+  if (!optionsFromHere_) return;
+  optionsFromHere_ = false;
+  if (!open_) return;
+  if (platform::GameObject* p = panel.Get()) p->SetActive(true);
+  if (platform::EventSystem* events = platform::EventSystem::current()) {
+    if (Korvel::SmartButton* b = resumeButton.Get()) events->SetSelectedGameObject(&b->gameObject());
+  }
+}
+
 void PauseScreen::Update() {
   using platform::Input;
   const bool toggle =
       Input::GetKeyDown(platform::KeyCode::Escape) || Input::GetGamepadButtonDown(platform::GamepadButton::Start);
   if (!toggle) return;
-  if (open_) {
+  if (OptionsOpen()) {
+    options->Close();  // back to the pause screen
+  } else if (open_) {
     Resume();
   } else {
     Pause();

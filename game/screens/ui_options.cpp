@@ -67,15 +67,22 @@ void UIOptions::OnDestroy() {
   if (OptionsController* o = listenedOptions_.Get()) o->onChanged.Remove(this);
 }
 
-void UIOptions::Open() {
+void UIOptions::Show(bool withReset) {
   if (platform::GameObject* panel = confirmPanel.Get()) panel->SetActive(false);
+  if (platform::Button* reset = resetButton.Get()) reset->gameObject().SetActive(withReset);
   gameObject().SetActive(true);
   Refresh();
 }
 
+void UIOptions::Open() { Show(true); }
+
+void UIOptions::OpenInRun() { Show(false); }
+
 void UIOptions::Close() {
   if (platform::GameObject* panel = confirmPanel.Get()) panel->SetActive(false);
+  const bool wasOpen = gameObject().activeSelf();
   gameObject().SetActive(false);
+  if (wasOpen) onClosed.Invoke();
 }
 
 void UIOptions::Refresh() {

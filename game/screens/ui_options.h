@@ -1,6 +1,7 @@
 // The options screen, opened from the menu's gear: sound volumes in steps, on/off rows for
 // vibration, reduced motion and the frame-rate readout, full screen and vsync on desktops, and a
-// progress reset behind a confirmation.
+// progress reset behind a confirmation. The pause screen opens it during a run too, without the
+// progress reset (a run in progress would score into the progression it just cleared).
 #pragma once
 
 #include "framework/ui_kit/ui_kit.h"
@@ -40,9 +41,14 @@ public:
   platform::Ref<platform::Button> confirmNo;
   float volumeStep = 0.1f;  // fraction per press [> 0]
 
+  // Raised by Close, whoever opened the screen.
+  platform::VoidEvent onClosed;
+
   void OnInitialize() override;
   void OnDestroy() override;
   void Open();
+  // Opened from a paused run: everything but the progress reset.
+  void OpenInRun();
   void Close();
   bool IsOpen() const { return gameObject().activeSelf(); }
   void Refresh();
@@ -62,6 +68,7 @@ private:
   void AskReset();
   void ConfirmReset();
   void CancelReset();
+  void Show(bool withReset);
 
   std::vector<platform::Ref<platform::Button>> listened_;
   platform::Ref<OptionsController> listenedOptions_;

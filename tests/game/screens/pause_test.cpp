@@ -1,11 +1,17 @@
 // The pause screen on the real game: a paused run stands still (its clock, hunger and enemies),
-// resumes where it was, and a run left from the pause screen ends once, as a defeat does.
+// resumes where it was, and a run left from the pause screen ends once, as a defeat does; its
+// options button opens the options screen over the paused run and comes back to it.
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "game/actors/base_enemy.h"
 #include "game/dinosaur/player_analytics.h"
+#include "game/input/tarput_module.h"
 #include "game/screens/hud.h"
 #include "game/screens/pause_screen.h"
+#include "game/screens/ui_options.h"
+#include "platform/ui/ui.h"
 #include "tests/game/integration/game_world.h"
 
 namespace {
@@ -126,6 +132,71 @@ TEST_F(PauseTest, ARunLeftBeforeItsFirstInputNeverWalksOnIntoGameplay) {
   EXPECT_EQ(controller->CurrentRunState(), RunState::MainMenu);
   EXPECT_EQ(std::count(states.begin(), states.end(), RunState::Gameplay), 0);
   EXPECT_EQ(analytics.reports, 1);
+}
+
+// A finger on the screen: what it taps must be what is drawn on top there.
+TEST_F(PauseTest, OptionsOpenOverThePausedRunAndCloseBackToThePauseScreen) {
+  UIOptions* options = pause->options.Get();
+  ASSERT_TRUE(options != nullptr && pause->optionsButton && options->closeButton && options->musicDown);
+  auto* module = dynamic_cast<TarputModule*>(controller->touchModule.Get());
+  ASSERT_NE(module, nullptr);
+  auto touches = std::make_shared<platform::ScriptedUiInput>();
+  touches->hasMouse = false;
+  module->SetInput(touches);
+  auto step = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      Frames(1);
+      touches->EndFrame();
+    }
+  };
+  auto tap = [&](platform::Component* target) {
+    ASSERT_TRUE(target->gameObject().activeInHierarchy()) << target->gameObject().name() << " is on screen";
+    const platform::Vector2 at = target->GetComponent<platform::RectTransform>()->ScreenRect().center();
+    touches->Touch(1, at, platform::UiTouch::Phase::Began);
+    step(1);
+    touches->Touch(1, at, platform::UiTouch::Phase::Ended);
+    step(45);  // past the buttons' click guard
+  };
+
+  ASSERT_NO_FATAL_FAILURE(EnterGameplay());
+  ASSERT_NO_FATAL_FAILURE(tap(pause->pauseButton.Get()));
+  ASSERT_TRUE(pause->IsOpen());
+  const float clock = controller->GameTime();
+
+  ASSERT_NO_FATAL_FAILURE(tap(pause->optionsButton.Get()));
+  EXPECT_TRUE(options->IsOpen());
+  EXPECT_TRUE(pause->OptionsOpen());
+  EXPECT_FALSE(pause->panel->activeSelf()) << "the options screen takes the pause screen's place";
+  ASSERT_TRUE(options->resetButton);
+  EXPECT_FALSE(options->resetButton->gameObject().activeSelf()) << "no progress reset in the middle of a run";
+  const float music = options->options->State().musicVolume;
+  ASSERT_NO_FATAL_FAILURE(tap(options->musicDown.Get()));
+  EXPECT_LT(options->options->State().musicVolume, music) << "the options screen is on top of the HUD";
+
+  ASSERT_NO_FATAL_FAILURE(tap(options->closeButton.Get()));
+  EXPECT_FALSE(options->IsOpen());
+  EXPECT_TRUE(pause->IsOpen()) << "still paused";
+  EXPECT_TRUE(pause->panel->activeSelf());
+  EXPECT_FLOAT_EQ(controller->GameTime(), clock);
+  EXPECT_EQ(controller->CurrentRunState(), RunState::Gameplay);
+
+  // Resuming while the options are open closes them with the pause screen.
+  ASSERT_NO_FATAL_FAILURE(tap(pause->optionsButton.Get()));
+  pause->Resume();
+  EXPECT_FALSE(options->IsOpen());
+  EXPECT_FALSE(pause->panel->activeSelf());
+  step(30);
+  EXPECT_GT(controller->GameTime(), clock);
+
+  // From the menu's gear the screen has its progress reset again, and closing it there leaves
+  // the pause screen shut.
+  Dino().LoseHealth(Dino().CurrentHealth() + 10);
+  ASSERT_TRUE(ContinueToMenu());
+  options->Open();
+  EXPECT_TRUE(options->resetButton->gameObject().activeSelf());
+  options->Close();
+  EXPECT_FALSE(pause->IsOpen());
+  EXPECT_FALSE(pause->panel->activeSelf());
 }
 
 }  // namespace
