@@ -10,6 +10,7 @@
 #include "game/input/tarput_module.h"
 #include "game/screens/hud.h"
 #include "game/screens/pause_screen.h"
+#include "game/screens/ui_ability.h"
 #include "game/screens/ui_options.h"
 #include "platform/ui/ui.h"
 #include "tests/game/integration/game_world.h"
@@ -149,6 +150,12 @@ TEST_F(PauseTest, OptionsOpenOverThePausedRunAndCloseBackToThePauseScreen) {
       touches->EndFrame();
     }
   };
+  auto tapAt = [&](platform::Vector2 at) {
+    touches->Touch(1, at, platform::UiTouch::Phase::Began);
+    step(1);
+    touches->Touch(1, at, platform::UiTouch::Phase::Ended);
+    step(45);  // past the buttons' click guard
+  };
   auto tap = [&](platform::Component* target) {
     ASSERT_TRUE(target->gameObject().activeInHierarchy()) << target->gameObject().name() << " is on screen";
     const platform::Vector2 at = target->GetComponent<platform::RectTransform>()->ScreenRect().center();
@@ -171,7 +178,16 @@ TEST_F(PauseTest, OptionsOpenOverThePausedRunAndCloseBackToThePauseScreen) {
   EXPECT_FALSE(options->resetButton->gameObject().activeSelf()) << "no progress reset in the middle of a run";
   const float music = options->options->State().musicVolume;
   ASSERT_NO_FATAL_FAILURE(tap(options->musicDown.Get()));
-  EXPECT_LT(options->options->State().musicVolume, music) << "the options screen is on top of the HUD";
+  EXPECT_LT(options->options->State().musicVolume, music);
+  // The HUD stays up behind the screen; a finger where its special-move button is lands on the
+  // options screen, not on the button.
+  auto* hud = dynamic_cast<HUD*>(controller->uiController->hud.Get());
+  ASSERT_TRUE(hud != nullptr && hud->ability && hud->ability->specialMoveButton);
+  platform::Button* move = hud->ability->specialMoveButton.Get();
+  ASSERT_TRUE(move->gameObject().activeInHierarchy());
+  const int presses = run->abilityActivationCount;
+  tapAt(move->GetComponent<platform::RectTransform>()->ScreenRect().center());
+  EXPECT_EQ(run->abilityActivationCount, presses) << "the options screen is drawn and hit above the HUD";
 
   ASSERT_NO_FATAL_FAILURE(tap(options->closeButton.Get()));
   EXPECT_FALSE(options->IsOpen());
