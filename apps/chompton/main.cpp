@@ -188,6 +188,7 @@ int main(int argc, char** argv) {
   platform::Ref<AutoplayBot> bot;
   if (options.autoplay && BaseGameController::gameController != nullptr) {
     bot.Reset(&AutoplayBot::Install(*BaseGameController::gameController));
+    bot->quitOnResult = options.untilResult;
   }
   // The prompt is answered as a finger would, through the event system, never by setting the
   // answer behind the screen's back.

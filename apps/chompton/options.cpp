@@ -43,7 +43,9 @@ std::string Usage() {
          "  --dino NAME|INDEX   every run uses this dinosaur, unlocked or not\n"
          "  --window WxH        window size in points, 64..8192 each (default 540x960)\n"
          "  --consent ANSWER    accept or deny: the bot's finger answers the consent prompt so\n"
-         "                      (default with --autoplay: accept); an earlier answer is changed\n";
+         "                      (default with --autoplay: accept); an earlier answer is changed\n"
+         "  --until-result      with --autoplay: quit on the first result screen instead of\n"
+         "                      continuing (with --screenshot: a picture of the end screen)\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
@@ -71,6 +73,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       o.headless = true;
     } else if (arg == "--autoplay") {
       o.autoplay = true;
+    } else if (arg == "--until-result") {
+      o.untilResult = true;
     } else if (arg == "--frames") {
       if (!value(text)) return fail("--frames needs a number");
       if (!ParseNumber(text, o.frames) || o.frames < 0) return fail("--frames: not a whole number >= 0: " + text);

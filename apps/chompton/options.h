@@ -25,6 +25,9 @@ struct Options {
   int windowHeight = 0;         // points
   // "accept" or "deny": a finger answers the consent prompt so; empty: accept with --autoplay
   std::string consent;
+  // Quit on the first result screen, where the bot would tap continue (a --screenshot then
+  // shows the end screen with its numbers filled in).
+  bool untilResult = false;
 };
 
 struct ParseResult {

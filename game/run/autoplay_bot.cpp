@@ -166,6 +166,10 @@ void AutoplayBot::Update() {
     case RunState::DefeatMenu:
       direction_ = Vector2(0.0f);
       // A look at the result first, as a player takes one.
+      if (quitOnResult && tapTime_ + dt >= resultDelay) {
+        platform::Application::Quit();
+        return;
+      }
       TapSelectedButton(dt, resultDelay);
       return;
     case RunState::Gameplay:

@@ -22,6 +22,8 @@ public:
   float dangerRadius = 7.0f;     // world units: too-big actors closer than this push the stick away
   float dodgeRadius = 12.0f;     // world units: enemy shots closer than this and coming on are dodged
   std::FILE* out = stdout;
+  // On the result screen, quit the game at the moment it would tap continue.
+  bool quitOnResult = false;
 
   // Makes the bot the joystick of the scene's interface; call before the game controller starts.
   static AutoplayBot& Install(GameController& controller);

@@ -19,6 +19,17 @@ grep -q "unknown option: --bogus" <<<"$err" || { echo "--bogus did not say why";
 err=$("$bin" --frames ten 2>&1 >/dev/null); code=$?
 [ $code -eq 2 ] || { echo "--frames ten exited $code, expected 2"; fail=1; }
 
+# --until-result stops on the first result screen: the run's line ends in DefeatMenu, unfinished.
+rm -rf "$data.r"
+line=$("$bin" --headless --autoplay --until-result --seconds 600 --seed 1 --data-dir "$data.r" | grep '^{"run":1,')
+python3 - "$line" <<'PY' || { echo "--until-result line is wrong: $line"; fail=1; }
+import json, sys
+d = json.loads(sys.argv[1])
+assert d["states"][-2:] == ["DefeatEndSequence", "DefeatMenu"], d["states"]
+assert d["finished"] is False, d
+PY
+rm -rf "$data.r"
+
 # The start-up profile is one JSON line of phases that add up to the whole.
 line=$("$bin" --headless --frames 3 --profile-startup --data-dir "$data")
 python3 - "$line" <<'PY' || { echo "--profile-startup line is wrong: $line"; fail=1; }
