@@ -248,11 +248,18 @@ void BM_ArsenalFrame(benchmark::State& state) {
   state.counters["volleys"] = static_cast<double>(volleys);
   state.counters["allocs_per_arsenal_frame"] =
       arsenalFrames > 0 ? static_cast<double>(arsenalAllocs) / static_cast<double>(arsenalFrames) : 0.0;
+  // CHOMPTON_BENCH_ARSENAL_TRACE=N: N more frames, traced only while they are of the kind counted
+  // above (an armed dinosaur with its pack out, in Gameplay), and the stacks that allocated most.
   if (const char* traceFrames = std::getenv("CHOMPTON_BENCH_ARSENAL_TRACE")) {
-    bench::ArmAllocationTrace(true);
-    for (int i = 0, n = std::atoi(traceFrames); i < n; ++i) engine.Frame();
-    bench::ArmAllocationTrace(false);
-    bench::PrintAllocationTrace(stdout, 200, 14);
+    for (int i = 0, n = std::atoi(traceFrames); i < n; ++i) {
+      arm();
+      Player* dino = town.Dino();
+      const bool armed = dino != nullptr && !dino->activePowerUps.empty() && dino->SpecialSkillActive();
+      bench::ArmAllocationTrace(armed && town.State() == RunState::Gameplay);
+      engine.Frame();
+      bench::ArmAllocationTrace(false);
+    }
+    bench::PrintAllocationTrace(stdout, 200, 24);
   }
 }
 BENCHMARK(BM_ArsenalFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);

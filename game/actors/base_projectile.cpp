@@ -51,6 +51,9 @@ void BaseProjectile::Awake() {
     b->SetUseGravity(false);
   }
   if (platform::Transform* e = explosionParticle.Get()) e->gameObject().SetActive(false);
+  // Room for a blast over a crowd, so a blast allocates nothing.
+  overlaps_.reserve(32);
+  struck_.reserve(16);
 }
 
 void BaseProjectile::LaunchProjectile(int damage_, float speed_, float lifetime_, float areaOfEffect_,
@@ -173,8 +176,8 @@ BaseProjectile* ProjectilePool::Spawn(const platform::Template& tmpl, Vector3 po
   BaseProjectile* projectile = nullptr;
   auto& waiting = waiting_[&tmpl];
   while (!waiting.empty() && projectile == nullptr) {
-    projectile = waiting.front().Get();
-    waiting.pop_front();
+    projectile = waiting.back().Get();  // one destroyed with its scene object is skipped
+    waiting.pop_back();
   }
   if (projectile != nullptr) {
     projectile->transform().SetPosition(position);
@@ -182,19 +185,46 @@ BaseProjectile* ProjectilePool::Spawn(const platform::Template& tmpl, Vector3 po
     projectile->gameObject().SetActive(true);
     projectile->ResetForLaunch();
   } else {
-    platform::GameObject& made = platform::Instantiate(tmpl, position, rotation, &transform());
-    projectile = made.GetComponent<BaseProjectile>();
-    if (projectile == nullptr) {
-      platform::Debug::LogError("A projectile template has no BaseProjectile on its root: " + tmpl.rootName());
-      platform::Destroy(made);
-      return nullptr;
-    }
+    projectile = Make(tmpl, position, rotation);
+    if (projectile == nullptr) return nullptr;
   }
   projectile->pool_.Reset(this);
   projectile->kind_ = &tmpl;
   if (platform::Rigidbody* b = projectile->body.Get()) b->MovePosition(position);
   flying_.emplace_back(projectile);
   return projectile;
+}
+
+BaseProjectile* ProjectilePool::Make(const platform::Template& tmpl, Vector3 position, platform::Quaternion rotation) {
+  platform::GameObject& made = platform::Instantiate(tmpl, position, rotation, &transform());
+  BaseProjectile* projectile = made.GetComponent<BaseProjectile>();
+  if (projectile == nullptr) {
+    platform::Debug::LogError("A projectile template has no BaseProjectile on its root: " + tmpl.rootName());
+    platform::Destroy(made);
+    return nullptr;
+  }
+  made_[&tmpl] += 1;
+  return projectile;
+}
+
+void ProjectilePool::Reserve(const platform::Template& tmpl, int count) {
+  auto& waiting = waiting_[&tmpl];
+  int& made = made_[&tmpl];
+  waiting.reserve(static_cast<std::size_t>(std::max(0, count)));
+  flying_.reserve(flying_.size() + static_cast<std::size_t>(std::max(0, count - made)));
+  while (made < count) {
+    BaseProjectile* projectile = Make(tmpl, transform().position(), platform::Quat::Identity);
+    if (projectile == nullptr) return;
+    projectile->pool_.Reset(this);
+    projectile->kind_ = &tmpl;
+    projectile->gameObject().SetActive(false);
+    waiting.emplace_back(projectile);
+  }
+}
+
+int ProjectilePool::MadeOf(const platform::Template& tmpl) const {
+  auto it = made_.find(&tmpl);
+  return it != made_.end() ? it->second : 0;
 }
 
 void ProjectilePool::Release(BaseProjectile& projectile) {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -87,6 +86,11 @@ public:
   // A projectile of that template at the socket's pose, shown and ready to launch.
   BaseProjectile* Spawn(const platform::Template& tmpl, platform::Vector3 position, platform::Quaternion rotation);
   void Release(BaseProjectile& projectile);
+  // Makes projectiles of that template, switched off, until the pool holds `count` of them, so
+  // volleys up to that many shots in the air allocate nothing.
+  void Reserve(const platform::Template& tmpl, int count);
+  // Projectiles of that template made so far (waiting, flying or exploding).
+  int MadeOf(const platform::Template& tmpl) const;
   // Puts every flying projectile away (a new run starts with clear skies).
   void ReleaseAll();
 
@@ -100,8 +104,12 @@ public:
 private:
   friend class BaseProjectile;
   void CountLaunch(bool playerProjectile) { (playerProjectile ? playerShots_ : enemyShots_) += 1; }
+  BaseProjectile* Make(const platform::Template& tmpl, platform::Vector3 position, platform::Quaternion rotation);
 
-  std::unordered_map<const platform::Template*, std::deque<platform::Ref<BaseProjectile>>> waiting_;
+  // Spent projectiles per template, reused last in, first out: a vector keeps its room, where a
+  // queue sliding through its blocks would allocate as it goes.
+  std::unordered_map<const platform::Template*, std::vector<platform::Ref<BaseProjectile>>> waiting_;
+  std::unordered_map<const platform::Template*, int> made_;
   std::vector<platform::Ref<BaseProjectile>> flying_;
   std::int64_t enemyShots_ = 0;
   std::int64_t playerShots_ = 0;

@@ -1,6 +1,7 @@
 #include "game/actors/power_up.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "framework/core/core.h"
 #include "game/actors/base_enemy.h"
@@ -51,6 +52,19 @@ void BasePowerUp::SetUpKind(PowerUpType kind) {
 float BasePowerUp::FireInterval() const {
   const float perSecond = settings != nullptr ? settings->GetBulletsPerSecond(powerUpLevel) : 0.0f;
   return perSecond > 0.0f ? 1.0f / perSecond : 1e9f;
+}
+
+int BasePowerUp::PeakShotsInFlight() const {
+  if (settings == nullptr) return 0;
+  int sockets = 1;
+  for (const UpgradeSettings& upgrade : upgradeVisuals) {
+    if (upgrade.projectileSocket && upgrade.upgradeUnlock <= settings->maxLevel) ++sockets;
+  }
+  // A spent shot shows its explosion for well under a second before it goes back to the pool.
+  constexpr float kPutAwaySeconds = 1.0f;
+  const float perSecond = std::max(0.0f, settings->GetBulletsPerSecond(settings->maxLevel));
+  const float airborne = std::max(0.0f, settings->bulletLifetime) + kPutAwaySeconds;
+  return static_cast<int>(std::ceil(perSecond * airborne)) * sockets;
 }
 
 void MachinegunPowerUp::OnInitialize() {

@@ -41,6 +41,9 @@ public:
   const std::vector<platform::Ref<platform::Transform>>& Sockets() const { return sockets; }
   // Volleys fired since it was mounted.
   int Volleys() const { return volleys_; }
+  // The most of its shots that can be out of the pool at once: every socket of its top level
+  // firing at its top rate, each shot flying its whole lifetime and then exploding.
+  int PeakShotsInFlight() const;
 
   void Awake() override;
   void OnInitialize() override;

@@ -244,6 +244,7 @@ private:
   void InitializePowerUps();
   void CreateNewPowerUp(PowerUpType type);
   void ReplacePowerUpWithType(PowerUpType type);
+  void ReserveShots(const PowerUpStats& stats);
   void OnAppearanceAreaEnter(IConsumable* target);
   void OnAppearanceAreaExit(IConsumable* target);
   void ContactDamage(IConsumable& target, bool allowMultiplierReset);

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "framework/core/core.h"
+#include "game/actors/base_projectile.h"
 #include "game/actors/power_up.h"
 #include "game/dinosaur/player.h"
 
@@ -63,6 +64,21 @@ void Player::CreateNewPowerUp(PowerUpType type) {
   powerUp->settings = stats;
   powerUp->Initialize(*this);
   activePowerUps.emplace_back(powerUp);
+  ReserveShots(*stats);
+}
+
+void Player::ReserveShots(const PowerUpStats& stats) {
+  // Shots for every weapon of the kind at its top level, made now, while a crate is taken, so
+  // that no volley later has to make one.
+  const platform::Template* shot = stats.projectile.Get();
+  if (shot == nullptr) return;
+  int peak = 0;
+  for (const Ref<BasePowerUp>& ref : activePowerUps) {
+    if (const BasePowerUp* held = ref.Get(); held != nullptr && held->Type() == stats.type) {
+      peak += held->PeakShotsInFlight();
+    }
+  }
+  ProjectilePool::Instance().Reserve(*shot, peak);
 }
 
 void Player::ReplacePowerUpWithType(PowerUpType type) {

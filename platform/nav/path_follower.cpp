@@ -76,6 +76,10 @@ void PathFollower::OnEnable() {
   // Adopt wherever the object stands now and look for a path at the next frame.
   writtenCount_ = 0;
   searchNow_ = true;
+  // Room for the corners of a path across town, so re-paths while walking allocate nothing.
+  constexpr std::size_t kUsualCorners = 48;
+  if (path_.corners.capacity() < kUsualCorners) path_.corners.reserve(kUsualCorners);
+  if (suffix_.capacity() < kUsualCorners) suffix_.reserve(kUsualCorners);
 }
 
 void PathFollower::OnDisable() {

@@ -133,4 +133,34 @@ TEST_F(PowerUpsTest, AMountedGunFiresAtTheFirstLivingEnemyInRange) {
   EXPECT_GT(struck, 0) << "the shots strike what they aim at";
 }
 
+TEST_F(PowerUpsTest, AMountedGunMakesItsShotsUpFrontAndItsVolleysOnlyReuseThem) {
+  ASSERT_NO_FATAL_FAILURE(EnterGameplay());
+  const PowerUpStats& stats = Stats(PowerUpType::MachineGun);
+  ASSERT_NE(stats.projectile.Get(), nullptr);
+  const platform::Template& bullet = *stats.projectile.Get();
+  Dino().ObtainPowerUp(PowerUpType::MachineGun);
+  BasePowerUp* gun = Held(0);
+  ASSERT_NE(gun, nullptr);
+  // Three barrels at the top level, 6.5 volleys a second, each shot out for at most 2.5 s.
+  EXPECT_EQ(gun->PeakShotsInFlight(), 17 * 3);
+  const int made = ProjectilePool::Instance().MadeOf(bullet);
+  EXPECT_GE(made, gun->PeakShotsInFlight());
+  while (gun->UpgradePowerUp()) {
+  }
+  ASSERT_EQ(gun->PowerUpLevel(), stats.maxLevel);
+  BaseEnemy* prey = nullptr;
+  for (auto& ref : Town().enemies) {
+    if (BaseEnemy* e = ref.Get(); e != nullptr && e->gameObject().activeInHierarchy() && e->alive) {
+      prey = e;
+      break;
+    }
+  }
+  ASSERT_NE(prey, nullptr);
+  StandStill(prey->transform().position() + Vector3(8.0f, 0.0f, 0.0f));
+  const int volleys = gun->Volleys();
+  Frames(240);
+  EXPECT_GT(gun->Volleys(), volleys) << "the gun fired";
+  EXPECT_EQ(ProjectilePool::Instance().MadeOf(bullet), made) << "every volley came out of the pool";
+}
+
 }  // namespace
