@@ -229,6 +229,8 @@ void RegisterOptions(platform::AssetRegistry& r) {
       .Field("vsyncLabel", &UIOptions::vsyncLabel)
       .Field("privacyButton", &UIOptions::privacyButton)
       .Field("privacyLabel", &UIOptions::privacyLabel)
+      .Field("ageButton", &UIOptions::ageButton)
+      .Field("ageLabel", &UIOptions::ageLabel)
       .Field("resetButton", &UIOptions::resetButton)
       .Field("confirmPanel", &UIOptions::confirmPanel)
       .Field("confirmYes", &UIOptions::confirmYes)

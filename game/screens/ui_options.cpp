@@ -46,6 +46,7 @@ void UIOptions::OnInitialize() {
     Listen(fullScreenButton.Get(), &UIOptions::ToggleFullScreen);
     Listen(vsyncButton.Get(), &UIOptions::ToggleVSync);
     Listen(privacyButton.Get(), &UIOptions::TogglePrivacy);
+    Listen(ageButton.Get(), &UIOptions::ToggleAge);
     Listen(resetButton.Get(), &UIOptions::AskReset);
     Listen(confirmYes.Get(), &UIOptions::ConfirmReset);
     Listen(confirmNo.Get(), &UIOptions::CancelReset);
@@ -98,6 +99,8 @@ void UIOptions::Refresh() {
   SetOnOff(vsyncLabel.Get(), s.vsync);
   if (const auto* consent = Consent()) {
     SetOnOff(privacyLabel.Get(), consent->GdprAccepted() == Korvel::UserConsent::ConsentStatus::Accepted);
+    if (Korvel::SetTextCore* label = ageLabel.Get())
+      label->SetText(consent->AgeRestrictedAccepted() == Korvel::UserConsent::ConsentStatus::Accepted ? "YES" : "NO");
   }
 }
 
@@ -135,6 +138,14 @@ void UIOptions::TogglePrivacy() {
   if (consent == nullptr) return;
   const bool accepted = consent->GdprAccepted() == Korvel::UserConsent::ConsentStatus::Accepted;
   consent->SetConsentStatus(Korvel::UserConsent::ConsentTypes::GDPR, !accepted);
+  Refresh();
+}
+
+void UIOptions::ToggleAge() {
+  auto* consent = Consent();
+  if (consent == nullptr) return;
+  const bool accepted = consent->AgeRestrictedAccepted() == Korvel::UserConsent::ConsentStatus::Accepted;
+  consent->SetConsentStatus(Korvel::UserConsent::ConsentTypes::AgeRestricted, !accepted);
   Refresh();
 }
 

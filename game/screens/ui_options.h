@@ -1,7 +1,8 @@
 // The options screen, opened from the menu's gear: sound volumes in steps, on/off rows for
-// vibration, reduced motion and the frame-rate readout, full screen and vsync on desktops, and a
-// progress reset behind a confirmation. The pause screen opens it during a run too, without the
-// progress reset (a run in progress would score into the progression it just cleared).
+// vibration, reduced motion and the frame-rate readout, full screen and vsync on desktops, the two
+// consent answers, and a progress reset behind a confirmation. The pause screen opens it during a
+// run too, without the progress reset (a run in progress would score into the progression it just
+// cleared).
 #pragma once
 
 #include "framework/ui_kit/ui_kit.h"
@@ -35,6 +36,9 @@ public:
   // time as on the first launch's prompt.
   platform::Ref<platform::Button> privacyButton;
   platform::Ref<Korvel::SetTextCore> privacyLabel;
+  // The answer to the age question of the same prompt, changed here as well.
+  platform::Ref<platform::Button> ageButton;
+  platform::Ref<Korvel::SetTextCore> ageLabel;
   platform::Ref<platform::Button> resetButton;
   platform::Ref<platform::GameObject> confirmPanel;
   platform::Ref<platform::Button> confirmYes;
@@ -65,6 +69,7 @@ private:
   void ToggleFullScreen();
   void ToggleVSync();
   void TogglePrivacy();
+  void ToggleAge();
   void AskReset();
   void ConfirmReset();
   void CancelReset();

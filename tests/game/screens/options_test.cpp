@@ -112,15 +112,26 @@ TEST_F(OptionsTest, ChangesApplyAtOnceAndSurviveARelaunch) {
   platform::Feedback::SetReducedMotion(false);
 }
 
-TEST_F(OptionsTest, ThePlayDataAnswerCanBeChangedAtAnyTimeAndIsKept) {
+TEST_F(OptionsTest, BothConsentAnswersCanBeChangedAtAnyTimeEachOnItsOwnAndAreKept) {
+  using Korvel::UserConsent::ConsentStatus;
   auto* consent = core->GetService<Korvel::UserConsent::UserConsentService>();
   ASSERT_NE(consent, nullptr);
   consent->SetConsentStatus(Korvel::UserConsent::ConsentTypes::GDPR, true);
+  consent->SetConsentStatus(Korvel::UserConsent::ConsentTypes::AgeRestricted, true);
   Tap(screen->openButton.Get());
   EXPECT_EQ(screen->privacyLabel->lastText(), "ON");
+  EXPECT_EQ(screen->ageLabel->lastText(), "YES");
   Tap(screen->privacyButton.Get());
-  EXPECT_EQ(consent->GdprAccepted(), Korvel::UserConsent::ConsentStatus::Denied);
+  EXPECT_EQ(consent->GdprAccepted(), ConsentStatus::Denied);
+  EXPECT_EQ(consent->AgeRestrictedAccepted(), ConsentStatus::Accepted) << "one row, one answer";
   EXPECT_EQ(screen->privacyLabel->lastText(), "OFF");
+  Tap(screen->ageButton.Get());
+  EXPECT_EQ(consent->AgeRestrictedAccepted(), ConsentStatus::Denied);
+  EXPECT_EQ(consent->GdprAccepted(), ConsentStatus::Denied);
+  EXPECT_EQ(screen->ageLabel->lastText(), "NO");
+  Tap(screen->ageButton.Get());
+  Tap(screen->ageButton.Get());
+  EXPECT_EQ(consent->AgeRestrictedAccepted(), ConsentStatus::Denied);
   Kill();
   consentAnswered = false;  // the relaunch reads what was stored
   Launch();
@@ -128,7 +139,8 @@ TEST_F(OptionsTest, ThePlayDataAnswerCanBeChangedAtAnyTimeAndIsKept) {
   Step(3);
   auto* again = core->GetService<Korvel::UserConsent::UserConsentService>();
   ASSERT_NE(again, nullptr);
-  EXPECT_EQ(again->GdprAccepted(), Korvel::UserConsent::ConsentStatus::Denied) << "saved when it changed";
+  EXPECT_EQ(again->GdprAccepted(), ConsentStatus::Denied) << "saved when it changed";
+  EXPECT_EQ(again->AgeRestrictedAccepted(), ConsentStatus::Denied);
 }
 
 TEST_F(OptionsTest, AConfirmedResetStartsOverAndKeepsConsentAndOptions) {
