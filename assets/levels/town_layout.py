@@ -49,11 +49,21 @@ children.append(block("Ground", [0, -0.5, 0], [2 * HALF + 8, 1, 2 * HALF + 8], g
 
 # ---- the edge: sea to the south and west, hills to the north and east, a wall all round --------
 SEA = 2 * HALF + 400
-children.append(block("Sea", [-40, -0.9, -40], [SEA, 0.2, SEA], water, solid=False, shadows=False))
-children.append(block("Far Shore N", [0, -0.6, HALF + 110], [SEA, 0.8, 200], [0.33, 0.56, 0.3, 1], solid=False,
-                      shadows=False))
-children.append(block("Far Shore E", [HALF + 110, -0.6, 0], [200, 0.8, SEA], [0.33, 0.56, 0.3, 1], solid=False,
-                      shadows=False))
+shore = [0.33, 0.56, 0.3, 1]
+children.append(dict(block("Sea", [-40, -0.9, -40], [SEA, 0.2, SEA], water, solid=False, shadows=False), **{"$id": "sea"}))
+children.append(dict(block("Far Shore N", [0, -0.6, HALF + 110], [SEA, 0.8, 200], shore, solid=False, shadows=False),
+                     **{"$id": "shoreN"}))
+children.append(dict(block("Far Shore E", [HALF + 110, -0.6, 0], [200, 0.8, SEA], shore, solid=False, shadows=False),
+                     **{"$id": "shoreE"}))
+# As the threat rises the harbour darkens and the far shores dry and redden under the smoke; the
+# level hands the palette of each threat level to the town (palette 0 is the calm town above).
+THREAT_LOOKS = [(water, shore), ([0.17, 0.38, 0.56, 1], [0.36, 0.54, 0.29, 1]),
+                ([0.2, 0.34, 0.48, 1], [0.42, 0.5, 0.28, 1]), ([0.26, 0.3, 0.4, 1], [0.5, 0.45, 0.28, 1]),
+                ([0.34, 0.26, 0.32, 1], [0.56, 0.38, 0.26, 1])]
+children.append({"name": "Threat Palette", "$id": "threatPalette", "components": [{
+    "$type": "PaletteCycler", "includeCamera": False, "cycleLerpTime": 2.5,
+    "affectedRenderers": ["#sea", "#shoreN", "#shoreE"],
+    "regularPalettes": [{"rendererColors": [sea, land, land]} for sea, land in THREAT_LOOKS]}]})
 children.append(block("Quay S", [0, -0.3, -HALF - 6], [2 * HALF + 12, 0.6, 4], [0.55, 0.52, 0.48, 1], solid=False,
                       shadows=False))
 children.append(block("Quay W", [-HALF - 6, -0.3, 0], [4, 0.6, 2 * HALF + 12], [0.55, 0.52, 0.48, 1], solid=False,
@@ -284,7 +294,8 @@ children = [c for c in children if clear_of_forts(c)]
 
 level = {"$type": "Template", "root": {
     "name": "Town",
-    "components": [{"$type": "Level", "gatherOnLoad": True, "spawnPoint": "#spawn", "visualDistance": 80,
+    "components": [{"$type": "Level", "gatherOnLoad": True, "spawnPoint": "#spawn", "threatPalette": "#threatPalette",
+                    "visualDistance": 80,
                     "graphWidth": int(2 * HALF / 0.5), "graphDepth": int(2 * HALF / 0.5), "pathAreaCenter": [0, 0, 0]}],
     "children": children}}
 with open(args.out, "w") as f:

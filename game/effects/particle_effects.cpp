@@ -13,6 +13,49 @@ Vector3 ToSimulation(const ParticleSystem& system, Vector3 world) {
 }
 }  // namespace
 
+// ---- brain ------------------------------------------------------------------------------------
+
+void ParticleBrain::SetupForBursting() {
+  ParticleSystem* s = system.Get();
+  if (s == nullptr) return;
+  s->main.simulationSpace = ParticleSystemSimulationSpace::World;
+  s->main.playOnAwake = false;
+  s->Stop();
+}
+
+platform::Color ParticleBrain::StartColor() const {
+  const ParticleSystem* s = system.Get();
+  return s != nullptr ? s->main.startColor.color : platform::Colors::White;
+}
+
+void ParticleBrain::SetStartColor(platform::Color color) {
+  if (ParticleSystem* s = system.Get()) s->main.startColor = platform::MinMaxGradient(color);
+}
+
+platform::Gradient ParticleBrain::StartGradient() const {
+  const ParticleSystem* s = system.Get();
+  if (s == nullptr) return platform::Gradient();
+  if (s->main.startColor.mode == platform::MinMaxGradient::Mode::RandomColor) return s->main.startColor.gradient;
+  platform::Gradient one;
+  const platform::Color c = s->main.startColor.color;
+  one.SetKeys({{c, 0.0f}, {c, 1.0f}}, {{c.a, 0.0f}, {c.a, 1.0f}});
+  return one;
+}
+
+void ParticleBrain::SetStartGradient(platform::Gradient gradient) {
+  if (ParticleSystem* s = system.Get()) s->main.startColor = platform::MinMaxGradient(std::move(gradient));
+}
+
+platform::ParticleSystem::MainModule* ParticleBrain::main() const {
+  ParticleSystem* s = system.Get();
+  return s != nullptr ? &s->main : nullptr;
+}
+
+platform::Transform* ParticleBrain::transform() const {
+  ParticleSystem* s = system.Get();
+  return s != nullptr ? &s->transform() : nullptr;
+}
+
 // ---- starter ----------------------------------------------------------------------------------
 
 void ParticleStarter::Awake() {
@@ -80,6 +123,12 @@ platform::Color ParticleStarter::StartColor() const {
 
 void ParticleStarter::SetStartColor(platform::Color color) {
   if (ParticleSystem* s = system.Get()) s->main.startColor.color = color;
+}
+
+platform::Gradient ParticleStarter::StartGradient() const { return ParticleBrain(system.Get()).StartGradient(); }
+
+void ParticleStarter::SetStartGradient(platform::Gradient gradient) {
+  ParticleBrain(system.Get()).SetStartGradient(std::move(gradient));
 }
 
 // ---- emit at a point --------------------------------------------------------------------------

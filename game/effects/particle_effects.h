@@ -11,6 +11,23 @@ namespace platform {
 class Collision;
 }
 
+// A handle on a particle system for code that bursts it by hand.
+class ParticleBrain {
+public:
+  explicit ParticleBrain(platform::ParticleSystem* system = nullptr) : system(system) {}
+  platform::Ref<platform::ParticleSystem> system;
+
+  // World simulation space, no playing when created, stopped: it emits only when told to.
+  void SetupForBursting();
+  platform::Color StartColor() const;
+  void SetStartColor(platform::Color color);
+  // The gradient new particles draw their colour from (a one-colour gradient for a plain colour).
+  platform::Gradient StartGradient() const;
+  void SetStartGradient(platform::Gradient gradient);
+  platform::ParticleSystem::MainModule* main() const;
+  platform::Transform* transform() const;
+};
+
 class ParticleStarter : public platform::Component {
 public:
   struct DelayedBurst {
@@ -36,6 +53,8 @@ public:
   bool HasEmitArray() const { return !emitBursts.empty(); }
   platform::Color StartColor() const;
   void SetStartColor(platform::Color color);
+  platform::Gradient StartGradient() const;
+  void SetStartGradient(platform::Gradient gradient);
 
 private:
   platform::Routine _Burst(int amount);

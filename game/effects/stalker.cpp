@@ -1,14 +1,19 @@
 #include "game/effects/stalker.h"
 
 #include "platform/physics/physics.h"
+#include "platform/render/render.h"
+#include "platform/ui/ui.h"
 
 using platform::Vector3;
 
 Vector3 Stalker::Goal() const {
-  const Vector3 here = transform().position();
   const platform::Transform* t = target.Get();
-  if (t == nullptr) return here;
-  Vector3 goal = t->position() + offset;
+  if (t == nullptr) return transform().position();
+  return KeepIgnored(t->position() + offset);
+}
+
+Vector3 Stalker::KeepIgnored(Vector3 goal) const {
+  const Vector3 here = transform().position();
   if ((ignore & X) != 0) goal.x = here.x;
   if ((ignore & Z) != 0) goal.z = here.z;
   if ((ignore & Y) != 0) {
@@ -66,4 +71,37 @@ void StalkerBody::FixedUpdate() {
   platform::Rigidbody* body = physicsBody.Get();
   if (!target || body == nullptr) return;
   body->MovePosition(Step(body->position(), platform::Time::FixedDeltaTime()));
+}
+
+Vector3 StalkerScreen::Goal() const {
+  const platform::Transform* t = target.Get();
+  if (t == nullptr) return transform().position();
+  platform::Camera* camera = screenCamera ? screenCamera.Get() : platform::Camera::main();
+  if (camera == nullptr) return transform().position();
+  const Vector3 world = t->position();
+  Vector3 goal = transform().position();
+  switch (conversionType) {
+    case ConversionType::WorldToScreen: {
+      const Vector3 screen = camera->WorldToScreenPoint(world);
+      goal = Vector3(screen.x, screen.y, goal.z) + offset;
+      break;
+    }
+    case ConversionType::WorldToView: {
+      const Vector3 view = camera->WorldToViewportPoint(world);
+      if (const platform::RectTransform* root = rootCanvasRect.Get()) {
+        const auto corners = root->GetWorldCorners();  // bottom-left, top-left, top-right, bottom-right
+        const Vector3 size = corners[2] - corners[0];
+        goal = Vector3(corners[0].x + view.x * size.x, corners[0].y + view.y * size.y, goal.z) + offset;
+      } else {
+        goal = Vector3(view.x * static_cast<float>(platform::Screen::width()),
+                       view.y * static_cast<float>(platform::Screen::height()), goal.z) +
+               offset;
+      }
+      break;
+    }
+    case ConversionType::ScreenToWorld:
+      goal = camera->ScreenToWorldPoint(world + offset);
+      break;
+  }
+  return KeepIgnored(goal);
 }

@@ -5,8 +5,10 @@
 #include "platform/core/core.h"
 
 namespace platform {
+class Camera;
+class RectTransform;
 class Rigidbody;
-}
+}  // namespace platform
 
 class Stalker : public platform::Component {
 public:
@@ -29,9 +31,11 @@ public:
   void LateUpdate() override;
 
   // Where it is heading: the target plus offset, with the ignored axes kept.
-  platform::Vector3 Goal() const;
+  virtual platform::Vector3 Goal() const;
 
 protected:
+  // The ignored axes of `goal` set back to the current position's.
+  platform::Vector3 KeepIgnored(platform::Vector3 goal) const;
   // One step from `current`; raises onDone once on arrival.
   platform::Vector3 Step(platform::Vector3 current, float dt);
   virtual bool MovesInPhysics() const { return false; }
@@ -48,4 +52,19 @@ public:
 
 protected:
   bool MovesInPhysics() const override { return true; }
+};
+
+// Follows a target in screen space: a marker of the interface that stays over something in the
+// world (WorldToScreen, WorldToView), or a world object kept under a point of the interface
+// (ScreenToWorld: the target's position read as a screen point, z the distance from the camera).
+class StalkerScreen : public Stalker {
+public:
+  enum class ConversionType : int { WorldToScreen = 0, WorldToView = 1, ScreenToWorld = 2 };
+
+  platform::Ref<platform::Camera> screenCamera;  // the main camera when unset
+  ConversionType conversionType = ConversionType::WorldToView;
+  platform::Ref<platform::RectTransform> rootCanvasRect;  // WorldToView scales the viewport point by it
+
+  void SetTarget(platform::Transform* newTarget) { Stalk(newTarget); }
+  platform::Vector3 Goal() const override;
 };

@@ -20,6 +20,8 @@ class BoxCollider;
 class Collider;
 }  // namespace platform
 
+class PaletteCycler;
+
 class Level : public GameBehaviour {
 public:
   struct VisualRegion {
@@ -42,6 +44,8 @@ public:
   std::vector<platform::Ref<LevelRegion>> regions;
   float visualDistance = 60.0f;
   std::vector<VisualRegion> visualRegions;
+  // The town's look at each threat level (its palette index is the level).
+  platform::Ref<PaletteCycler> threatPalette;
 
   // Fill the lists from the level's own children when it loads (what the level-building buttons
   // do), so a level file need not name every actor.

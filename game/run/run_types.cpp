@@ -2,6 +2,7 @@
 
 #include "game/actors/base_enemy.h"
 #include "game/actors/base_obstacle.h"
+#include "game/effects/color_effects.h"
 #include "game/progression/pop_up_text.h"
 #include "game/progression/progression_controller.h"
 #include "game/progression/score_pop_up_controller.h"
@@ -56,7 +57,8 @@ void RegisterRunTypes(platform::AssetRegistry& r) {
       .Field("regions", &Level::regions)
       .Field("visualDistance", &Level::visualDistance, kNonNegative)
       .Field("visualRegions", &Level::visualRegions)
-      .Field("gatherOnLoad", &Level::gatherOnLoad);
+      .Field("gatherOnLoad", &Level::gatherOnLoad)
+      .Field("threatPalette", &Level::threatPalette);
   r.Component<LevelController>("LevelController")
       .Field("levelSocket", &LevelController::levelSocket)
       .Field("currentLevel", &LevelController::currentLevel);

@@ -5,6 +5,7 @@
 
 #include "game/actors/base_enemy.h"
 #include "game/dinosaur/player.h"
+#include "game/effects/color_effects.h"
 #include "game/run/gameplay_controller.h"
 #include "game/run/level.h"
 #include "platform/assets/assets.h"
@@ -13,6 +14,13 @@ using platform::Vector3;
 
 namespace {
 GameplayController* RunOf(GameBehaviour& b) { return dynamic_cast<GameplayController*>(b.Gameplay()); }
+
+// The town takes on the look of the threat level.
+void ShowThreatLook(GameBehaviour& b, int level) {
+  GameplayController* run = RunOf(b);
+  Level* town = run != nullptr && run->level ? run->level->CurrentLevel() : nullptr;
+  if (PaletteCycler* palette = town != nullptr ? town->threatPalette.Get() : nullptr) palette->CycleRegular(level);
+}
 }  // namespace
 
 void ThreatController::OnInitialize() { settings = GetGameSettings().threat.Get(); }
@@ -43,6 +51,7 @@ void ThreatController::Restart() {
   }
   spawned_.clear();
   OnThreatChanged.Invoke(0);
+  ShowThreatLook(*this, 0);
 }
 
 void ThreatController::AddThreatScore(float score) {
@@ -57,6 +66,7 @@ void ThreatController::SetThreatLevel(int level) {
   threatLevel = level;
   maxThreatLevel_ = std::max(maxThreatLevel_, level);
   OnThreatChanged.Invoke(level);
+  ShowThreatLook(*this, level);
   enemySpawnTimer = 0.0f;
 }
 
