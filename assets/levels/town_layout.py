@@ -58,8 +58,8 @@ children.append(dict(block("Far Shore E", [HALF + 110, -0.6, 0], [200, 0.8, SEA]
 # As the threat rises the harbour darkens and the far shores dry and redden under the smoke; the
 # level hands the palette of each threat level to the town (palette 0 is the calm town above).
 THREAT_LOOKS = [(water, shore), ([0.17, 0.38, 0.56, 1], [0.36, 0.54, 0.29, 1]),
-                ([0.2, 0.34, 0.48, 1], [0.42, 0.5, 0.28, 1]), ([0.26, 0.3, 0.4, 1], [0.5, 0.45, 0.28, 1]),
-                ([0.34, 0.26, 0.32, 1], [0.56, 0.38, 0.26, 1])]
+                ([0.2, 0.34, 0.48, 1], [0.42, 0.5, 0.28, 1]), ([0.23, 0.31, 0.43, 1], [0.48, 0.46, 0.28, 1]),
+                ([0.27, 0.29, 0.38, 1], [0.53, 0.42, 0.27, 1])]
 children.append({"name": "Threat Palette", "$id": "threatPalette", "components": [{
     "$type": "PaletteCycler", "includeCamera": False, "cycleLerpTime": 2.5,
     "affectedRenderers": ["#sea", "#shoreN", "#shoreE"],
