@@ -279,7 +279,9 @@ TEST_F(UnbiasedTimeTest, RefreshesAfterThePeriodAndAtOnceOnRegainedFocus) {
   Finish(clock);
   Frames(50 * 10);  // exactly the period: not yet
   EXPECT_EQ(UnbiasedTime::Status(), TimeStatus::Success);
-  Frames(50);
+  // The next frame is past the period and sends the refresh. Stepping more frames at once would let
+  // a quick answer be polled within the same call, so the refresh is caught the frame it starts.
+  Frames(1);
   EXPECT_EQ(UnbiasedTime::Status(), TimeStatus::Updating);
   Finish(clock);
   EXPECT_EQ(server.requests(), 2);
