@@ -64,7 +64,7 @@ void GameplayController::ReportUnwiredSeams() const {
   UIController* ui = UI();
   GameBehaviour* hud = ui != nullptr ? ui->hud.Get() : nullptr;
   const auto unwired = [this](const char* seam, const char* what) {
-    Korvel::DevLog::LogWarning(this, "HUD", platform::Format("Seam {0} is not wired: {1}.", seam, what));
+    platform::Debug::LogWarning(platform::Format("Seam {0} is not wired: {1}.", seam, what), this);
   };
   if (dynamic_cast<IRunHud*>(hud) == nullptr) unwired("IRunHud", "no score, rush bar, opening prompt or tutorial");
   if (dynamic_cast<IPlayerHud*>(hud) == nullptr) unwired("IPlayerHud", "no hunger warning or special-move cooldown");

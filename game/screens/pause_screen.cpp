@@ -24,8 +24,8 @@ void PauseScreen::OnInitialize() {
     listenedOptionsScreen_.Reset(o);
   }
   if (optionsButton.Get() != nullptr && options.Get() == nullptr) {
-    Korvel::DevLog::LogWarning(this, "HUD",
-                               "The pause screen has an options button but no options screen: the button is hidden.");
+    platform::Debug::LogWarning("The pause screen has an options button but no options screen: the button is hidden.",
+                                this);
     optionsButton->gameObject().SetActive(false);
   }
   if (gameController != nullptr && subscribed_.Get() != gameController) {

@@ -42,6 +42,8 @@ protected:
   HUD* hud = nullptr;
 };
 
+TEST_F(HudTest, TheShippedSceneWiresEveryScreenSeam) { EXPECT_FALSE(Logged("Seam ")); }
+
 TEST_F(HudTest, TheHudIsShownDuringARunOnlyWithTheRunsScoreAndTheMovesButton) {
   EXPECT_TRUE(hud->gameObject().activeSelf()) << "the first launch is in a run";
   ASSERT_NO_FATAL_FAILURE(EnterGameplay());
