@@ -20,6 +20,7 @@
 #include "game/run/gameplay_controller.h"
 #include "game/run/level.h"
 #include "game/run/threat_controller.h"
+#include "game/screens/consent_prompt_bot.h"
 #include "platform/assets/assets.h"
 #include "platform/audio/audio.h"
 #include "platform/feedback/feedback.h"
@@ -92,6 +93,9 @@ public:
     }
     bot_ = &AutoplayBot::Install(*controller_);
     bot_->out = nullptr;
+    // A first launch asks for consent before any run may start: answered as the headless game's
+    // bot answers it, with a finger on the prompt.
+    ConsentPromptBot::Install(*controller_, ConsentPromptBot::Answer::Accept).out = nullptr;
     // Warm-up: into the run and past the first allocations of pools and paths.
     for (int i = 0; i < 600 && controller_->CurrentRunState() != RunState::Gameplay; ++i) engine.Frame();
     // A hot town: the threat at its third level brings waves of soldiers that shoot, so the
@@ -149,6 +153,10 @@ double todayFrameMicros = 0.0;
 // allocs_per_gameplay_frame only frames that stay in Gameplay from start to end, the main paths.
 void BM_TownFrame(benchmark::State& state, TownKind kind) {
   Town town(kind);
+  if (town.State() != RunState::Gameplay) {
+    state.SkipWithError("the bot never got into a run: the figures would measure a menu");
+    return;
+  }
   platform::Engine& engine = platform::Engine::Instance();
   const std::int64_t shotsBefore = ProjectilePool::Instance().EnemyShots();
   const std::uint64_t allocsBefore = bench::AllocationCount();
