@@ -1,5 +1,7 @@
 #include "bench/alloc_counter.h"
 
+#include <link.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -31,8 +33,11 @@ void Count() {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
   if (!g_traceArmed.load(std::memory_order_relaxed) || t_inTrace) return;
   t_inTrace = true;
-  // Skips this function and operator new itself.
-  std::string stack = platform::Logger::CaptureStackTrace(platform::StackTraceLogType::ScriptOnly, 2);
+  // Skips this function and operator new itself. A build without debug information cannot tell our
+  // frames from the libraries' ones, so it keeps every frame, named from the symbol tables.
+  const auto level =
+      platform::Logger::CanNameFrames() ? platform::StackTraceLogType::ScriptOnly : platform::StackTraceLogType::Full;
+  std::string stack = platform::Logger::CaptureStackTrace(level, 2);
   {
     std::lock_guard<std::mutex> lock(TraceMutex());
     ++TraceTally()[std::move(stack)];
@@ -57,6 +62,15 @@ void PrintAllocationTrace(std::FILE* out, int top, int depth) {
   std::uint64_t total = 0;
   for (const auto& row : rows) total += row.second;
   std::fprintf(out, "allocations traced: %llu from %zu stacks\n", static_cast<unsigned long long>(total), rows.size());
+  // Without debug information the frames are bare addresses; the executable's load address turns
+  // them into offsets that nm or addr2line can name.
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* file) {
+        std::fprintf(static_cast<std::FILE*>(file), "executable loaded at 0x%lx\n",
+                     static_cast<unsigned long>(info->dlpi_addr));
+        return 1;  // the first entry is the executable
+      },
+      out);
   for (int i = 0; i < top && i < static_cast<int>(rows.size()); ++i) {
     std::fprintf(out, "#%d: %llu allocations\n", i + 1, static_cast<unsigned long long>(rows[i].second));
     const std::string& stack = rows[i].first;

@@ -189,6 +189,10 @@ void BM_TownFrame(benchmark::State& state, TownKind kind) {
   state.counters["active_enemies"] = town.ActiveEnemies();
   state.counters["enemy_shots"] = static_cast<double>(ProjectilePool::Instance().EnemyShots() - shotsBefore);
   state.counters["spawned_enemies"] = town.Spawned();
+  // What the frame walks: the physics world's bodies and colliders, the renderers switched on.
+  state.counters["bodies"] = platform::Physics::bodyCount();
+  state.counters["colliders"] = platform::Physics::colliderCount();
+  state.counters["renderers"] = static_cast<double>(platform::Renderer::ActiveRenderers().size());
   state.counters["sim_frames_per_second"] =
       benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
   // CHOMPTON_BENCH_ALLOC_TRACE=N: after timing, plays N more frames with the allocation trace
