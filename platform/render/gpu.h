@@ -17,11 +17,17 @@ namespace platform {
 class RenderSystemAccess {
 public:
   static std::int32_t& Index(Renderer* r) { return r->listIndex_; }
-  static void SetVisible(Renderer& r, bool visible) { r.visible_ = visible; }
+  static void SetVisible(const Renderer& r, std::uint32_t frame, bool visible) {
+    r.visibleFrame_ = frame;
+    r.visible_ = visible;
+  }
 };
 }  // namespace platform
 
 namespace platform::render_detail {
+
+// The number of the last rendered frame (0 before the first).
+std::uint32_t RenderedFrame();
 
 // Per-instance attributes, laid out as the vertex shader reads them.
 struct InstanceData {

@@ -162,6 +162,18 @@ struct State {
   std::vector<MeshBatch> batches;
   std::vector<CameraWork> cameraWork;
   std::vector<Camera*> cameras;
+
+  // Every rendered frame gets a number; a renderer marked with the current one was seen in it.
+  std::uint32_t frame = 0;
+  // A frame without a GPU keeps only its cameras' view volumes: visibility and the instance count
+  // are worked out when someone asks, so a headless frame never walks the renderers.
+  struct CullView {
+    Frustum frustum;
+    int cullingMask;
+  };
+  bool lazyCulling = false;
+  bool lazyInstancesCounted = false;
+  std::vector<CullView> cullViews;
 };
 
 // Never destroyed: meshes and textures held in statics may die after everything else.
@@ -210,6 +222,14 @@ bool HasDrawableSubMesh(const Renderer& r, const Mesh& mesh) {
     if (mats[static_cast<std::size_t>(s)] != nullptr && !mesh.GetTriangles(s).empty()) return true;
   }
   return false;
+}
+
+// What a camera's pass would draw of a renderer on a frame without a GPU.
+bool SeenBy(const Renderer& r, const State::CullView& view) {
+  if (!r.isActiveAndEnabled() || !InMask(view.cullingMask, r.gameObject())) return false;
+  const Mesh* mesh = r.drawMesh();
+  if (mesh == nullptr) return false;
+  return view.frustum.Intersects(mesh->bounds().Transformed(r.drawMatrix())) && HasDrawableSubMesh(r, *mesh);
 }
 
 Matrix4x4 ShadowMatrix(const Light& sun, const Camera* reference, int resolution) {
@@ -333,7 +353,19 @@ void Graphics::Uninstall() {
 
 bool Graphics::IsGpu() { return S().backend->isGpu(); }
 
-const RenderStats& Graphics::lastFrameStats() { return S().stats; }
+const RenderStats& Graphics::lastFrameStats() {
+  State& s = S();
+  if (s.lazyCulling && !s.lazyInstancesCounted) {
+    s.lazyInstancesCounted = true;
+    int instances = 0;
+    for (const Renderer* r : Renderer::ActiveRenderers()) {
+      if (!r->isVisible()) continue;  // also leaves out what was switched on after the frame
+      for (const State::CullView& view : s.cullViews) instances += SeenBy(*r, view) ? 1 : 0;
+    }
+    s.stats.instances = instances;
+  }
+  return s.stats;
+}
 
 std::uint64_t Graphics::CreateTexture(int width, int height, const std::uint8_t* rgba) {
   if (rgba == nullptr) throw std::invalid_argument("Graphics::CreateTexture: no pixels");
@@ -451,16 +483,20 @@ void Graphics::RenderFrame(bool advance) {
     return a->GetInstanceID() < b->GetInstanceID();
   });
 
-  for (Renderer* r : Renderer::ActiveRenderers()) RenderSystemAccess::SetVisible(*r, false);
+  // Renderers marked with an older frame number count as unseen: nothing needs resetting.
+  ++s.frame;
+  s.cullViews.clear();
+  s.lazyInstancesCounted = false;
 
   Lighting lighting = SceneLighting();
   s.instances.clear();
   s.batches.clear();
   const auto& renderers = Renderer::ActiveRenderers();
 
-  // Without a GPU nothing is drawn: the cameras still decide which renderers are visible (game
-  // code and tests read that), but no shadow casters are gathered and no batches are built.
+  // Without a GPU nothing is drawn: no shadow casters are gathered, no batches are built, and the
+  // cameras' view volumes are kept for visibility questions instead of culling every renderer.
   const bool drawing = backend.isGpu();
+  s.lazyCulling = !drawing;
 
   // Shadow casters around the reference camera.
   int shadowFirst = 0, shadowCount = 0;
@@ -503,16 +539,20 @@ void Graphics::RenderFrame(bool advance) {
 
     const Frustum frustum(pass.viewProjection);
     s.builder.Begin();
-    for (Renderer* r : renderers) {
-      if (!r->isActiveAndEnabled() || !InMask(cam.cullingMask, r->gameObject())) continue;
-      const Mesh* mesh = r->drawMesh();
-      if (mesh == nullptr) continue;
-      const Matrix4x4 model = r->drawMatrix();
-      if (!frustum.Intersects(mesh->bounds().Transformed(model))) continue;
-      if (drawing ? AddRenderer(s.builder, *r, *mesh, model, false) : HasDrawableSubMesh(*r, *mesh)) {
-        RenderSystemAccess::SetVisible(*r, true);
-        ++stats.instances;
+    if (drawing) {
+      for (Renderer* r : renderers) {
+        if (!r->isActiveAndEnabled() || !InMask(cam.cullingMask, r->gameObject())) continue;
+        const Mesh* mesh = r->drawMesh();
+        if (mesh == nullptr) continue;
+        const Matrix4x4 model = r->drawMatrix();
+        if (!frustum.Intersects(mesh->bounds().Transformed(model))) continue;
+        if (AddRenderer(s.builder, *r, *mesh, model, false)) {
+          RenderSystemAccess::SetVisible(*r, s.frame, true);
+          ++stats.instances;
+        }
       }
+    } else {
+      s.cullViews.push_back({frustum, cam.cullingMask});
     }
     work.firstBatch = static_cast<int>(s.batches.size());
     s.builder.Finish(s.instances, s.batches);
@@ -557,6 +597,18 @@ void Graphics::RenderFrame(bool advance) {
   backend.EndFrame(advance);
   stats.drawCalls = backend.drawCalls;
   s.stats = stats;
+}
+
+std::uint32_t render_detail::RenderedFrame() { return S().frame; }
+
+bool Renderer::isVisible() const {
+  const State& s = S();
+  if (visibleFrame_ == s.frame) return visible_;
+  if (!s.lazyCulling) return false;  // not drawn by any camera of the last frame
+  bool seen = false;
+  for (const State::CullView& view : s.cullViews) seen = seen || SeenBy(*this, view);
+  RenderSystemAccess::SetVisible(*this, s.frame, seen);
+  return seen;
 }
 
 bool Graphics::ReadScreenPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) {

@@ -82,12 +82,16 @@ Bounds Renderer::bounds() const {
   return mesh->bounds().Transformed(m);
 }
 
-void Renderer::OnEnable() { render_detail::ListAdd(RendererList(), this, listIndex_); }
+void Renderer::OnEnable() {
+  render_detail::ListAdd(RendererList(), this, listIndex_);
+  // Switched on after the last frame: no camera of that frame saw it.
+  RenderSystemAccess::SetVisible(*this, render_detail::RenderedFrame(), false);
+}
 
 void Renderer::OnDisable() {
   render_detail::ListRemove(RendererList(), listIndex_,
                             [](Renderer* r) -> std::int32_t& { return RenderSystemAccess::Index(r); });
-  visible_ = false;
+  RenderSystemAccess::SetVisible(*this, render_detail::RenderedFrame(), false);
 }
 
 const std::vector<Renderer*>& Renderer::ActiveRenderers() { return RendererList(); }

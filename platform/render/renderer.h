@@ -53,8 +53,9 @@ public:
 
   // World-space box of what is drawn (empty box at the position without a mesh).
   Bounds bounds() const;
-  // Seen by a camera in the last rendered frame (headless too: culling runs on the CPU).
-  bool isVisible() const { return visible_; }
+  // Seen by a camera in the last rendered frame. Without a GPU nothing is drawn, so the frame
+  // culls nothing: a renderer is judged against that frame's cameras the first time it is asked.
+  bool isVisible() const;
 
   // What the render system draws; nullptr draws nothing.
   virtual const Mesh* drawMesh() const = 0;
@@ -70,7 +71,8 @@ private:
   std::vector<MaterialPtr> materials_;
   std::vector<bool> owned_;
   std::int32_t listIndex_ = -1;
-  bool visible_ = false;
+  mutable std::uint32_t visibleFrame_ = 0;  // the rendered frame visible_ speaks for
+  mutable bool visible_ = false;
 };
 
 class MeshRenderer final : public Renderer {

@@ -263,6 +263,25 @@ TEST_F(RenderTest, ObjectsOutsideTheViewOrLayerMaskAreNotDrawn) {
   EXPECT_EQ(Graphics::lastFrameStats().instances, 0);
 }
 
+TEST_F(RenderTest, WithoutAGpuARendererIsJudgedAgainstTheLastFramesCameras) {
+  MakeCamera(Vector3(0, 0, -10), Vector3(0, 0, 0));
+  const MaterialPtr m = Material::Create();
+  MeshRenderer& early = MakeObject(Primitives::Box(), m, Vector3(0, 0, 0));
+  Graphics::RenderFrame();
+  // Switched on after the frame: that frame did not see it, although it stands in view.
+  MeshRenderer& late = MakeObject(Primitives::Box(), m, Vector3(1, 0, 0));
+  EXPECT_TRUE(early.isVisible());
+  EXPECT_FALSE(late.isVisible());
+  EXPECT_EQ(Graphics::lastFrameStats().instances, 1);
+  Graphics::RenderFrame();
+  EXPECT_TRUE(late.isVisible());
+  EXPECT_EQ(Graphics::lastFrameStats().instances, 2);
+  // Switched off and on again between frames: not seen until the next one.
+  late.SetEnabled(false);
+  late.SetEnabled(true);
+  EXPECT_FALSE(late.isVisible());
+}
+
 // --- particles ------------------------------------------------------------------------------
 
 ParticleSystem& MakeParticles(Vector3 position = Vector3(0)) {
