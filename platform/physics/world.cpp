@@ -146,6 +146,12 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
   std::vector<ColliderState*> statics;      // colliders with an object of their own and no body
   std::vector<std::unique_ptr<BodyState>> bodies;
   std::vector<ObjectRegistry::Handle> orphans;  // colliders whose body went away
+  // Records of bodies and colliders that were switched off, kept with the room of their lists
+  // for the next one switched on: a pooled object that comes and goes allocates nothing here.
+  std::vector<std::unique_ptr<BodyState>> spareBodies;
+  std::vector<std::unique_ptr<ColliderState>> spareColliders;
+  std::vector<Collider*> bodyColliders;        // CreateBody's search, reused
+  std::vector<ColliderState*> leavingMembers;  // DestroyBody's list, reused
 
   struct Contact {
     std::uint64_t key;
@@ -440,8 +446,27 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
     b.shapeDirty = false;
   }
 
+  std::unique_ptr<BodyState> TakeBodyState() {
+    if (spareBodies.empty()) return std::make_unique<BodyState>();
+    std::unique_ptr<BodyState> state = std::move(spareBodies.back());
+    spareBodies.pop_back();
+    return state;
+  }
+
+  // Clears a body's record but keeps the room of its collider lists.
+  void RetireBodyState(std::unique_ptr<BodyState> state) {
+    std::vector<ColliderState*> solids = std::move(state->solids);
+    std::vector<ColliderState*> triggers = std::move(state->triggers);
+    *state = BodyState{};
+    solids.clear();
+    triggers.clear();
+    state->solids = std::move(solids);
+    state->triggers = std::move(triggers);
+    spareBodies.push_back(std::move(state));
+  }
+
   void CreateBody(Rigidbody& r) {
-    auto state = std::make_unique<BodyState>();
+    std::unique_ptr<BodyState> state = TakeBodyState();
     BodyState& b = *state;
     b.body = &r;
     b.handle = r.handle();
@@ -457,12 +482,15 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
     bodies.push_back(std::move(state));
     r.state_ = &b;
     // Colliders below this body that were static, or belonged to a body further up, now join it.
-    for (Collider* c : r.GetComponentsInChildren<Collider>()) {
+    bodyColliders.clear();
+    r.gameObject().GetComponentsInChildren(bodyColliders);
+    for (Collider* c : bodyColliders) {
       if (c->state_ == nullptr) continue;
       if (FindBody(*c) != &b) continue;
       Detach(*c->state_);
       Attach(*c->state_);
     }
+    bodyColliders.clear();
     RebuildBody(b);
   }
 
@@ -472,7 +500,8 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
     r.angularVelocity_ = FromBt(b->rb->getAngularVelocity());
     r.state_ = nullptr;
     // Its colliders find their new home at the next sync: the object tree may be half torn down.
-    std::vector<ColliderState*> members = b->solids;
+    std::vector<ColliderState*>& members = leavingMembers;
+    members.assign(b->solids.begin(), b->solids.end());
     members.insert(members.end(), b->triggers.begin(), b->triggers.end());
     b->solids.clear();
     if (b->rb->isInWorld()) dynamics.removeRigidBody(b->rb.get());
@@ -492,10 +521,13 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
       if (p.bodyA == b) p.bodyA = nullptr;
       if (p.bodyB == b) p.bodyB = nullptr;
     }
+    members.clear();
     const std::size_t index = b->index;
     std::swap(bodies[index], bodies.back());
     bodies[index]->index = index;
+    std::unique_ptr<BodyState> spent = std::move(bodies.back());
     bodies.pop_back();
+    RetireBodyState(std::move(spent));
   }
 
   void AdoptOrphans() {
@@ -905,7 +937,13 @@ void World::AddCollider(Collider& collider) {
     slot = static_cast<std::uint32_t>(impl_->slots.size());
     impl_->slots.emplace_back();
   }
-  auto state = std::make_unique<ColliderState>();
+  std::unique_ptr<ColliderState> state;
+  if (!impl_->spareColliders.empty()) {
+    state = std::move(impl_->spareColliders.back());
+    impl_->spareColliders.pop_back();
+  } else {
+    state = std::make_unique<ColliderState>();
+  }
   state->collider = &collider;
   state->handle = collider.handle();
   state->slot = slot;
@@ -921,7 +959,9 @@ void World::RemoveCollider(Collider& collider) {
   impl_->Detach(*cs);
   collider.state_ = nullptr;
   const std::uint32_t slot = cs->slot;
-  impl_->slots[slot].state.reset();
+  std::unique_ptr<ColliderState> spent = std::move(impl_->slots[slot].state);
+  *spent = ColliderState{};  // lets go of its shape; the record waits for the next collider
+  impl_->spareColliders.push_back(std::move(spent));
   // The slot stays taken until the next step has reported the exits of its pairs.
   impl_->removedSlots.push_back(slot);
 }

@@ -506,6 +506,32 @@ TEST_F(PhysicsTest, DestroyingOneSideEndsItsPairsWithoutCallingIntoTheDead) {
   EXPECT_EQ(rec.Count("TriggerEnter:Ball2"), 2);
 }
 
+// Pooled objects come and go by being switched off and on; the world reuses the records of
+// the bodies and colliders it let go, so each must come back as itself.
+TEST_F(PhysicsTest, BodiesSwitchedOffAndOnInTurnKeepTheirOwnContactsAndMotion) {
+  Recorder& area = Record(Box("Area", Vector3(0, 0, 0), Vector3(4, 4, 4), true));
+  GameObject& a = Ball("A", Vector3(20, 0, 0), 0.5f);
+  GameObject& b = Ball("B", Vector3(-20, 0, 0), 0.5f);
+  for (GameObject* go : {&a, &b}) go->GetComponent<Rigidbody>()->SetUseGravity(false);
+  Frames(1);
+  for (int round = 0; round < 3; ++round) {
+    a.SetActive(false);
+    b.SetActive(false);
+    Frames(1);
+    // B comes back first, so it takes the record A let go of last.
+    b.transform().SetPosition(Vector3(-20, 0, 0));
+    b.SetActive(true);
+    a.transform().SetPosition(Vector3(0, 0, 0));
+    a.SetActive(true);
+    b.GetComponent<Rigidbody>()->SetVelocity(Vector3(0, 0, 3));
+    Frames(2);
+    EXPECT_EQ(area.Count("TriggerEnter:A"), round + 1) << round;
+    EXPECT_EQ(area.Count("TriggerEnter:B"), 0) << round;
+    EXPECT_NEAR(a.transform().position().z, 0.0f, 1e-3f) << "A stands where it was put";
+    EXPECT_GT(b.transform().position().z, 0.05f) << "B moves with its own velocity";
+  }
+}
+
 TEST_F(PhysicsTest, StaticTriggerAndStaticSolidIgnoreEachOther) {
   Recorder& rec = Record(Box("Region", Vector3(0, 0, 0), Vector3(10, 10, 10), true));
   Box("House", Vector3(0, 0, 0), Vector3(2, 2, 2));
