@@ -221,11 +221,8 @@ int CollectFrame(void* data, uintptr_t pc, const char* filename, int lineno, con
 
 }  // namespace
 
-bool Logger::CanNameFrames() { return CHOMPTON_LOG_NAMES_FRAMES != 0; }
-
 std::string Logger::CaptureStackTrace(StackTraceLogType level, int skipFrames) {
   if (level == StackTraceLogType::None) return {};
-  if (level == StackTraceLogType::ScriptOnly && !CanNameFrames()) return {};
   backtrace_state* state = TraceState();
   if (state == nullptr) return {};
   TraceCollector collector{level, {}, 0};

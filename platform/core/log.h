@@ -45,11 +45,8 @@ public:
   static void CloseLogFile();
   static void SetStderrEnabled(bool enabled);
 
-  // Empty for None, and for ScriptOnly in a build without debug information (nothing of ours could
-  // be named, and looking would read the debug sections of every loaded library).
+  // Empty for None. Every build type carries line tables, so frames name function, file and line.
   static std::string CaptureStackTrace(StackTraceLogType level, int skipFrames = 1);
-  // Whether this build carries the debug information that names our own frames.
-  static bool CanNameFrames();
 };
 
 // Untagged shortcuts for runtime and game code that logs straight to the platform.

@@ -57,7 +57,7 @@ TEST_F(DevLogTest, ExceptionsAlwaysPrintUntagged) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].type, LogType::Exception);
   EXPECT_EQ(lines[0].text, "std::runtime_error: it broke");
-  EXPECT_EQ(lines[0].stackTrace.empty(), !platform::Logger::CanNameFrames());
+  EXPECT_NE(lines[0].stackTrace.find("TestBody ("), std::string::npos) << lines[0].stackTrace;
 }
 
 TEST(DevLogTag, IsTheLastSegmentInUpperCase) {

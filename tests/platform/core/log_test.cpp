@@ -43,12 +43,8 @@ TEST_F(LogTest, StackTraceLevelPerKind) {
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].text, "[T]: no trace");
   EXPECT_TRUE(entries[0].stackTrace.empty());
-  if (!Logger::CanNameFrames()) {
-    EXPECT_TRUE(entries[2].stackTrace.empty()) << "a build without debug information names none of our frames";
-    return;
-  }
-  // A real backtrace names the function and source line that logged it; script-only keeps our own
-  // frames and drops the test runner's library frames.
+  // Every build type, the optimised one too, names the function and source line that logged it;
+  // script-only keeps our own frames and drops the test runner's library frames.
   EXPECT_NE(entries[1].stackTrace.find("TestBody (" __FILE__ ":"), std::string::npos) << entries[1].stackTrace;
   EXPECT_NE(entries[2].stackTrace.find("TestBody ("), std::string::npos) << entries[2].stackTrace;
   EXPECT_LT(entries[2].stackTrace.size(), entries[1].stackTrace.size());
