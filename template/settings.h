@@ -25,14 +25,14 @@ struct LayerCollision {
 // Run tunables.
 class GameplaySettings : public platform::SettingsAsset {
 public:
-  float delayLevelStart = 2.0f;   // seconds between level set-up and waiting for input [>= 0]
-  int enemyLayer = 0;             // layer mask hit by the dinosaur's projectiles
-  int playerLayer = 0;            // layer mask hit by soldiers' and fortresses' projectiles
-  int startXp = 500;              // rush-bar size at growth level 0 [> 0]
-  float expIncrease = 1.5f;       // factor per growth level [> 0]
-  bool healOnGrowUp = true;       // growing a size level refills health
-  float enemyDeathLength = 0.5f;  // seconds an eaten or thrown enemy stays visible [>= 0]
-  bool startRunningOnTouch = false;
+  float delayLevelStart = 2.0f;      // seconds between level set-up and waiting for input [>= 0]
+  int enemyLayer = 0;                // layer mask hit by the dinosaur's projectiles [bits 0..31]
+  int playerLayer = 0;               // layer mask hit by soldiers' and fortresses' projectiles [bits 0..31]
+  int startXp = 500;                 // rush-bar size at growth level 0, points [>= 1]
+  float expIncrease = 1.5f;          // factor per growth level [> 0]
+  bool healOnGrowUp = true;          // growing a size level refills health
+  float enemyDeathLength = 0.5f;     // seconds an eaten or thrown enemy stays visible [>= 0]
+  bool startRunningOnTouch = false;  // a touch, not only a direction, starts the run
   // The collision matrix: every pair listed ignores each other; all other pairs collide.
   std::vector<LayerCollision> ignoreLayerCollisions;
 
@@ -47,82 +47,82 @@ public:
 
 // Per-tier texts and pictures of the size table.
 struct SizeData {
-  std::string name;
+  std::string name;  // shown in the menu
   std::string canEat;
   platform::FileRef icon;
   std::string iconText;
   bool isApexPredator = false;
   bool useDino1 = true;
   platform::FileRef dino1;
-  int dino1Size = 0;
+  int dino1Size = 0;  // size tier of the pictured prey [any]
   bool useDino2 = true;
   platform::FileRef dino2;
-  int dino2Size = 0;
+  int dino2Size = 0;  // size tier of the pictured prey [any]
   bool useDino3 = true;
   platform::FileRef dino3;
-  int dino3Size = 0;
+  int dino3Size = 0;  // size tier of the pictured prey [any]
 };
 
 // The dinosaurs' shared tunables.
 class CharacterSettings : public platform::SettingsAsset {
 public:
-  bool useAutoWalk = true;
-  bool useAcceleration = true;
-  float animatorSpeedChangeOnMaxSpeed = 2.0f;
-  float cameraFrontPointMaxDistance = 5.0f;      // world units
-  float suddenTurnLock = 5.0f;                   // degrees per frame
-  float cameraTurnStep = 0.1f;                   // fraction per frame
-  float startingHealth = 0.6f;                   // fraction of maximum health [0, 1]
+  bool useAutoWalk = true;                       // the dinosaur walks forward without input
+  bool useAcceleration = true;                   // walking gains extraWalkSpeed over timeToReachPeakMovement
+  float animatorSpeedChangeOnMaxSpeed = 2.0f;    // extra animation speed at full acceleration, factor [any]
+  float cameraFrontPointMaxDistance = 5.0f;      // farthest look-ahead of the camera point, world units [>= 0]
+  float suddenTurnLock = 5.0f;                   // input turn that counts as sudden, degrees per frame [0, 180]
+  float cameraTurnStep = 0.1f;                   // change of the look-ahead fraction per frame [0, 1]
+  float startingHealth = 0.6f;                   // fraction of maximum health at the start [0, 1]
   platform::AnimationCurve healthDepletionRate;  // remaining health 0..1 -> seconds to the next hunger tick
-  int hungerTickDamage = 10;
-  int hungerTickDamageIncreasePerLevel = 10;
-  float iFramesAfterHit = 0.5f;  // seconds
-  bool enableDamageOnColliderStay = true;
-  int startingSize = 1;
-  int sizeIncreasePerLv = 1;
-  int startingVisualSize = 1;
-  float visualSizeGainedPerLv = 0.5f;
-  std::vector<SizeData> sizeText;
-  float duration = 1.0f;          // seconds of the grow animation
-  float sizeDownDuration = 0.7f;  // seconds per rush scale change
-  float cameraDistance = 10.0f;   // world units
-  float godModeDuration = 1.0f;   // seconds
-  float godModeDamageMultiplier = 1.5f;
-  float godModeSpeedMultiplier = 1.2f;
-  float godModeSizeIncrease = 2.0f;
-  float attackMinimumTime = 0.4f;
-  float highlightArea = 6.0f;
-  float scoreMultiplierTimer = 3.0f;
-  int scoreMultiplierInterval = 3;
-  float multiplierIncrease = 1.0f;
-  bool resetMultiplierOnHit = false;
-  float attackAnimationSpeed = 1.0f;
-  bool startWithFullAbility = true;
-  float dashSpeed = 40.0f;
-  float dashSpeedGainedPerLevel = 5.0f;
-  float dashDuration = 1.0f;
-  float dashCooldown = 3.0f;
-  float flamethrowerWidth = 3.0f;
-  float flamethrowerLength = 7.0f;
-  int flamethrowerDamagePerSecond = 20;
-  float flameDuration = 3.0f;
-  float flameCooldown = 6.0f;
-  float dotDuration = 6.0f;
-  float dotInterval = 1.0f;
-  float fireDotDamage = 10.0f;
-  bool fireCanAffectHigherTiers = true;
-  float earthDamage = 40.0f;
-  float earthInterval = 0.5f;
-  float earthDuration = 4.0f;
-  float earthCooldown = 8.0f;
-  float earthArea = 8.0f;
-  float packLifeTime = 6.0f;
-  float packDamagePerSecond = 2.0f;
-  float orbitDistance = 6.0f;
-  float packMaxDistanceFromPlayer = 10.0f;
-  int packSize = 3;
-  platform::TemplateRef<> packMember;
-  float packCooldown = 1.0f;
+  int hungerTickDamage = 10;                     // health points per hunger tick at growth level 0 [any]
+  int hungerTickDamageIncreasePerLevel = 10;     // health points added to the tick per growth level [any]
+  float iFramesAfterHit = 0.5f;                  // seconds of immunity after a hit [>= 0]
+  bool enableDamageOnColliderStay = true;        // a contact that lasts keeps hurting
+  int startingSize = 1;                          // size tier at growth level 0 [any]
+  int sizeIncreasePerLv = 1;                     // size tiers added per growth level [any]
+  int startingVisualSize = 1;                    // uniform scale at growth level 0 [any]
+  float visualSizeGainedPerLv = 0.5f;            // scale added per growth level [any]
+  std::vector<SizeData> sizeText;                // indexed by size tier minus one
+  float duration = 1.0f;                         // seconds of the grow animation [>= 0]
+  float sizeDownDuration = 0.7f;                 // seconds per rush scale change [>= 0]
+  float cameraDistance = 10.0f;                  // how far the camera moves back per growth, world units [any]
+  float godModeDuration = 1.0f;                  // seconds of the rush [>= 0]
+  float godModeDamageMultiplier = 1.5f;          // damage factor during the rush [>= 0]
+  float godModeSpeedMultiplier = 1.2f;           // speed factor during the rush [>= 0]
+  float godModeSizeIncrease = 2.0f;              // scale factor during the rush [>= 0]
+  float attackMinimumTime = 0.4f;                // seconds a bite lasts at least [>= 0]
+  float highlightArea = 6.0f;                    // radius of the target highlight, world units [>= 0]
+  float scoreMultiplierTimer = 3.0f;             // seconds a kill streak waits for the next kill [>= 0]
+  int scoreMultiplierInterval = 3;               // kills per multiplier step [>= 1]
+  float multiplierIncrease = 1.0f;               // multiplier added per step [any]
+  bool resetMultiplierOnHit = false;             // a hit taken ends the streak
+  float attackAnimationSpeed = 1.0f;             // bite animation speed, factor [>= 0]
+  bool startWithFullAbility = true;              // the special move is ready at the start of a run
+  float dashSpeed = 40.0f;                       // world units per second at growth level 0 [>= 0]
+  float dashSpeedGainedPerLevel = 5.0f;          // world units per second added per growth level [any]
+  float dashDuration = 1.0f;                     // seconds [>= 0]
+  float dashCooldown = 3.0f;                     // seconds [>= 0]
+  float flamethrowerWidth = 3.0f;                // world units [>= 0]
+  float flamethrowerLength = 7.0f;               // world units [>= 0]
+  int flamethrowerDamagePerSecond = 20;          // health points per second [>= 0]
+  float flameDuration = 3.0f;                    // seconds [>= 0]
+  float flameCooldown = 6.0f;                    // seconds [>= 0]
+  float dotDuration = 6.0f;                      // seconds a burning target keeps burning [>= 0]
+  float dotInterval = 1.0f;                      // seconds between two burn ticks [> 0]
+  float fireDotDamage = 10.0f;                   // health points per burn tick [>= 0]
+  bool fireCanAffectHigherTiers = true;          // flames hurt targets above the dinosaur's size tier
+  float earthDamage = 40.0f;                     // health points per quake tick [>= 0]
+  float earthInterval = 0.5f;                    // seconds between two quake ticks [> 0]
+  float earthDuration = 4.0f;                    // seconds [>= 0]
+  float earthCooldown = 8.0f;                    // seconds [>= 0]
+  float earthArea = 8.0f;                        // radius, world units [>= 0]
+  float packLifeTime = 6.0f;                     // seconds a summoned pack stays [>= 0]
+  float packDamagePerSecond = 2.0f;              // health points per second per member [>= 0]
+  float orbitDistance = 6.0f;                    // world units from the dinosaur [>= 0]
+  float packMaxDistanceFromPlayer = 10.0f;       // world units before a member runs back [>= 0]
+  int packSize = 3;                              // members per summon [>= 0]
+  platform::TemplateRef<> packMember;            // the member's template
+  float packCooldown = 1.0f;                     // seconds [>= 0]
 
   int GetCharacterSize(int level) const { return startingSize + level * sizeIncreasePerLv; }
   float GetVisualsSize(int level, bool godMode) const;
@@ -136,46 +136,46 @@ public:
 // One selectable dinosaur.
 class DinoSettings : public platform::SettingsAsset {
 public:
-  bool isUnlockable = true;
-  std::string name = "Default Dino";
-  int size = 1;
+  bool isUnlockable = true;           // counts among the dinosaurs that milestones unlock
+  std::string name = "Default Dino";  // shown in the menu
+  int size = 1;                       // size tier at growth level 0 [any]
   platform::TemplateRef<> playerTemplate;
   platform::TemplateRef<> uiTemplate;
   platform::FileRef icon;
-  int maxSize = 5;
-  float walkSpeed = 10.0f;
-  float extraWalkSpeed = 10.0f;
-  float timeToReachPeakMovement = 5.0f;
-  float walkSpeedGainedPerLevel = 5.0f;
-  int baseHealth = 100;
-  int healthIncreasedPerLv = 50;
-  float attackInitialDamage = 10.0f;
-  float initialDamageGainedPerLevel = 5.0f;
-  float attackDamage = 1.0f;
-  float damageGainedPerLevel = 1.0f;
-  float attackTriggerArea = 1.0f;
-  float attackTriggerHeight = 1.0f;
-  float attackFrontDistance = 1.0f;
-  SpecialMove specialMove = SpecialMove::Dash;
-  int startingPowerUpSlots = 1;
-  float slotsGainedPerLevel = 0.5f;
-  int maxPowerUps = 3;
+  int maxSize = 5;                              // last growth level [any]
+  float walkSpeed = 10.0f;                      // world units per second [>= 0]
+  float extraWalkSpeed = 10.0f;                 // world units per second added at full acceleration [>= 0]
+  float timeToReachPeakMovement = 5.0f;         // seconds to full acceleration [>= 0]
+  float walkSpeedGainedPerLevel = 5.0f;         // world units per second added per growth level [any]
+  int baseHealth = 100;                         // health points at growth level 0 [>= 1]
+  int healthIncreasedPerLv = 50;                // health points added per growth level [any]
+  float attackInitialDamage = 10.0f;            // health points of the first bite at growth level 0 [>= 0]
+  float initialDamageGainedPerLevel = 5.0f;     // health points added to the first bite per growth level [any]
+  float attackDamage = 1.0f;                    // health points per chew at growth level 0 [>= 0]
+  float damageGainedPerLevel = 1.0f;            // health points added per chew per growth level [any]
+  float attackTriggerArea = 1.0f;               // radius of the bite volume, world units [>= 0]
+  float attackTriggerHeight = 1.0f;             // height of the bite volume, world units [>= 0]
+  float attackFrontDistance = 1.0f;             // bite volume ahead of the dinosaur, world units [any]
+  SpecialMove specialMove = SpecialMove::Dash;  // the one special move
+  int startingPowerUpSlots = 1;                 // weapon slots at growth level 0 [>= 0]
+  float slotsGainedPerLevel = 0.5f;             // weapon slots per growth level, truncated [>= 0]
+  int maxPowerUps = 3;                          // weapon slots at most [>= 0]
 
   int MaxSize() const { return maxSize; }
 };
 
 struct PowerUpStats {
   PowerUpType type = PowerUpType::INVALID;
-  float baseFireRate = 1.0f;                // shots per second per socket at level 0
-  float increasedFireRatePerRarity = 0.2f;  // per level
-  int baseDamage = 10;
-  int increasedDamagePerRarity = 10;
-  float bulletSpeed = 10.0f;
-  float bulletSize = 0.75f;
-  float bulletLifetime = 4.0f;
-  int range = 20;
-  float areaOfEffect = 0.0f;
-  int maxLevel = 5;
+  float baseFireRate = 1.0f;                // shots per second per socket at level 0 [>= 0]
+  float increasedFireRatePerRarity = 0.2f;  // shots per second added per upgrade [any]
+  int baseDamage = 10;                      // health points per shot at level 0 [any]
+  int increasedDamagePerRarity = 10;        // health points added per upgrade [any]
+  float bulletSpeed = 10.0f;                // world units per second [>= 0]
+  float bulletSize = 0.75f;                 // world units [>= 0]
+  float bulletLifetime = 4.0f;              // seconds [>= 0]
+  int range = 20;                           // world units [>= 0]
+  float areaOfEffect = 0.0f;                // blast radius, world units; below 0.2 hits one target [>= 0]
+  int maxLevel = 5;                         // upgrades at most [>= 0]
   platform::TemplateRef<> projectile;
 
   float GetBulletsPerSecond(int upgrades) const {
@@ -198,8 +198,8 @@ public:
 
 class ProgressionControllerSettings : public platform::SettingsAsset {
 public:
-  int startMilestone = 500;
-  float milestoneIncrease = 1.5f;
+  int startMilestone = 500;        // score of the first milestone [>= 1]
+  float milestoneIncrease = 1.5f;  // factor per milestone [> 0]
 
   // size(0) = startMilestone; size(n) = truncate(size(n - 1) * milestoneIncrease).
   int CalculateMilestone(int milestonesCompleted) const;
@@ -207,13 +207,13 @@ public:
 
 struct ThreatLevelEnemy {
   platform::TemplateRef<> enemy;
-  float chance = 0.0f;  // weight
+  float chance = 0.0f;  // weight among the level's enemies [>= 0]
 };
 
 struct ThreatLevel {
-  int threatScore = 0;  // where this level ends and the next begins
-  int spawnEnemyCount = 0;
-  int spawnEnemyTimer = 0;  // whole seconds between waves
+  int threatScore = 0;      // threat score where this level ends and the next begins [any]
+  int spawnEnemyCount = 0;  // enemies per wave [>= 0]
+  int spawnEnemyTimer = 0;  // whole seconds between waves [>= 0]
   std::vector<ThreatLevelEnemy> enemies;
 
   const platform::Template* GetRandomEnemyType() const;
@@ -221,7 +221,7 @@ struct ThreatLevel {
 
 class ThreatSettings : public platform::SettingsAsset {
 public:
-  float enemySpawnDistance = 15.0f;
+  float enemySpawnDistance = 15.0f;  // world units from the dinosaur [>= 0]
   std::vector<ThreatLevel> threatLevel;
 
   // First level whose threshold lies above the score, else the last (-1 for an empty list).
@@ -230,8 +230,8 @@ public:
 
 class TutorialSettings : public platform::SettingsAsset {
 public:
-  int controlsShowCount = 3;              // runs started up to which the controls tutorial opens
-  float controlsInteractionDelay = 5.0f;  // seconds the opened tutorial refuses to close
+  int controlsShowCount = 3;              // runs started up to which the controls tutorial opens [any]
+  float controlsInteractionDelay = 5.0f;  // seconds the opened tutorial refuses to close [>= 0]
 };
 
 struct ColorScore {
@@ -241,11 +241,11 @@ struct ColorScore {
 
 struct PopUpSettings {
   std::vector<ColorScore> scoresByColor;  // ascending score
-  float lifetime = 1.5f;
-  float initialSize = 0.7f;
-  float endSize = 1.3f;
-  float extraSizePerPoint = 0.002f;
-  float maxExtraSize = 0.5f;
+  float lifetime = 1.5f;                  // seconds a pop-up stays [> 0]
+  float initialSize = 0.7f;               // scale at the start [>= 0]
+  float endSize = 1.3f;                   // scale at the end [>= 0]
+  float extraSizePerPoint = 0.002f;       // scale added per point scored [>= 0]
+  float maxExtraSize = 0.5f;              // scale added at most [>= 0]
 
   // Colour of the last threshold not above the score, or the first entry's.
   platform::Color GetColor(int score) const;
@@ -255,12 +255,12 @@ struct SkillArtSettings {
   SpecialMove type = SpecialMove::Dash;
   platform::FileRef icon;
   platform::FileRef inactiveIcon;
-  std::string name = "Skill";
+  std::string name = "Skill";  // shown in the menu
   platform::Color backgroundColor{0, 0, 0, 0};
 };
 
 struct ProgressBarArtSettings {
-  float fillSpeed = 1.0f;
+  float fillSpeed = 1.0f;  // bar fractions per second [>= 0]
 };
 
 struct TargetingArtSettings {
@@ -276,10 +276,10 @@ public:
   platform::AssetRef<LevelControllerSettings> levelController;
   platform::AssetRef<CharacterSettings> player;
   std::vector<platform::AssetRef<DinoSettings>> dinos;  // menu order; the index is the dinosaur's id
-  int dinoLockAfter = 3;
-  float healthMax = 10.0f;
-  float movementMax = 10.0f;
-  float damageMax = 10.0f;
+  int dinoLockAfter = 3;                                // stored; nothing reads it
+  float healthMax = 10.0f;                              // full scale of the menu's health bar, health points [> 0]
+  float movementMax = 10.0f;  // full scale of the menu's speed bar, world units per second [> 0]
+  float damageMax = 10.0f;    // full scale of the menu's damage bar, health points [> 0]
   platform::AssetRef<PowerUpSettings> powerUps;
   platform::AssetRef<ProgressionControllerSettings> progression;
   platform::AssetRef<ThreatSettings> threat;
@@ -295,13 +295,13 @@ class GameSettings : public BaseGameSettings {};
 class BaseArtSettings {
 public:
   TargetingArtSettings targetingArtSettings;
-  float renderDistanceVertical = 100.0f;     // half-depth (z) of the render box
-  float renderDistanceHorizontal = 100.0f;   // half-width (x)
-  float computeDistanceVertical = 200.0f;    // half-depth (z) of the compute box
-  float computeDistanceHorizontal = 200.0f;  // half-width (x)
-  float biteInterval = 0.6f;                 // seconds between two run-attack poses
+  float renderDistanceVertical = 100.0f;     // half-depth (z) of the render box, world units [>= 0]
+  float renderDistanceHorizontal = 100.0f;   // half-width (x), world units [>= 0]
+  float computeDistanceVertical = 200.0f;    // half-depth (z) of the compute box, world units [>= 0]
+  float computeDistanceHorizontal = 200.0f;  // half-width (x), world units [>= 0]
+  float biteInterval = 0.6f;                 // seconds between two run-attack poses [>= 0]
   PopUpSettings popUpSettings;
-  float showDuration = 2.0f;  // seconds the size-tier hint stays
+  float showDuration = 2.0f;  // seconds the size-tier hint stays [>= 0]
   std::vector<SkillArtSettings> skills;
   ProgressBarArtSettings progressBar;
 
