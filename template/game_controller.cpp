@@ -328,9 +328,44 @@ void GameController::ChangeRunState(RunState nextState) {
 platform::Ref<GameBehaviour> GameController::Effects() const { return effects; }
 
 void GameController::HandleOldSaveGameConversions(const std::string& previous) {
+  ConvertCustomSaveData();
   if (previous.empty()) return;
   // No save layout needs converting yet; the check marks where a conversion would go.
   if (AppVersion::FromVersionString(previous).IsOlderOrSameMajor(0)) return;
+}
+
+int GameController::ConvertCustomSaveData() {
+  if (preferences == nullptr || saveGame == nullptr) return 0;
+  const std::string text = preferences->GetString(SAVE_Secrets, "");
+  if (text.empty()) return 0;
+  Korvel::StringDictionary secrets;
+  try {
+    using Korvel::SerializationUtility;
+    const std::string xml =
+        SerializationUtility::DecodeToXml(SerializationUtility::FromStringBase64(text), true, nullptr);
+    if (!Korvel::XmlUtility::DeserializeXML(secrets, platform::Xml::ReadFragment(xml))) throw std::runtime_error("");
+  } catch (const std::exception&) {
+    DevLog::LogError(
+        "GameController",
+        "The older save entry \"Secrets\" could not be read; it is kept as it is and nothing was converted");
+    return 0;
+  }
+  int copied = 0;
+  for (const auto& [key, value] : secrets.Pairs()) {
+    if (saveGame->HasKey(key)) continue;
+    saveGame->SetString(key, value);
+    ++copied;
+  }
+  if (copied > 0 && !saveGame->Save()) {
+    DevLog::LogError(
+        "GameController",
+        "The entries of the older save entry \"Secrets\" could not be written; they are converted again at "
+        "the next start");
+    return copied;
+  }
+  preferences->SetString(SAVE_Secrets, "");
+  preferences->Save();
+  return copied;
 }
 
 // ---- behaviours ----------------------------------------------------------------------------------

@@ -246,8 +246,16 @@ public:
   void Restart(bool resetState = true);
   platform::Ref<GameBehaviour> Effects() const;
 
-  // Runs the conversion for saves written by older versions (none exists for any version).
+  // Runs the conversions for saves written by older versions: the older texts entry below, at
+  // every start-up; no save layout of a released version needs converting yet.
   void HandleOldSaveGameConversions(const std::string& previous);
+  // An older layout kept texts of the game in the preferences entry "Secrets": a dictionary of
+  // texts, compressed and not encrypted, as the Base64 text of its blob. Every entry the game save
+  // does not hold yet is copied into it (an entry the save already holds is newer and stays), the
+  // save is written, and only then is "Secrets" cleared, so a failed write converts again at the
+  // next start. An unreadable entry is kept as it is and logged. Returns the entries copied.
+  int ConvertCustomSaveData();
+  static constexpr const char* SAVE_Secrets = "Secrets";
 
   platform::Ref<GameBehaviour> camera;           // CameraController
   platform::Ref<GameBehaviour> effects;          // EffectController

@@ -236,7 +236,10 @@ TEST_F(GameControllerTest, StartUpRunsInItsFixedOrder) {
 class MemoryStore : public Korvel::BaseSaveController {
 public:
   void Initialize() override {}
-  bool Save(bool) override { return true; }
+  bool Save(bool) override {
+    ++saves;
+    return saveSucceeds;
+  }
   int GetInt(std::string_view key, int defaultValue) override {
     return HasKey(key) ? std::stoi(values[std::string(key)]) : defaultValue;
   }
@@ -247,6 +250,8 @@ public:
   void SetInt(std::string_view key, int value) override { values[std::string(key)] = std::to_string(value); }
   void SetString(std::string_view key, std::string_view value) override { values[std::string(key)] = value; }
   std::map<std::string, std::string> values;
+  int saves = 0;
+  bool saveSucceeds = true;
 };
 
 TEST_F(GameControllerTest, VersionKeysOfTheSave) {
@@ -270,6 +275,46 @@ TEST_F(GameControllerTest, VersionKeysOfTheSave) {
   store.values.erase("FirstTimeAppVersion");
   EXPECT_EQ(gc.FirstVersion(), current);
   EXPECT_EQ(store.values["FirstTimeAppVersion"], current);
+  gc.saveGame = nullptr;
+}
+
+TEST_F(GameControllerTest, OlderSecretsEntryMovesIntoTheGameSaveOnce) {
+  MemoryStore prefs;
+  MemoryStore save;
+  auto& gc = GameObject::Create("Game").AddComponent<GameController>();
+  gc.preferences = &prefs;
+  gc.saveGame = &save;
+  const Korvel::StringDictionary secrets{{"Coins", "12"}, {"ProgressionController", "older"}};
+  const std::string blob = Korvel::SerializationUtility::SerializeToBase64(secrets, true);
+  ASSERT_FALSE(blob.empty());
+
+  // The write fails: nothing is lost, the entry stays for the next start.
+  prefs.values["Secrets"] = blob;
+  save.values["ProgressionController"] = "newer";
+  save.saveSucceeds = false;
+  gc.HandleOldSaveGameConversions("");
+  EXPECT_EQ(prefs.values["Secrets"], blob);
+
+  save.saveSucceeds = true;
+  save.values.erase("Coins");
+  save.saves = 0;
+  gc.HandleOldSaveGameConversions("");
+  EXPECT_EQ(save.values["Coins"], "12");
+  EXPECT_EQ(save.values["ProgressionController"], "newer")
+      << "an entry the save holds is newer than the older layout's";
+  EXPECT_EQ(save.saves, 1);
+  EXPECT_EQ(prefs.values["Secrets"], "") << "converted once";
+  EXPECT_EQ(gc.ConvertCustomSaveData(), 0);
+  EXPECT_EQ(save.saves, 1);
+
+  // An entry that is not a compressed blob of texts is kept and the save is left alone.
+  for (const std::string bad : {"not base64 at all", Korvel::SerializationUtility::SerializeToBase64(secrets, false)}) {
+    prefs.values["Secrets"] = bad;
+    EXPECT_EQ(gc.ConvertCustomSaveData(), 0);
+    EXPECT_EQ(prefs.values["Secrets"], bad);
+  }
+  EXPECT_EQ(save.saves, 1);
+  gc.preferences = nullptr;
   gc.saveGame = nullptr;
 }
 
