@@ -155,6 +155,13 @@ void BaseGameController::CollectSaveData() {
   SaveVersionInfo();
 }
 
+void BaseGameController::ReloadSaveData() {
+  for (auto& behaviour : callSaveData) {
+    if (behaviour) behaviour->LoadData();
+  }
+  onSaveReloaded.Invoke();
+}
+
 void BaseGameController::SaveData() {
   Core* core = Core::Instance();
   if (core == nullptr || !core->save.EnableSaveGame()) return;

@@ -189,6 +189,10 @@ public:
   void SaveData();
   // Hands every persisted behaviour's changes and the version info to the storage, unwritten.
   void CollectSaveData();
+  // After the save under the controller changed (a save slot was loaded): every persisted
+  // behaviour written by SaveData reads its record again, so none writes its older copy over
+  // the loaded save; then onSaveReloaded is raised for the screens that show the records.
+  void ReloadSaveData();
   virtual void DestroySaveGame();
 
   static KV::Time::DateTime CurrentTime() { return currentTimeUtc; }
@@ -214,6 +218,7 @@ public:
   bool IsFirstRun = false;
   platform::VoidEvent onGameInit;
   platform::VoidEvent onGameInitEnd;
+  platform::VoidEvent onSaveReloaded;
   platform::FloatEvent onGameTime;
   platform::FloatEvent onGameOver;  // declared; nothing raises it
   platform::AssetRef<AssetGameSettings> gameSettingsAsset;

@@ -286,6 +286,7 @@ void SaveSlots::AfterLoading() {
   platform::Debug::Log("Loading done");
   // Without a running core (the command-line tool) the next start reads the restored save.
   if (Core::Instance() != nullptr) Core::Restart();
+  onLoaded.Invoke();
 }
 
 void SaveSlots::ReplaceNoteInfo(int slot, const std::string& text) {

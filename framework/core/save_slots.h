@@ -60,6 +60,9 @@ public:
   std::vector<SaveSlotInspector> savegames;
   std::vector<BaseSaveController*> saveControllers;  // indexed by SaveDevices value
   std::string textToNote;
+  // Raised after a slot's save was written back and the core restarted, so that what holds the
+  // save's records in memory (the game's persisted behaviours) reads them again.
+  platform::VoidEvent onLoaded;
 
   SaveSlots() { savegames.reserve(10); }
 

@@ -82,6 +82,17 @@ UI_SaveSlot& UI_SaveSlot::BuildDefaultRow(Transform* parent) {
   return slot;
 }
 
+void UI_SaveSlots::OnEnable() {
+  if (Button* b = saveNewButton.Get()) b->onClick.Add(this, &UI_SaveSlots::SaveNew);
+  if (Button* b = closeButton.Get()) b->onClick.Add(this, &UI_SaveSlots::Hide);
+  Refresh();
+}
+
+void UI_SaveSlots::OnDisable() {
+  if (Button* b = saveNewButton.Get()) b->onClick.Remove(this);
+  if (Button* b = closeButton.Get()) b->onClick.Remove(this);
+}
+
 void UI_SaveSlots::Refresh() {
   if (saveSlots == nullptr) return;
   saveSlots->RefreshSlotsList();

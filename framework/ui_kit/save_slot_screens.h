@@ -35,6 +35,8 @@ public:
   std::function<UI_SaveSlot&(platform::Transform*)> rowTemplate = &UI_SaveSlot::BuildDefaultRow;
   SaveSlots* saveSlots = nullptr;
   platform::Ref<platform::RectTransform> listContainer;
+  platform::Ref<platform::Button> saveNewButton;
+  platform::Ref<platform::Button> closeButton;
   std::vector<platform::Ref<UI_SaveSlot>> rows;
   float rowHeight = 90.0f;
 
@@ -49,7 +51,8 @@ public:
   void SaveInto(int slot);
   void ReplaceNote(int slot, const std::string& text);
 
-  void OnEnable() override { Refresh(); }
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 }  // namespace Korvel

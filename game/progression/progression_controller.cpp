@@ -6,13 +6,12 @@ const ProgressionControllerSettings& ProgressionController::Settings() const {
   return game.progression ? *game.progression : defaults;
 }
 
-void ProgressionController::OnInitialize() {
-  PersistedGameBehaviour<ProgressionState>::OnInitialize();
-  currentMilestoneSize = Settings().CalculateMilestone(state.milestonesCompleted);
-}
+void ProgressionController::OnInitialize() { PersistedGameBehaviour<ProgressionState>::OnInitialize(); }
 
+// Also when a loaded save slot replaced the record: the milestone in reach follows it.
 bool ProgressionController::LoadData() {
   PersistedGameBehaviour<ProgressionState>::LoadData();
+  currentMilestoneSize = Settings().CalculateMilestone(state.milestonesCompleted);
   return true;
 }
 

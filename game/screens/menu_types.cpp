@@ -201,6 +201,11 @@ void RegisterSelection(platform::AssetRegistry& r) {
 void RegisterOptions(platform::AssetRegistry& r) {
   r.Component<ScaleToFit>("ScaleToFit").Field("designSize", &ScaleToFit::designSize, FieldRange{1, 100000});
   r.Component<OptionsController>("OptionsController");
+  r.Component<Korvel::UI_SaveSlots>("UI_SaveSlots")
+      .Field("listContainer", &Korvel::UI_SaveSlots::listContainer)
+      .Field("saveNewButton", &Korvel::UI_SaveSlots::saveNewButton)
+      .Field("closeButton", &Korvel::UI_SaveSlots::closeButton)
+      .Field("rowHeight", &Korvel::UI_SaveSlots::rowHeight, FieldRange{1, 10000});
   r.Component<FrameRateCounter>("FrameRateCounter")
       .Field("options", &FrameRateCounter::options)
       .Field("text", &FrameRateCounter::text)
@@ -235,6 +240,9 @@ void RegisterOptions(platform::AssetRegistry& r) {
       .Field("confirmPanel", &UIOptions::confirmPanel)
       .Field("confirmYes", &UIOptions::confirmYes)
       .Field("confirmNo", &UIOptions::confirmNo)
+      .Field("saveSlotsButton", &UIOptions::saveSlotsButton)
+      .Field("saveSlotsScreen", &UIOptions::saveSlotsScreen)
+      .Field("saveSlots", &UIOptions::saveSlots)
       .Field("volumeStep", &UIOptions::volumeStep, FieldRange{0.01, 1});
 }
 

@@ -9,8 +9,23 @@
 
 void OptionsController::OnInitialize() {
   PersistedGameBehaviour<OptionsState>::OnInitialize();
+  if (gameController != nullptr && listenedController_.Get() != gameController) {
+    if (GameController* old = listenedController_.Get()) old->onSaveReloaded.Remove(this);
+    gameController->onSaveReloaded.Add(this, &OptionsController::SaveReloaded);
+    listenedController_.Reset(gameController);
+  }
   Apply();
   onChanged.Invoke();
+}
+
+void OptionsController::OnDestroy() {
+  if (GameController* c = listenedController_.Get()) c->onSaveReloaded.Remove(this);
+}
+
+void OptionsController::SaveReloaded() {
+  Apply();
+  onChanged.Invoke();
+  onProgressReset.Invoke();
 }
 
 void OptionsController::Apply() const {

@@ -34,10 +34,12 @@ public:
 
   // Raised after any option changed (and after loading), for the screens that show them.
   platform::VoidEvent onChanged;
-  // Raised after the progression was reset, for the screens that show it.
+  // Raised after the progression was reset or a loaded save slot replaced it, for the screens
+  // that show it.
   platform::VoidEvent onProgressReset;
 
   void OnInitialize() override;
+  void OnDestroy() override;
   void SetMusicVolume(float value);
   void SetEffectsVolume(float value);
   void SetVibration(bool on);
@@ -54,4 +56,7 @@ public:
 
 private:
   void Changed();
+  // A save slot was loaded: its options take effect and its progression is shown.
+  void SaveReloaded();
+  platform::Ref<GameController> listenedController_;
 };

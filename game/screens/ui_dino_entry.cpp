@@ -130,6 +130,11 @@ void UIDinoEntry::Lock() {
   if (GameObject* badge = lockedBadge.Get()) badge->SetActive(true);
 }
 
+void UIDinoEntry::Unlock() {
+  if (platform::RawImage* image = renderTarget.Get()) image->SetColor(platform::Colors::White);
+  if (GameObject* badge = lockedBadge.Get()) badge->SetActive(false);
+}
+
 void UIDinoEntry::DoUnlockAnimation() { routine = StartCoroutine(_Unlock()); }
 
 platform::Routine UIDinoEntry::_Unlock() {

@@ -36,6 +36,8 @@ public:
   void Initialize(GameBehaviour& parent, const DinoSettings* settings);
   void OnInitialize() override {}
   void Lock();
+  // Shown unlocked at once, without the animation (a loaded save can unlock several).
+  void Unlock();
   void DoUnlockAnimation();
   bool IsBusy() const { return static_cast<bool>(routine); }
   bool IsPlayable() const { return isPlayable; }

@@ -113,8 +113,12 @@ void UIMainMenu::OnProgressReset() {
   previousMaxUnlockedDino = MaxUnlockedDino();
   if (didInit) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (UIDinoEntry* entry = entries[i].Get(); entry != nullptr && static_cast<int>(i) > MaxUnlockedDino()) {
+      UIDinoEntry* entry = entries[i].Get();
+      if (entry == nullptr) continue;
+      if (static_cast<int>(i) > MaxUnlockedDino()) {
         entry->Lock();
+      } else {
+        entry->Unlock();
       }
     }
   }

@@ -50,6 +50,7 @@ void UIOptions::OnInitialize() {
     Listen(resetButton.Get(), &UIOptions::AskReset);
     Listen(confirmYes.Get(), &UIOptions::ConfirmReset);
     Listen(confirmNo.Get(), &UIOptions::CancelReset);
+    Listen(saveSlotsButton.Get(), &UIOptions::OpenSaveSlots);
   }
   if (OptionsController* o = options.Get(); o != nullptr && listenedOptions_.Get() != o) {
     o->onChanged.Add(this, &UIOptions::Refresh);
@@ -57,6 +58,7 @@ void UIOptions::OnInitialize() {
   }
   if (platform::GameObject* rows = desktopRows.Get()) rows->SetActive(!platform::Application::IsMobilePlatform());
   if (platform::GameObject* panel = confirmPanel.Get()) panel->SetActive(false);
+  if (Korvel::UI_SaveSlots* slots = saveSlotsScreen.Get()) slots->Hide();
   gameObject().SetActive(false);
   Refresh();
 }
@@ -71,6 +73,9 @@ void UIOptions::OnDestroy() {
 void UIOptions::Show(bool withReset) {
   if (platform::GameObject* panel = confirmPanel.Get()) panel->SetActive(false);
   if (platform::Button* reset = resetButton.Get()) reset->gameObject().SetActive(withReset);
+  // The slots are set up after the screens, so whether they can be offered is known only now;
+  // a run in progress would write over a loaded slot, so they are offered from the menu only.
+  if (platform::Button* b = saveSlotsButton.Get()) b->gameObject().SetActive(withReset && UsableSaveSlots() != nullptr);
   gameObject().SetActive(true);
   Refresh();
 }
@@ -82,8 +87,24 @@ void UIOptions::OpenInRun() { Show(false); }
 void UIOptions::Close() {
   if (platform::GameObject* panel = confirmPanel.Get()) panel->SetActive(false);
   const bool wasOpen = gameObject().activeSelf();
+  if (Korvel::UI_SaveSlots* slots = saveSlotsScreen.Get()) slots->Hide();
   gameObject().SetActive(false);
   if (wasOpen) onClosed.Invoke();
+}
+
+Korvel::SaveSlots* UIOptions::UsableSaveSlots() const {
+  if (!platform::Application::IsDevelopmentBuild() || !saveSlotsScreen) return nullptr;
+  GameSaveSlots* slots = saveSlots.Get();
+  return slots != nullptr && slots->Slots().IsInitialized() ? &slots->Slots() : nullptr;
+}
+
+// A developer's tool: snapshots of the save kept in files, restored on the spot.
+void UIOptions::OpenSaveSlots() {
+  Korvel::SaveSlots* slots = UsableSaveSlots();
+  Korvel::UI_SaveSlots* screen = saveSlotsScreen.Get();
+  if (slots == nullptr || screen == nullptr) return;
+  screen->saveSlots = slots;
+  screen->Show();
 }
 
 void UIOptions::Refresh() {

@@ -2,13 +2,14 @@
 // vibration, reduced motion and the frame-rate readout, full screen and vsync on desktops, the two
 // consent answers, and a progress reset behind a confirmation. The pause screen opens it during a
 // run too, without the progress reset (a run in progress would score into the progression it just
-// cleared).
+// cleared). In development builds the menu's options also open the save-slot screen.
 #pragma once
 
 #include "framework/ui_kit/ui_kit.h"
 #include "game/screens/options_controller.h"
 #include "platform/ui/ui.h"
 #include "template/game_controller.h"
+#include "template/game_save_slots.h"
 
 class UIOptions : public GameBehaviour {
 public:
@@ -43,6 +44,10 @@ public:
   platform::Ref<platform::GameObject> confirmPanel;
   platform::Ref<platform::Button> confirmYes;
   platform::Ref<platform::Button> confirmNo;
+  // Development builds only, and only on a storage the slots can work on (an encrypting one).
+  platform::Ref<platform::Button> saveSlotsButton;
+  platform::Ref<Korvel::UI_SaveSlots> saveSlotsScreen;
+  platform::Ref<GameSaveSlots> saveSlots;
   float volumeStep = 0.1f;  // fraction per press [> 0]
 
   // Raised by Close, whoever opened the screen.
@@ -74,6 +79,8 @@ private:
   void ConfirmReset();
   void CancelReset();
   void Show(bool withReset);
+  void OpenSaveSlots();
+  Korvel::SaveSlots* UsableSaveSlots() const;
 
   std::vector<platform::Ref<platform::Button>> listened_;
   platform::Ref<OptionsController> listenedOptions_;

@@ -308,7 +308,8 @@ TEST_F(GameControllerTest, OlderSecretsEntryMovesIntoTheGameSaveOnce) {
   EXPECT_EQ(save.saves, 1);
 
   // An entry that is not a compressed blob of texts is kept and the save is left alone.
-  for (const std::string bad : {"not base64 at all", Korvel::SerializationUtility::SerializeToBase64(secrets, false)}) {
+  for (const std::string& bad :
+       {std::string("not base64 at all"), Korvel::SerializationUtility::SerializeToBase64(secrets, false)}) {
     prefs.values["Secrets"] = bad;
     EXPECT_EQ(gc.ConvertCustomSaveData(), 0);
     EXPECT_EQ(prefs.values["Secrets"], bad);

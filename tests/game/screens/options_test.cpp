@@ -182,4 +182,51 @@ TEST_F(OptionsTest, AConfirmedResetStartsOverAndKeepsConsentAndOptions) {
   EXPECT_EQ(again->GdprAccepted(), Korvel::UserConsent::ConsentStatus::Accepted);
 }
 
+TEST_F(OptionsTest, ASaveSlotLoadedInTheGameIsWhatTheGameHoldsAndKeeps) {
+  Tap(screen->openButton.Get());
+  ASSERT_TRUE(screen->saveSlotsButton && screen->saveSlotsScreen);
+  if (!platform::Application::IsDevelopmentBuild()) {
+    EXPECT_FALSE(screen->saveSlotsButton->gameObject().activeSelf()) << "a developer's tool, not the player's";
+    return;
+  }
+  Korvel::UI_SaveSlots& slots = *screen->saveSlotsScreen;
+  progression->SetMilestonesCompleted(1);
+  progression->SetMaxScore(4000);
+  Tap(screen->musicDown.Get());  // saves at once, with the progression
+  Tap(screen->saveSlotsButton.Get());
+  ASSERT_TRUE(slots.gameObject().activeSelf());
+  EXPECT_TRUE(slots.rows.empty());
+  Tap(slots.saveNewButton.Get());
+  EXPECT_FALSE(slots.gameObject().activeSelf()) << "saving a slot closes the list";
+
+  // Later play that the slot does not hold.
+  progression->SetMilestonesCompleted(2);
+  progression->SetMaxScore(9000);
+  Tap(screen->musicDown.Get());
+  ASSERT_FLOAT_EQ(Stored().musicVolume, 0.6f);
+
+  Tap(screen->saveSlotsButton.Get());
+  ASSERT_EQ(slots.rows.size(), 1u);
+  Tap(slots.rows[0]->loadButton.Get());
+  EXPECT_FALSE(slots.gameObject().activeSelf());
+  EXPECT_EQ(progression->MilestonesCompleted(), 1) << "the game holds the slot's progression at once";
+  EXPECT_EQ(progression->MaxScore(), 4000);
+  EXPECT_FLOAT_EQ(Stored().musicVolume, 0.7f);
+  EXPECT_FLOAT_EQ(platform::Audio::Volume(platform::AudioCategory::Music), 0.7f) << "and applies its options";
+
+  // The next save writes the slot's records, not the older copies the game held before.
+  controller->SaveData();
+  Kill();
+  Launch();
+  ASSERT_NO_FATAL_FAILURE(Wire());
+  Step(3);
+  EXPECT_EQ(progression->MilestonesCompleted(), 1);
+  EXPECT_EQ(progression->MaxScore(), 4000);
+  EXPECT_FLOAT_EQ(Stored().musicVolume, 0.7f);
+  // The save the slot replaced went into a slot of its own.
+  Tap(screen->openButton.Get());
+  Tap(screen->saveSlotsButton.Get());
+  EXPECT_EQ(screen->saveSlotsScreen->rows.size(), 2u);
+}
+
 }  // namespace
