@@ -33,11 +33,9 @@ void Count() {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
   if (!g_traceArmed.load(std::memory_order_relaxed) || t_inTrace) return;
   t_inTrace = true;
-  // Skips this function and operator new itself. A build without debug information cannot tell our
-  // frames from the libraries' ones, so it keeps every frame, named from the symbol tables.
-  const auto level =
-      platform::Logger::CanNameFrames() ? platform::StackTraceLogType::ScriptOnly : platform::StackTraceLogType::Full;
-  std::string stack = platform::Logger::CaptureStackTrace(level, 2);
+  // Skips this function and operator new itself. Every build type carries line tables, so our own
+  // frames are told from the libraries' ones and named.
+  std::string stack = platform::Logger::CaptureStackTrace(platform::StackTraceLogType::ScriptOnly, 2);
   {
     std::lock_guard<std::mutex> lock(TraceMutex());
     ++TraceTally()[std::move(stack)];
