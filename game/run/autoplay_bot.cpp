@@ -77,6 +77,12 @@ void AutoplayBot::OnRunStateChanged(RunState state) {
     menuPresses_ = 0;
     inRun_ = true;
     shotsAtStart_ = ProjectilePool::Instance().EnemyShots();
+    scoreAtDefeat_ = -1;
+  }
+  if (state == RunState::DefeatEndSequence && inRun_) {
+    if (GameController* c = controller_.Get()) {
+      if (auto* run = dynamic_cast<GameplayController*>(c->gameplay.Get())) scoreAtDefeat_ = run->totalScoreGained;
+    }
   }
   if (inRun_) states_.push_back(state);
   if (state == RunState::MainMenu && inRun_) {
@@ -128,14 +134,14 @@ void AutoplayBot::FinishRun(GameplayController& run, bool finished) {
   lastLine_ = platform::Format(
       "{{\"run\":{0},\"dino\":{1},\"score\":{2},\"destroyed\":{3},\"durationSeconds\":{4},\"killedByHunger\":{5},"
       "\"states\":{6},{7},\"finished\":{8},\"threatMax\":{9},\"spawned\":{10},\"shotsFired\":{11},\"damage\":{12},"
-      "\"killedBy\":{13},\"milestonesCompleted\":{14}}}",
+      "\"killedBy\":{13},\"milestonesCompleted\":{14},\"scoreAtDefeat\":{15}}}",
       runsFinished_ + (finished ? 0 : 1), JsonString(dino), run.totalScoreGained, run.Destruction(),
       platform::Format("{0:F2}", run.RunDuration()), player != nullptr && player->killedByHunger ? "true" : "false",
       states, ArsenalFields(player), finished ? "true" : "false", threat != nullptr ? threat->MaxThreatLevel() : 0,
       threat != nullptr ? threat->SpawnedThisRun() : 0, ProjectilePool::Instance().EnemyShots() - shotsAtStart_, damage,
       // A run cut short by the end of the session was not ended by anything.
-      finished && player != nullptr ? JsonString(DamageCauseName(player->KilledBy())) : std::string("null"),
-      milestones);
+      finished && player != nullptr ? JsonString(DamageCauseName(player->KilledBy())) : std::string("null"), milestones,
+      scoreAtDefeat_ >= 0 ? std::to_string(scoreAtDefeat_) : std::string("null"));
   if (out != nullptr) {
     std::fprintf(out, "%s\n", lastLine_.c_str());
     std::fflush(out);

@@ -85,4 +85,7 @@ private:
   platform::Vector2 escapeDir_{0.0f};
   float releaseIn_ = 0.0f;  // seconds until the bot may let go for a release dash again
   std::int64_t shotsAtStart_ = 0;
+  // The run's score when the defeat began, as the run-ended event reports it; kills that land
+  // during the defeat sequence (shots still in flight) still count towards the run's score.
+  int scoreAtDefeat_ = -1;
 };
