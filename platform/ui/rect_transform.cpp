@@ -129,11 +129,29 @@ void RectTransform::ApplySelf() {
 }
 
 void RectTransform::ApplyLayout() {
-  ApplySelf();
-  for (Transform* child : transform().children()) {
-    if (RectTransform* rt = child->gameObject().GetComponent<RectTransform>()) rt->ApplyLayout();
+  if (const RectTransform* parent = parentRect()) {
+    const Rect outer = parent->rect();
+    LayOut(&outer);
+  } else {
+    LayOut(nullptr);
   }
-  const Vector2 size = rect().size();
+}
+
+void RectTransform::LayOut(const Rect* parent) {
+  Vector2 pivotPosition = anchoredPosition();
+  const Vector2 outer = parent != nullptr ? parent->size() : Vector2(0.0f);
+  if (parent != nullptr) {
+    const Vector2 refMin = parent->min() + anchorMin_ * outer;
+    const Vector2 refMax = parent->min() + anchorMax_ * outer;
+    pivotPosition += refMin + (refMax - refMin) * pivot_;
+  }
+  const Vector3 target(pivotPosition, anchoredPosition_.z);
+  if (transform().localPosition() != target) transform().SetLocalPosition(target);
+  const Vector2 size = (anchorMax_ - anchorMin_) * outer + sizeDelta_;
+  const Rect own{-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
+  for (Transform* child : transform().children()) {
+    if (RectTransform* rt = child->gameObject().GetComponent<RectTransform>()) rt->LayOut(&own);
+  }
   if (size != lastSize_) {
     const bool first = lastSize_.x < 0.0f;
     lastSize_ = size;

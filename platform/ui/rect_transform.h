@@ -87,6 +87,10 @@ public:
   Event<>& onDimensionsChanged() { return onDimensionsChanged_; }
 
 private:
+  // Lays this box and its subtree out inside the parent's rectangle (null at a root): each box's
+  // rectangle is worked out once per pass instead of once per descendant.
+  void LayOut(const Rect* parent);
+  // Only this box's position (its size and the boxes below it are unchanged).
   void ApplySelf();
   Vector2 parentSize() const;
 
