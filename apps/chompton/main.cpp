@@ -92,6 +92,14 @@ int main(int argc, char** argv) {
   // The store is opened before anything reads it, so a store that cannot be used stops the game
   // here with the reason, and the files stay as they are for the player to rescue.
   try {
+    // A store that stops taking writes later (a full disk) is told once; play goes on and every
+    // later save tries again.
+    platform::PreferencesStore::Default().OnFirstSaveFailure([dataDir](const std::string& why) {
+      std::fprintf(stderr,
+                   "chompton: progress cannot be saved in %s (%s); you can play on, the game keeps trying and "
+                   "the last save that was written stays\n",
+                   dataDir.c_str(), why.c_str());
+    });
     if (platform::PreferencesStore::Default().ReadOnly()) {
       std::fprintf(stderr,
                    "chompton: the data folder %s cannot be written: you can play, but progress made now will not "
@@ -220,11 +228,20 @@ int main(int argc, char** argv) {
   // The core saves and shuts down on the quit notification.
   engine.SendApplicationQuit();
   engine.Reset();
+  // The save at quit did not reach the disk: the session's progress is lost, and says so.
+  platform::PreferencesStore::Default().Save();  // a commit the store kept open is tried once more
+  const bool lastSaveFailed = platform::PreferencesStore::Default().LastSaveFailed();
+  const std::string lastFailure = platform::PreferencesStore::Default().LastSaveFailure();
   platform::PreferencesStore::CloseDefault();
   platform::Audio::Shutdown();
   platform::Window::Close();
   if (shotFailed) {
     std::fprintf(stderr, "chompton: could not write the screenshot %s\n", options.screenshot.c_str());
+    return 1;
+  }
+  if (lastSaveFailed) {
+    std::fprintf(stderr, "chompton: the save at quit could not be written (%s); %s keeps the last save that was\n",
+                 lastFailure.c_str(), dataDir.c_str());
     return 1;
   }
   return 0;

@@ -64,7 +64,8 @@ void SecureStorage::Load() {
   PreferencesStore& prefs = PreferencesStore::Default();
   RingState ring = ReadRing(prefs);
   // Before anything is written: a save would overwrite one of these entries.
-  KeepAside(prefs, ring.unreadable);
+  notKeptAside_.clear();
+  if (!KeepAside(prefs, ring.unreadable)) notKeptAside_ = ring.unreadable;
   if (!ring.data) {
     data.emplace();
     return;
@@ -128,11 +129,11 @@ std::vector<std::string> SecureStorage::UnreadableKeys(const PreferencesStore& p
   return kept;
 }
 
-void SecureStorage::KeepAside(PreferencesStore& prefs, const std::vector<int>& slots) const {
-  if (slots.empty()) return;
+bool SecureStorage::KeepAside(PreferencesStore& prefs, const std::vector<int>& slots) const {
+  if (slots.empty()) return true;
   const std::vector<std::string> kept = UnreadableKeys(prefs);
   int next = 1;
-  bool wrote = false;
+  std::vector<std::string> notes;  // logged once the copies are on disk
   for (const int slot : slots) {
     const std::string key = SlotKey(preferenceKey, slot);
     const bool already =
@@ -140,14 +141,17 @@ void SecureStorage::KeepAside(PreferencesStore& prefs, const std::vector<int>& s
     if (already) continue;
     while (prefs.HasKey(UnreadableKey(next))) ++next;
     const std::string aside = UnreadableKey(next);
-    if (!prefs.CopyValue(key, aside)) continue;
-    wrote = true;
-    DevLog::LogError(LOG_CATEGORY, "The save entry " + key + " could not be read; it was kept as " + aside + " in " +
-                                       prefs.Path() +
-                                       " (chompton-tool save unreadable lists kept entries, save restore " + aside +
-                                       " puts one back)");
+    if (!prefs.CopyValue(key, aside)) {
+      prefs.Save();  // drops the copies made so far with the one that failed
+      return false;
+    }
+    notes.push_back("The save entry " + key + " could not be read; it was kept as " + aside + " in " + prefs.Path() +
+                    " (chompton-tool save unreadable lists kept entries, save restore " + aside + " puts one back)");
   }
-  if (wrote) prefs.Save();
+  if (notes.empty()) return true;
+  if (!prefs.Save()) return false;
+  for (const std::string& note : notes) DevLog::LogError(LOG_CATEGORY, note);
+  return true;
 }
 
 std::optional<StringDictionary> SecureStorage::DeserializeData(std::string_view text, bool compressed,
@@ -182,6 +186,15 @@ bool SecureStorage::Save(bool useBackup) {
   }
   try {
     PreferencesStore& prefs = PreferencesStore::Default();
+    if (!notKeptAside_.empty()) {
+      // The copies of unreadable entries go to disk first, or the save could overwrite the last one.
+      if (!KeepAside(prefs, notKeptAside_)) {
+        DevLog::LogError(LOG_CATEGORY, "Save skipped: the unreadable entries could not be kept aside yet");
+        hasChanged = true;
+        return false;
+      }
+      notKeptAside_.clear();
+    }
     const int slot = useBackup ? GetNextSlot(preferenceKey) : 0;
     // Blob and index go to disk in one commit: after a crash the index never names an entry
     // that was not written.

@@ -134,7 +134,10 @@ public:
   bool LoadKeysFromSettings(const std::string& path);
 
 private:
-  void KeepAside(platform::PreferencesStore& prefs, const std::vector<int>& slots) const;
+  // False when the copies could not be committed (a full disk): then no save may be written
+  // until they are.
+  bool KeepAside(platform::PreferencesStore& prefs, const std::vector<int>& slots) const;
+  std::vector<int> notKeptAside_;  // unreadable slots whose copies are not on disk yet
 };
 
 }  // namespace Korvel

@@ -288,9 +288,7 @@ void PreferencesStore::SetString(std::string_view key, std::string_view value) {
   Reset r{db_->set.stmt};
   Bind(r.stmt, 1, key);
   Bind(r.stmt, 2, value);
-  if (sqlite3_step(r.stmt) != SQLITE_DONE) {
-    Logger::Log(LogType::Error, kLogTag, "Could not write " + std::string(key) + ": " + sqlite3_errmsg(db_->handle));
-  }
+  if (sqlite3_step(r.stmt) != SQLITE_DONE) WriteFailed("Could not write " + std::string(key));
 }
 
 void PreferencesStore::SetInt(std::string_view key, int value) {
@@ -298,16 +296,14 @@ void PreferencesStore::SetInt(std::string_view key, int value) {
   Reset r{db_->set.stmt};
   Bind(r.stmt, 1, key);
   sqlite3_bind_int(r.stmt, 2, value);
-  if (sqlite3_step(r.stmt) != SQLITE_DONE) {
-    Logger::Log(LogType::Error, kLogTag, "Could not write " + std::string(key) + ": " + sqlite3_errmsg(db_->handle));
-  }
+  if (sqlite3_step(r.stmt) != SQLITE_DONE) WriteFailed("Could not write " + std::string(key));
 }
 
 void PreferencesStore::DeleteKey(std::string_view key) {
   BeginIfNeeded();
   Reset r{db_->remove.stmt};
   Bind(r.stmt, 1, key);
-  sqlite3_step(r.stmt);
+  if (sqlite3_step(r.stmt) != SQLITE_DONE) WriteFailed("Could not delete " + std::string(key));
 }
 
 bool PreferencesStore::CopyValue(std::string_view from, std::string_view to) {
@@ -320,7 +316,7 @@ bool PreferencesStore::CopyValue(std::string_view from, std::string_view to) {
   Bind(copy.stmt, 1, from);
   Bind(copy.stmt, 2, to);
   if (sqlite3_step(copy.stmt) != SQLITE_DONE) {
-    Logger::Log(LogType::Error, kLogTag, "Could not copy " + std::string(from) + ": " + sqlite3_errmsg(db_->handle));
+    WriteFailed("Could not copy " + std::string(from));
     return false;
   }
   return true;
@@ -353,7 +349,17 @@ std::string PreferencesStore::TypeOf(std::string_view key) const {
 void PreferencesStore::DeleteAll() {
   BeginIfNeeded();
   Reset r{db_->removeAll.stmt};
-  sqlite3_step(r.stmt);
+  if (sqlite3_step(r.stmt) != SQLITE_DONE) WriteFailed("Could not delete every key");
+}
+
+void PreferencesStore::WriteFailed(const std::string& what) {
+  const std::string reason = what + ": " + sqlite3_errmsg(db_->handle);
+  Logger::Log(LogType::Error, kLogTag, reason);
+  if (failedWrite_.empty()) failedWrite_ = reason;
+}
+
+void PreferencesStore::OnFirstSaveFailure(std::function<void(const std::string&)> tell) {
+  onFirstFailure_ = std::move(tell);
 }
 
 bool PreferencesStore::Save() {
@@ -362,15 +368,34 @@ bool PreferencesStore::Save() {
     if (sqlite3_get_autocommit(db_->handle) == 0) sqlite3_exec(db_->handle, "COMMIT", nullptr, nullptr, nullptr);
     return false;
   }
-  if (sqlite3_get_autocommit(db_->handle) != 0) return true;
-  char* error = nullptr;
-  if (sqlite3_exec(db_->handle, "COMMIT", nullptr, nullptr, &error) != SQLITE_OK) {
-    Logger::Log(LogType::Error, kLogTag,
-                "Could not write the preferences store " + path_ + ": " + (error != nullptr ? error : "unknown error"));
+  std::string failure;
+  if (!failedWrite_.empty()) {
+    // A save that lost one of its writes is dropped whole: committing the rest could leave an
+    // index naming an entry that was never written.
+    failure = failedWrite_;
+    failedWrite_.clear();
+    if (sqlite3_get_autocommit(db_->handle) == 0) sqlite3_exec(db_->handle, "ROLLBACK", nullptr, nullptr, nullptr);
+  } else {
+    if (sqlite3_get_autocommit(db_->handle) != 0) return true;
+    char* error = nullptr;
+    if (sqlite3_exec(db_->handle, "COMMIT", nullptr, nullptr, &error) != SQLITE_OK) {
+      // SQLite either rolled the transaction back or kept it open for the next Save to commit.
+      failure = error != nullptr ? error : "unknown error";
+    }
     sqlite3_free(error);
-    return false;
   }
-  return true;
+  if (failure.empty()) {
+    lastSaveFailed_ = false;
+    return true;
+  }
+  lastSaveFailed_ = true;
+  lastFailure_ = failure;
+  Logger::Log(LogType::Error, kLogTag, "Could not write the preferences store " + path_ + ": " + failure);
+  if (!toldFailure_ && onFirstFailure_) {
+    toldFailure_ = true;
+    onFirstFailure_(failure);
+  }
+  return false;
 }
 
 std::vector<std::string> PreferencesStore::Keys() const {

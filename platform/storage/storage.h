@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,8 +55,15 @@ public:
   // "text", "integer", "blob", "real" or "absent".
   std::string TypeOf(std::string_view key) const;
   void DeleteAll();
-  // Commits every write since the last Save to disk. False (and logged) when the commit failed.
+  // Commits every write since the last Save to disk. False (and logged) when the commit failed
+  // or one of those writes did (a full disk, say): then a save is never committed in part; what
+  // the disk holds is the last good Save, and the next Save tries again with what follows.
   bool Save();
+  // The latest Save failed; cleared by the next one that commits.
+  bool LastSaveFailed() const { return lastSaveFailed_; }
+  const std::string& LastSaveFailure() const { return lastFailure_; }
+  // Called once in the store's life, with the reason, the first time a Save fails.
+  void OnFirstSaveFailure(std::function<void(const std::string&)> tell);
 
   // Every key in the store, sorted (tools and tests).
   std::vector<std::string> Keys() const;
@@ -72,9 +80,15 @@ private:
   static void PrepareStatements(Db& db);
   void Open();
   void BeginIfNeeded();
+  void WriteFailed(const std::string& what);
   std::string path_;
   std::string movedAside_;
   bool readOnly_ = false;
+  std::string failedWrite_;  // the first write that failed in the open transaction
+  bool lastSaveFailed_ = false;
+  std::string lastFailure_;
+  bool toldFailure_ = false;
+  std::function<void(const std::string&)> onFirstFailure_;
   std::unique_ptr<Db> db_;
 };
 

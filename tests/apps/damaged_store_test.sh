@@ -65,6 +65,19 @@ grep -q "terminate called" <<<"$err" && { echo "full-disk: aborted"; fail=1; }
 # With room again the same folder plays on from the save it had.
 "$game" --headless --frames 30 --data-dir "$data" >/dev/null 2>&1 || { echo "full-disk: the game failed with room again"; fail=1; }
 
+# The disk fills during play (the store's write-ahead log cannot grow past the limit once a run
+# ends): the player is told once, plays on, and the game exits 1 saying the save at quit was not
+# written; the store opens and plays again once there is room.
+data="$root/disk-fills-during-play"
+cp -r "$seed" "$data"
+err=$(trap '' XFSZ; ulimit -f 36; timeout 300 "$game" --headless --autoplay --seconds 120 --seed 1 --data-dir "$data" 2>&1 >/dev/null); got=$?
+[ $got -eq 1 ] || { echo "disk-fills-during-play: exit $got, expected 1: $(tail -3 <<<"$err")"; fail=1; }
+n=$(grep -c "progress cannot be saved in" <<<"$err")
+[ "$n" -eq 1 ] || { echo "disk-fills-during-play: the player was told $n times"; fail=1; }
+grep -qF "the save at quit could not be written" <<<"$err" || { echo "disk-fills-during-play: quit said nothing: $(tail -3 <<<"$err")"; fail=1; }
+grep -q "terminate called" <<<"$err" && { echo "disk-fills-during-play: aborted"; fail=1; }
+"$game" --headless --frames 30 --data-dir "$data" >/dev/null 2>&1 || { echo "disk-fills-during-play: the game failed with room again"; fail=1; }
+
 # Read-only: chmod is enough for a normal user; root needs the immutable flag.
 data="$root/read-only"
 cp -r "$seed" "$data"

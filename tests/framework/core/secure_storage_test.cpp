@@ -8,6 +8,7 @@
 #include "framework/core/preferences_controller.h"
 #include "platform/core/core.h"
 #include "platform/storage/storage.h"
+#include "tests/support/file_size_limit.h"
 
 using namespace Korvel;
 using platform::PreferencesStore;
@@ -375,6 +376,37 @@ TEST_F(SecureStorageTest, EveryEntryUnreadableStartsEmptyButKeepsThemAll) {
   for (const auto& k : kept) texts.push_back(prefs().GetString(k));
   std::sort(texts.begin(), texts.end());
   EXPECT_EQ(texts, (std::vector<std::string>{"rot one", "rot two"}));
+}
+
+// The copies of unreadable entries cannot reach a full disk at load: no save is written over
+// those entries until the copies are on disk.
+TEST_F(SecureStorageTest, NoSaveOverwritesAnUnreadableEntryBeforeItsCopyIsOnDisk) {
+  storage.Initialize();
+  const std::string rotOne(64 * 1024, '1'), rotTwo(64 * 1024, '2');
+  prefs().SetString("_secured_", rotOne);
+  prefs().SetString("_secured__1", rotTwo);
+  ASSERT_TRUE(prefs().Save());
+  {
+    const testing_support::FileSizeLimit full(fs::file_size(folder + "/prefs.sqlite3-wal") + 4096);
+    storage.Load();
+    EXPECT_TRUE(storage.UnreadableKeys(prefs()).empty());
+    storage.SetString("score", "fresh");
+    EXPECT_FALSE(storage.Save(true));
+    EXPECT_TRUE(Logged("Save skipped: the unreadable entries could not be kept aside yet"));
+  }
+  EXPECT_FALSE(Logged("it was kept as"));
+  EXPECT_EQ(prefs().GetString("_secured_"), rotOne);
+  EXPECT_EQ(prefs().GetString("_secured__1"), rotTwo);
+  // With room again both are kept first, then the save is written, and so is the next one.
+  ASSERT_TRUE(storage.Save(true));
+  storage.SetString("score", "fresher");
+  ASSERT_TRUE(storage.Save(true));
+  std::vector<std::string> texts;
+  for (const auto& k : storage.UnreadableKeys(prefs())) texts.push_back(prefs().GetString(k));
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{rotOne, rotTwo}));
+  storage.Load();
+  EXPECT_EQ(storage.GetString("score"), "fresher");
 }
 
 TEST_F(SecureStorageTest, KeySetUp) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/core.h"
+#include "tests/support/file_size_limit.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -165,6 +166,68 @@ TEST_F(StorageTest, AnotherProgramsDatabaseIsRefusedUntouched) {
     for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path().filename().string());
     EXPECT_EQ(files, std::vector<std::string>{"prefs.sqlite3"}) << c.name;
   }
+}
+
+using testing_support::FileSizeLimit;
+
+// A save that cannot reach the disk is dropped whole, never half committed: an index written
+// beside an entry that was not would name the wrong save. The failure is told once and the next
+// save that fits commits again.
+TEST_F(StorageTest, ASaveThatCannotReachTheDiskIsDroppedWholeAndToldOnce) {
+  PreferencesStore store(folder);
+  std::vector<std::string> told;
+  store.OnFirstSaveFailure([&told](const std::string& why) { told.push_back(why); });
+  store.SetString("entry_1", "first save");
+  store.SetInt("index", 1);
+  ASSERT_TRUE(store.Save());
+  {
+    const FileSizeLimit full(fs::file_size(folder + "/prefs.sqlite3-wal") + 4096);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      store.SetString("entry_2", std::string(256 * 1024, 'x'));
+      store.SetInt("index", 2);
+      EXPECT_FALSE(store.Save()) << attempt;
+      EXPECT_TRUE(store.LastSaveFailed());
+      EXPECT_FALSE(store.LastSaveFailure().empty());
+    }
+  }
+  EXPECT_EQ(told.size(), 1u);
+  // Neither half of the failed save is there, in this session or on disk.
+  EXPECT_EQ(store.GetInt("index"), 1);
+  EXPECT_FALSE(store.HasKey("entry_2"));
+  {
+    const PreferencesStore disk(folder, PreferencesStore::ReadingOnly{});
+    EXPECT_EQ(disk.GetInt("index"), 1);
+    EXPECT_EQ(disk.GetString("entry_1"), "first save");
+    EXPECT_FALSE(disk.HasKey("entry_2"));
+  }
+  // With room again the next save commits.
+  store.SetString("entry_2", "second save");
+  store.SetInt("index", 2);
+  EXPECT_TRUE(store.Save());
+  EXPECT_FALSE(store.LastSaveFailed());
+  EXPECT_EQ(told.size(), 1u);
+  const PreferencesStore disk(folder, PreferencesStore::ReadingOnly{});
+  EXPECT_EQ(disk.GetString("entry_2"), "second save");
+}
+
+// The disk fills while an entry is written (too large for the page cache, it goes out at once)
+// and has room again for the index after it: the save is still dropped whole.
+TEST_F(StorageTest, AnEntryThatFailedIsNotCommittedWithTheIndexAfterIt) {
+  PreferencesStore store(folder);
+  store.SetString("entry_1", "first save");
+  store.SetInt("index", 1);
+  ASSERT_TRUE(store.Save());
+  {
+    const FileSizeLimit full(fs::file_size(folder + "/prefs.sqlite3-wal") + 4096);
+    store.SetString("entry_2", std::string(8 * 1024 * 1024, 'x'));
+  }
+  store.SetInt("index", 2);
+  EXPECT_FALSE(store.Save());
+  EXPECT_TRUE(store.LastSaveFailed());
+  const PreferencesStore disk(folder, PreferencesStore::ReadingOnly{});
+  EXPECT_EQ(disk.GetInt("index"), 1);
+  EXPECT_FALSE(disk.HasKey("entry_2"));
+  EXPECT_EQ(store.GetInt("index"), 1);
 }
 
 TEST_F(StorageTest, DamagedPagesInsideARealDatabaseAreCaught) {
