@@ -200,7 +200,8 @@ void RegisterHudTypes(platform::AssetRegistry& r) {
       .Field("leaveButton", &PauseScreen::leaveButton)
       .Field("optionsButton", &PauseScreen::optionsButton)
       .Field("options", &PauseScreen::options)
-      .Field("panel", &PauseScreen::panel);
+      .Field("panel", &PauseScreen::panel)
+      .Field("menu", &PauseScreen::menu);
   r.Component<UI_HealthBar>("UI_HealthBar")
       .Field("fillAmount", &UI_HealthBar::fillAmount)
       .Field("startingSize", &UI_HealthBar::startingSize, kNonNegative);

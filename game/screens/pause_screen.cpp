@@ -74,6 +74,7 @@ void PauseScreen::Resume() {
   if (!open_) return;
   open_ = false;
   if (OptionsOpen()) options->Close();
+  if (platform::GameObject* m = menu.Get()) m->SetActive(true);
   if (platform::GameObject* p = panel.Get()) p->SetActive(false);
   platform::Time::SetTimeScale(timeScaleBefore_);
   if (gameController != nullptr) gameController->UnpauseGame();
@@ -83,6 +84,11 @@ void PauseScreen::LeaveRun() {
   if (!open_) return;
   Resume();
   if (auto* run = dynamic_cast<GameplayController*>(Gameplay())) run->LeaveRun();
+}
+
+platform::GameObject* PauseScreen::MenuPart() const {
+  platform::GameObject* m = menu.Get();
+  return m != nullptr ? m : panel.Get();
 }
 
 bool PauseScreen::OptionsOpen() const {
@@ -95,7 +101,7 @@ void PauseScreen::OpenOptions() {
   UIOptions* o = options.Get();
   if (!open_ || o == nullptr || OptionsOpen()) return;
   optionsFromHere_ = true;
-  if (platform::GameObject* p = panel.Get()) p->SetActive(false);
+  if (platform::GameObject* m = MenuPart()) m->SetActive(false);
   o->OpenInRun();
 }
 
@@ -103,7 +109,7 @@ void PauseScreen::OnOptionsClosed() {
   if (!optionsFromHere_) return;
   optionsFromHere_ = false;
   if (!open_) return;
-  if (platform::GameObject* p = panel.Get()) p->SetActive(true);
+  if (platform::GameObject* m = MenuPart()) m->SetActive(true);
   if (platform::EventSystem* events = platform::EventSystem::current()) {
     if (Korvel::SmartButton* b = resumeButton.Get()) events->SetSelectedGameObject(&b->gameObject());
   }

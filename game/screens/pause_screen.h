@@ -16,7 +16,11 @@ public:
   platform::Ref<Korvel::SmartButton> leaveButton;
   platform::Ref<Korvel::SmartButton> optionsButton;
   platform::Ref<UIOptions> options;           // the options screen the menu's gear opens
-  platform::Ref<platform::GameObject> panel;  // what is shown while paused
+  platform::Ref<platform::GameObject> panel;  // what is shown while paused: a backdrop over the HUD
+  // The title and buttons inside the panel, hidden while the options screen is open over the
+  // backdrop (the backdrop stays: it dims the HUD and keeps fingers off it where the options
+  // screen, fitted to a landscape window, leaves the sides open). Null: the whole panel hides.
+  platform::Ref<platform::GameObject> menu;
 
   void OnInitialize() override;
   void OnDestroy() override;
@@ -39,6 +43,7 @@ private:
   void Listen(const platform::Ref<Korvel::SmartButton>& button, void (PauseScreen::*handler)(),
               platform::Ref<Korvel::SmartButton>& listened);
   void OnOptionsClosed();
+  platform::GameObject* MenuPart() const;
   platform::Ref<GameController> subscribed_;
   platform::Ref<Korvel::SmartButton> listenedPause_, listenedResume_, listenedLeave_, listenedOptions_;
   platform::Ref<UIOptions> listenedOptionsScreen_;

@@ -173,7 +173,9 @@ TEST_F(PauseTest, OptionsOpenOverThePausedRunAndCloseBackToThePauseScreen) {
   ASSERT_NO_FATAL_FAILURE(tap(pause->optionsButton.Get()));
   EXPECT_TRUE(options->IsOpen());
   EXPECT_TRUE(pause->OptionsOpen());
-  EXPECT_FALSE(pause->panel->activeSelf()) << "the options screen takes the pause screen's place";
+  ASSERT_TRUE(pause->menu);
+  EXPECT_FALSE(pause->menu->activeSelf()) << "the options screen takes the pause screen's place";
+  EXPECT_TRUE(pause->panel->activeSelf()) << "over the pause screen's backdrop";
   ASSERT_TRUE(options->resetButton);
   EXPECT_FALSE(options->resetButton->gameObject().activeSelf()) << "no progress reset in the middle of a run";
   const float music = options->options->State().musicVolume;
@@ -188,11 +190,27 @@ TEST_F(PauseTest, OptionsOpenOverThePausedRunAndCloseBackToThePauseScreen) {
   const int presses = run->abilityActivationCount;
   tapAt(move->GetComponent<platform::RectTransform>()->ScreenRect().center());
   EXPECT_EQ(run->abilityActivationCount, presses) << "the options screen is drawn and hit above the HUD";
+  {
+    // In a landscape window the options screen is fitted to the middle; the button beside it is
+    // still out of reach behind the backdrop.
+    struct ScreenBack {
+      ~ScreenBack() { platform::UiScreen::Reset(); }
+    } screenBack;
+    platform::UiScreen::SetSize(1280, 720);
+    step(2);
+    const platform::Rect box = move->GetComponent<platform::RectTransform>()->ScreenRect();
+    const platform::Rect card = options->GetComponent<platform::RectTransform>()->ScreenRect();
+    ASSERT_FALSE(card.Contains(box.center())) << "the button lies beside the options screen";
+    tapAt(box.center());
+    EXPECT_EQ(run->abilityActivationCount, presses) << "1280x720";
+  }
+  step(2);
 
   ASSERT_NO_FATAL_FAILURE(tap(options->closeButton.Get()));
   EXPECT_FALSE(options->IsOpen());
   EXPECT_TRUE(pause->IsOpen()) << "still paused";
   EXPECT_TRUE(pause->panel->activeSelf());
+  EXPECT_TRUE(pause->menu->activeSelf());
   EXPECT_FLOAT_EQ(controller->GameTime(), clock);
   EXPECT_EQ(controller->CurrentRunState(), RunState::Gameplay);
 
