@@ -5,7 +5,7 @@
 #include "platform/core/core.h"
 
 void ScorePopUp::Initialize(ScorePopUpController& parent) {
-  pool_ = &parent;
+  pool_.Reset(&parent);
   GameBehaviour::Initialize(static_cast<GameBehaviour&>(parent));
 }
 
@@ -24,7 +24,8 @@ void ScorePopUp::HandleUpdate() {
   const float t = look.lifetime > 0.0f ? std::clamp(initialTime / look.lifetime, 0.0f, 1.0f) : 0.0f;
   const float scale = (look.endSize + extra) + ((look.initialSize + extra) - (look.endSize + extra)) * t;
   transform().SetLocalScale(platform::Vector3(scale));
-  if (initialTime <= 0.0f && pool_ != nullptr) pool_->Release(*this);
+  if (initialTime > 0.0f) return;
+  if (ScorePopUpController* pool = pool_.Get()) pool->Release(*this);
 }
 
 ScorePopUp* ScorePopUpController::Spawn(platform::Vector3 position, int value, bool /*isHealth*/) {

@@ -26,7 +26,7 @@ public:
   void HandleUpdate() override;
 
 private:
-  ScorePopUpController* pool_ = nullptr;
+  platform::Ref<ScorePopUpController> pool_;  // held across frames: the pool may go first
 };
 
 class ScorePopUpController : public TemplatePool<ScorePopUp> {

@@ -33,8 +33,9 @@ TEST_F(AnalyticsServiceTest, EventsReachAPlatformOnlyWhileTrackingAndWithAccepte
     analytics->SetProperty("segment", std::string("a"));
     EXPECT_EQ(Fake().events.size(), c.delivered ? 1u : 0u);
     EXPECT_EQ(Fake().properties.size(), c.delivered ? 1u : 0u);
-    // Nothing about an event is logged for a platform that may not have it.
-    EXPECT_EQ(Logged("Sending 'runStarted'"), c.delivered);
+    // Nothing about an event is logged for a platform that may not have it; the lines about
+    // delivered events are a development build's only.
+    EXPECT_EQ(Logged("Sending 'runStarted'"), c.delivered && platform::Application::IsDevelopmentBuild());
     logs.clear();
   }
 }
