@@ -130,6 +130,12 @@ public:
     const ThreatController* threat = run != nullptr ? run->threat.Get() : nullptr;
     return threat != nullptr ? static_cast<int>(threat->Spawned().size()) : 0;
   }
+  // Enemies the threat waves have brought into this run so far.
+  int SpawnedThisRun() const {
+    auto* run = dynamic_cast<GameplayController*>(controller_->gameplay.Get());
+    const ThreatController* threat = run != nullptr ? run->threat.Get() : nullptr;
+    return threat != nullptr ? threat->SpawnedThisRun() : 0;
+  }
   // Keeps the run going: a dinosaur that died is brought back by the bot from the menu.
   int ActiveEnemies() const {
     auto* run = dynamic_cast<GameplayController*>(controller_->gameplay.Get());
@@ -238,6 +244,10 @@ void BM_ArsenalFrame(benchmark::State& state) {
   std::int64_t arsenalFrames = 0;
   std::uint64_t arsenalAllocs = 0;
   std::int64_t volleys = 0;
+  // The same frames without the two events that make objects: a threat wave bringing enemies
+  // in, and a crate mounting a weapon of another kind. What is left is the arsenal's own work.
+  std::int64_t quietFrames = 0;
+  std::uint64_t quietAllocs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     arm();
@@ -246,20 +256,29 @@ void BM_ArsenalFrame(benchmark::State& state) {
     const bool armed = dino != nullptr && !dino->activePowerUps.empty() && dino->SpecialSkillActive();
     BasePowerUp* gun = armed ? dino->activePowerUps[0].Get() : nullptr;
     const int volleysBefore = gun != nullptr ? gun->Volleys() : 0;
+    const int spawnedBefore = town.SpawnedThisRun();
     const RunState before = town.State();
     const std::uint64_t frameStart = bench::AllocationCount();
     engine.Frame();
     ++frames;
     if (armed && before == RunState::Gameplay && town.State() == RunState::Gameplay && town.Dino() == dino) {
+      const std::uint64_t made = bench::AllocationCount() - frameStart;
       ++arsenalFrames;
-      arsenalAllocs += bench::AllocationCount() - frameStart;
-      if (gun != nullptr && dino->activePowerUps[0].Get() == gun) volleys += gun->Volleys() - volleysBefore;
+      arsenalAllocs += made;
+      const bool sameGun = !dino->activePowerUps.empty() && dino->activePowerUps[0].Get() == gun;
+      if (sameGun) volleys += gun->Volleys() - volleysBefore;
+      if (sameGun && town.SpawnedThisRun() == spawnedBefore) {
+        ++quietFrames;
+        quietAllocs += made;
+      }
     }
   }
   state.counters["arsenal_frames"] = static_cast<double>(arsenalFrames);
   state.counters["volleys"] = static_cast<double>(volleys);
   state.counters["allocs_per_arsenal_frame"] =
       arsenalFrames > 0 ? static_cast<double>(arsenalAllocs) / static_cast<double>(arsenalFrames) : 0.0;
+  state.counters["allocs_per_arsenal_frame_between_waves"] =
+      quietFrames > 0 ? static_cast<double>(quietAllocs) / static_cast<double>(quietFrames) : 0.0;
   // CHOMPTON_BENCH_ARSENAL_TRACE=N: N more frames, traced only while they are of the kind counted
   // above (an armed dinosaur with its pack out, in Gameplay), and the stacks that allocated most.
   if (const char* traceFrames = std::getenv("CHOMPTON_BENCH_ARSENAL_TRACE")) {

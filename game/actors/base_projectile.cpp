@@ -97,7 +97,12 @@ void BaseProjectile::ResetForLaunch() {
 }
 
 void BaseProjectile::Update() {
-  if (exploding) return;
+  if (exploding) {
+    // A countdown rather than a routine: a shot that explodes makes nothing.
+    putAwayIn_ -= platform::Time::DeltaTime();
+    if (putAwayIn_ <= 0.0f) PutAway();
+    return;
+  }
   lifetime -= platform::Time::DeltaTime();
   if (lifetime <= 0.0f) StartExplosion();
 }
@@ -146,14 +151,13 @@ void BaseProjectile::StartExplosion() {
   onExplode.Invoke(transform().position());
   GameEffects::Play(explosionEffect, transform().position());
   if (shakeIndex >= 0) GameEffects::Shake(shakeIndex);
-  StartCoroutine(_Explode());
-}
-
-platform::Routine BaseProjectile::_Explode() {
   if (platform::Transform* e = explosionParticle.Get()) e->gameObject().SetActive(true);
   if (platform::Transform* v = visuals.Get()) v->gameObject().SetActive(false);
-  co_await platform::WaitForSeconds{explosionTime};
-  co_await platform::WaitForSeconds{0.1f};
+  // The explosion shows for its time, and a tenth of a second more, before the shot goes back.
+  putAwayIn_ = std::max(0.0f, explosionTime) + 0.1f;
+}
+
+void BaseProjectile::PutAway() {
   if (ProjectilePool* pool = pool_.Get()) {
     pool->Release(*this);
   } else {

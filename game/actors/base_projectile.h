@@ -62,12 +62,13 @@ private:
   void StartExplosion();
   void Blast();
   void ResetForLaunch();
-  platform::Routine _Explode();
+  void PutAway();
 
   int damage = 0;
   float speed = 0.0f;
   float lifetime = 0.0f;
   bool exploding = false;
+  float putAwayIn_ = 0.0f;  // seconds until an exploding shot is put away
   float areaOfEffect = 0.0f;
   bool playerProjectile = false;
   int hitLayer = 0;
