@@ -128,15 +128,24 @@ void Transform::SetHierarchyCapacity(int capacity) {
   if (capacity > 0) children_.reserve(static_cast<std::size_t>(capacity));
 }
 
+// Setting the value a transform already holds changes nothing below it: no new version, no
+// matrices to rebuild in its subtree (animation writes rest poses every frame).
 void Transform::SetLocalPosition(Vector3 value) {
+  hasChanged = true;
+  if (value == localPosition_) return;
   localPosition_ = value;
   MarkDirty();
 }
 void Transform::SetLocalRotation(Quaternion value) {
-  localRotation_ = glm::normalize(value);
+  hasChanged = true;
+  value = glm::normalize(value);
+  if (value == localRotation_) return;
+  localRotation_ = value;
   MarkDirty();
 }
 void Transform::SetLocalScale(Vector3 value) {
+  hasChanged = true;
+  if (value == localScale_) return;
   localScale_ = value;
   MarkDirty();
 }

@@ -94,6 +94,23 @@ TEST_F(ObjectModel, SetParentKeepsWorldPoseOrLocalPose) {
   EXPECT_THROW(parent.transform().SetParent(&local.transform()), std::invalid_argument);
 }
 
+TEST_F(ObjectModel, SettingTheHeldValueLeavesTheSubtreesVersionsAlone) {
+  GameObject& parent = GameObject::Create("parent");
+  GameObject& child = GameObject::Create("child", &parent.transform());
+  parent.transform().SetLocalPosition({1, 2, 3});
+  parent.transform().SetLocalRotation(Quat::Euler(0, 90, 0));
+  parent.transform().SetLocalScale({2, 2, 2});
+  const std::uint32_t before = child.transform().version();
+  parent.transform().SetLocalPosition({1, 2, 3});
+  parent.transform().SetLocalRotation(Quat::Euler(0, 90, 0));
+  parent.transform().SetLocalScale({2, 2, 2});
+  EXPECT_EQ(child.transform().version(), before);
+  EXPECT_TRUE(parent.transform().hasChanged);
+  parent.transform().SetLocalPosition({1, 2, 4});
+  EXPECT_NE(child.transform().version(), before);
+  EXPECT_NEAR(child.transform().position().z, 4, 1e-5);
+}
+
 TEST_F(ObjectModel, TransformPointAndInverseRoundTrip) {
   GameObject& object = GameObject::Create("t");
   object.transform().SetPosition({3, -1, 5});
