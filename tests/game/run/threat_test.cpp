@@ -8,6 +8,7 @@
 
 #include "game/actors/base_enemy.h"
 #include "game/dinosaur/player.h"
+#include "game/effects/color_effects.h"
 #include "game/run/gameplay_controller.h"
 #include "game/run/level.h"
 #include "game/run/level_enemy_spawn_point.h"
@@ -169,6 +170,19 @@ TEST_F(ThreatTest, ARestartReturnsToLevelZeroAndRemovesEverySpawnedEnemy) {
   EXPECT_TRUE(town->GetComponentsInChildren<Grunt>(true).empty());
   threat->HandleUpdate();
   EXPECT_TRUE(threat->Spawned().empty()) << "level 0 spawns nothing";
+}
+
+TEST_F(ThreatTest, TheTownsPaletteFollowsTheThreatLevelAndGoesBackAtARestart) {
+  auto& palette = town->gameObject().AddComponent<PaletteCycler>();
+  palette.includeCamera = false;
+  palette.cycleLerpTime = 0.0f;
+  for (int i = 0; i < 3; ++i) palette.regularPalettes.push_back(Palette{});
+  town->threatPalette.Reset(&palette);
+  Frames(1);
+  threat->AddThreatScore(350.0f);  // level 2
+  EXPECT_EQ(palette.CurrentIndex(), 2);
+  threat->Restart();
+  EXPECT_EQ(palette.CurrentIndex(), 0);
 }
 
 TEST_F(ThreatTest, AWaveIntervalOfZeroAndALevelWithoutEnemiesCannotFloodTheTown) {
