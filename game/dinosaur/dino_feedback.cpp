@@ -22,25 +22,9 @@ platform::ParticleSystemShapeType ShapeOf(DinoParticleShape shape) {
 
 void DinoFeedback::Awake() {
   auto& player = gameObject().AddComponent<platform::FeedbackPlayer>();
-  if (!sound.empty()) {
-    platform::FeedbackAction action;
-    action.type = platform::FeedbackActionType::Sound;
-    action.label = sound;
-    action.sound = sound;
-    action.volume = volume;
-    action.pitchMin = pitchMin;
-    action.pitchMax = pitchMax;
-    action.loop = loop;
-    player.feedbacks.actions.push_back(action);
-  }
-  if (shake > 0.0f) {
-    platform::FeedbackAction action;
-    action.type = platform::FeedbackActionType::CameraShake;
-    action.label = "shake";
-    action.amplitude = shake;
-    action.duration = shakeDuration;
-    player.feedbacks.actions.push_back(action);
-  }
+  if (!sound.empty())
+    player.feedbacks.actions.push_back(platform::FeedbackAction::Sound(sound, volume, pitchMin, pitchMax, loop));
+  if (shake > 0.0f) player.feedbacks.actions.push_back(platform::FeedbackAction::CameraShake(shake, shakeDuration));
   if (particleColor.a > 0.0f) {
     auto& system = gameObject().AddComponent<platform::ParticleSystem>();
     system.main.playOnAwake = false;

@@ -57,6 +57,27 @@ struct FeedbackAction {
   // Rumble through the gamepad or the device's haptics.
   float lowFrequency = 0.5f;   // [0..1]
   float highFrequency = 0.5f;  // [0..1]
+
+  // A clip of the audio library, labelled with its name.
+  static FeedbackAction Sound(const std::string& clip, float volume, float pitchMin, float pitchMax, bool loop) {
+    FeedbackAction a;
+    a.type = FeedbackActionType::Sound;
+    a.label = clip;
+    a.sound = clip;
+    a.volume = volume;
+    a.pitchMin = pitchMin;
+    a.pitchMax = pitchMax;
+    a.loop = loop;
+    return a;
+  }
+  static FeedbackAction CameraShake(float amplitude, float seconds) {
+    FeedbackAction a;
+    a.type = FeedbackActionType::CameraShake;
+    a.label = "shake";
+    a.amplitude = amplitude;
+    a.duration = seconds;
+    return a;
+  }
 };
 
 struct FeedbackList {
