@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "apps/tools/tool_command.h"
+#include "apps/tools/tool_storage.h"
 #include "framework/analytics/analytics.h"
 #include "framework/core/core.h"
 #include "platform/core/core.h"
@@ -62,16 +63,8 @@ bool Parse(const std::vector<std::string>& args, Options& o, std::string& error)
 
 // The game's storage on the chosen data folder, loaded.
 bool Open(const Options& o, SecureStorage& storage) {
-  platform::Application::SetPersistentDataPath(o.dataDir.empty() ? platform::Application::DefaultPersistentDataPath()
-                                                                 : o.dataDir);
-  if (!o.assets.empty()) SecureStorage::SetAssetsFolder(o.assets);
-  if (!storage.LoadKeysFromSettings()) {
-    Fail("cannot read the project keys from " + SecureStorage::CoreSettingsPath());
-    return false;
-  }
-  if (!storage.keystore) storage.keystore = std::make_unique<Korvel::AESEncryption>();
-  if (storage.encrypted && !storage.keystore->LoadData(storage.key1, storage.key2)) {
-    Fail("the key material in " + SecureStorage::CoreSettingsPath() + " makes no cipher");
+  if (const std::string error = chompton_tool::PrepareStorage(o.dataDir, o.assets, storage); !error.empty()) {
+    Fail(error);
     return false;
   }
   storage.Initialize();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "apps/tools/tool_command.h"
+#include "apps/tools/tool_storage.h"
 #include "framework/core/core.h"
 #include "platform/codec/codec.h"
 #include "platform/core/core.h"
@@ -106,16 +107,8 @@ bool Parse(const std::vector<std::string>& args, Options& o, std::string& error)
 
 // The storage as the game configures it, on the chosen data folder, not yet loaded.
 bool Prepare(const Options& o, SecureStorage& storage) {
-  platform::Application::SetPersistentDataPath(o.dataDir.empty() ? platform::Application::DefaultPersistentDataPath()
-                                                                 : o.dataDir);
-  if (!o.assets.empty()) SecureStorage::SetAssetsFolder(o.assets);
-  if (!storage.LoadKeysFromSettings()) {
-    Fail("cannot read the project keys from " + SecureStorage::CoreSettingsPath());
-    return false;
-  }
-  if (!storage.keystore) storage.keystore = std::make_unique<Korvel::AESEncryption>();
-  if (storage.encrypted && !storage.keystore->LoadData(storage.key1, storage.key2)) {
-    Fail("the key material in " + SecureStorage::CoreSettingsPath() + " makes no cipher");
+  if (const std::string error = chompton_tool::PrepareStorage(o.dataDir, o.assets, storage); !error.empty()) {
+    Fail(error);
     return false;
   }
   return true;
