@@ -381,6 +381,8 @@ bool PreferencesStore::Save() {
     if (sqlite3_exec(db_->handle, "COMMIT", nullptr, nullptr, &error) != SQLITE_OK) {
       // SQLite either rolled the transaction back or kept it open for the next Save to commit.
       failure = error != nullptr ? error : "unknown error";
+    } else {
+      ++commits_;
     }
     sqlite3_free(error);
   }

@@ -61,6 +61,8 @@ public:
   bool Save();
   // The latest Save failed; cleared by the next one that commits.
   bool LastSaveFailed() const { return lastSaveFailed_; }
+  // Transactions committed to disk since the store was opened (benchmarks count them per save).
+  std::uint64_t CommitCount() const { return commits_; }
   const std::string& LastSaveFailure() const { return lastFailure_; }
   // Called once in the store's life, with the reason, the first time a Save fails.
   void OnFirstSaveFailure(std::function<void(const std::string&)> tell);
@@ -86,6 +88,7 @@ private:
   bool readOnly_ = false;
   std::string failedWrite_;  // the first write that failed in the open transaction
   bool lastSaveFailed_ = false;
+  std::uint64_t commits_ = 0;
   std::string lastFailure_;
   bool toldFailure_ = false;
   std::function<void(const std::string&)> onFirstFailure_;

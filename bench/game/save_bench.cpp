@@ -1,0 +1,124 @@
+// One save of the game as an autosave makes it: every handler's data collected, the dictionary
+// encoded (XML, gzip, AES, Base64) and written into the preferences store's ring, on the game's
+// real save after a stretch of play.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "bench/alloc_counter.h"
+#include "framework/core/core.h"
+#include "game/game_types.h"
+#include "game/run/autoplay_bot.h"
+#include "game/screens/consent_prompt_bot.h"
+#include "platform/assets/assets.h"
+#include "platform/audio/audio.h"
+#include "platform/feedback/feedback.h"
+#include "platform/input/input.h"
+#include "platform/render/render.h"
+#include "platform/storage/storage.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+// The headless game on the shipped assets in a scratch data folder, played by the bot into a run.
+class PlayedGame {
+public:
+  PlayedGame() {
+    namespace fs = std::filesystem;
+    data_ = fs::temp_directory_path() / ("chompton-bench-save-" + std::to_string(::getpid()));
+    fs::remove_all(data_);
+    fs::create_directories(data_);
+    platform::Engine& engine = platform::Engine::Instance();
+    engine.Reset();
+    engine.UseManualClock(1.0f / 60.0f);
+    platform::Application::SetHeadless(true);
+    platform::Application::SetPersistentDataPath(data_.string());
+    platform::Random::InitState(1);
+    Korvel::SecureStorage::SetAssetsFolder(CHOMPTON_BENCH_ASSETS);
+    RegisterGameTypes(registry_);
+    database_ = std::make_unique<platform::AssetDatabase>(registry_, CHOMPTON_BENCH_ASSETS);
+    database_->Load("core/core.json");
+    platform::Application::SetTargetFrameRate(60);
+    platform::Graphics::Install();
+    platform::InstallUiRenderBridge();
+    platform::Feedback::InstallRenderEffects();
+    platform::Input::Install();
+    platform::Audio::Initialize();
+    platform::Audio::SynthesiseBuiltInClips();
+    database_->InstallSceneLoader();
+    platform::SceneManager::LoadSceneImmediate("main");
+    GameController* controller = BaseGameController::gameController;
+    AutoplayBot::Install(*controller).out = nullptr;
+    ConsentPromptBot::Install(*controller, ConsentPromptBot::Answer::Accept).out = nullptr;
+    engine.RunFrames(900);
+  }
+  ~PlayedGame() {
+    platform::Engine& engine = platform::Engine::Instance();
+    engine.SendApplicationQuit();
+    engine.Reset();
+    platform::PreferencesStore::CloseDefault();
+    platform::Audio::Shutdown();
+    std::filesystem::remove_all(data_);
+  }
+
+private:
+  std::filesystem::path data_;
+  platform::AssetRegistry registry_;
+  std::unique_ptr<platform::AssetDatabase> database_;
+};
+
+// Between two saves a frame of play runs (untimed), so every save has something new to write
+// (the seconds played move on), as a real autosave has.
+void BM_GameSave(benchmark::State& state) {
+  PlayedGame game;
+  Korvel::Core* core = Korvel::Core::Instance();
+  if (core == nullptr || !core->save.EnableSaveGame()) {
+    state.SkipWithError("the core did not start: there is no save to write");
+    return;
+  }
+  platform::Engine& engine = platform::Engine::Instance();
+  platform::PreferencesStore& store = platform::PreferencesStore::Default();
+  // Warm-up: the first saves size whatever the save keeps between saves.
+  for (int i = 0; i < 20; ++i) {
+    engine.Frame();
+    core->save.SaveGame();
+  }
+  std::int64_t saves = 0;
+  std::int64_t written = 0;
+  std::uint64_t allocs = 0;
+  const std::uint64_t commitsBefore = store.CommitCount();
+  for (auto _ : state) {
+    engine.Frame();
+    const std::uint64_t allocsBefore = bench::AllocationCount();
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = core->save.SaveGame();
+    const auto end = std::chrono::steady_clock::now();
+    allocs += bench::AllocationCount() - allocsBefore;
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    ++saves;
+    if (ok) ++written;
+  }
+  const double n = saves > 0 ? static_cast<double>(saves) : 1.0;
+  state.counters["allocs_per_save"] = static_cast<double>(allocs) / n;
+  state.counters["commits_per_save"] = static_cast<double>(store.CommitCount() - commitsBefore) / n;
+  state.counters["saves_written"] = static_cast<double>(written) / n;
+  state.counters["blob_bytes"] = static_cast<double>(store.GetString(core->save.PreferenceKey()).size());
+  // CHOMPTON_BENCH_SAVE_TRACE=N: N more saves with the allocation trace armed, and where they allocated.
+  if (const char* traceSaves = std::getenv("CHOMPTON_BENCH_SAVE_TRACE")) {
+    for (int i = 0, count = std::atoi(traceSaves); i < count; ++i) {
+      engine.Frame();
+      bench::ArmAllocationTrace(true);
+      core->save.SaveGame();
+      bench::ArmAllocationTrace(false);
+    }
+    bench::PrintAllocationTrace(stdout, 60, 12);
+  }
+}
+BENCHMARK(BM_GameSave)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+}  // namespace
