@@ -4,13 +4,16 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 #include <deque>
 #include <future>
 #include <map>
+#include <mutex>
 #include <stdexcept>
+#include <type_traits>
 
 #include "platform/audio/clip_cache.h"
 #include "platform/core/core.h"
@@ -33,6 +36,74 @@ float AudioClip::length() const { return static_cast<float>(frames()) / static_c
 
 namespace {
 
+// SDL_mixer is loaded when a sound device is wanted, on the thread that opens it, and never in a
+// headless run: linked in, it and the decoders it brings (some twenty libraries) would be mapped
+// and relocated before main on every start. Only what the mixer below calls is looked up; the
+// names keep SDL_mixer's own, with the library's functions behind them.
+#ifndef CHOMPTON_SDL2_MIXER_SONAME
+#define CHOMPTON_SDL2_MIXER_SONAME "libSDL2_mixer-2.0.so.0"
+#endif
+
+struct MixerLibrary {
+  decltype(&::Mix_OpenAudioDevice) OpenAudioDevice = nullptr;
+  decltype(&::Mix_AllocateChannels) AllocateChannels = nullptr;
+  decltype(&::Mix_CloseAudio) CloseAudio = nullptr;
+  decltype(&::Mix_QuickLoad_RAW) QuickLoad_RAW = nullptr;
+  decltype(&::Mix_FreeChunk) FreeChunk = nullptr;
+  decltype(&::Mix_PlayChannelTimed) PlayChannelTimed = nullptr;
+  decltype(&::Mix_Playing) Playing = nullptr;
+  decltype(&::Mix_Pause) Pause = nullptr;
+  decltype(&::Mix_Resume) Resume = nullptr;
+  decltype(&::Mix_HaltChannel) HaltChannel = nullptr;
+  decltype(&::Mix_Volume) Volume = nullptr;
+
+  int PlayChannel(int channel, Mix_Chunk* chunk, int loops) const {
+    return PlayChannelTimed(channel, chunk, loops, -1);
+  }
+};
+
+// Loaded once for the process (a library handle is never closed: chunks may outlive a device).
+// Null, with the reason in *why, when the library or one of its functions is missing.
+const MixerLibrary* LoadMixerLibrary(std::string* why) {
+  static std::mutex mutex;
+  static MixerLibrary library;
+  static bool loaded = false;
+  static std::string failure;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (!loaded && failure.empty()) {
+    void* handle = dlopen(CHOMPTON_SDL2_MIXER_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      failure = std::string("no mixer library: ") + dlerror();
+    } else {
+      auto find = [&](auto& slot, const char* name) {
+        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(handle, name));
+        if (slot == nullptr && failure.empty()) failure = std::string("the mixer library has no ") + name;
+      };
+      find(library.OpenAudioDevice, "Mix_OpenAudioDevice");
+      find(library.AllocateChannels, "Mix_AllocateChannels");
+      find(library.CloseAudio, "Mix_CloseAudio");
+      find(library.QuickLoad_RAW, "Mix_QuickLoad_RAW");
+      find(library.FreeChunk, "Mix_FreeChunk");
+      find(library.PlayChannelTimed, "Mix_PlayChannelTimed");
+      find(library.Playing, "Mix_Playing");
+      find(library.Pause, "Mix_Pause");
+      find(library.Resume, "Mix_Resume");
+      find(library.HaltChannel, "Mix_HaltChannel");
+      find(library.Volume, "Mix_Volume");
+      loaded = failure.empty();
+    }
+  }
+  if (!loaded && why != nullptr) *why = failure;
+  return loaded ? &library : nullptr;
+}
+
+// The library once a device was opened with it; every Mix call below runs only after that.
+const MixerLibrary& Mix() {
+  const MixerLibrary* library = LoadMixerLibrary(nullptr);
+  if (library == nullptr) throw std::logic_error("the mixer library is used before it was loaded");
+  return *library;
+}
+
 constexpr int kDeviceRate = 44100;
 constexpr int kMixChannels = 32;
 constexpr std::size_t kHistoryLimit = 256;
@@ -43,7 +114,7 @@ struct NativeChunk {
   std::vector<Sint16> pcm;
   Mix_Chunk* chunk = nullptr;
   ~NativeChunk() {
-    if (chunk != nullptr) Mix_FreeChunk(chunk);
+    if (chunk != nullptr) Mix().FreeChunk(chunk);
   }
 };
 
@@ -72,7 +143,7 @@ public:
     if (paused_) return;
     const double dt = Time::UnscaledDeltaTime();
     std::erase_if(voices_, [&](Voice& v) {
-      if (v.channel >= 0) return Mix_Playing(v.channel) == 0;
+      if (v.channel >= 0) return Mix().Playing(v.channel) == 0;
       if (v.loop) return false;
       v.remaining -= dt;
       return v.remaining <= 1e-6;  // float frame steps must not leave a sliver
@@ -105,7 +176,7 @@ public:
     StopAll();
     cache_.clear();
     if (device_) {
-      Mix_CloseAudio();
+      Mix().CloseAudio();
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     device_ = false;
@@ -141,7 +212,7 @@ public:
     if (device_) {
       v.native = Native(clip, pitch);
       if (!v.native) return 0;
-      v.channel = Mix_PlayChannel(-1, v.native->chunk, loop ? -1 : 0);
+      v.channel = Mix().PlayChannel(-1, v.native->chunk, loop ? -1 : 0);
       if (v.channel < 0) {
         // Every channel busy: the oldest effect gives way, music never does.
         auto oldest = std::find_if(voices_.begin(), voices_.end(),
@@ -149,13 +220,13 @@ public:
         if (oldest == voices_.end()) return 0;
         Halt(*oldest);
         voices_.erase(oldest);
-        v.channel = Mix_PlayChannel(-1, v.native->chunk, loop ? -1 : 0);
+        v.channel = Mix().PlayChannel(-1, v.native->chunk, loop ? -1 : 0);
         if (v.channel < 0) return 0;
       }
       // A channel freed this frame may still be listed under an older voice.
       std::erase_if(voices_, [&](const Voice& o) { return o.channel == v.channel; });
       ApplyVolume(v);
-      if (paused_) Mix_Pause(v.channel);
+      if (paused_) Mix().Pause(v.channel);
     }
     voices_.push_back(std::move(v));
     return voices_.back().id;
@@ -190,9 +261,9 @@ public:
     paused_ = paused;
     if (!device_) return;
     if (paused) {
-      Mix_Pause(-1);
+      Mix().Pause(-1);
     } else {
-      Mix_Resume(-1);
+      Mix().Resume(-1);
     }
   }
 
@@ -218,15 +289,18 @@ private:
   }
 
   static Opening TryOpenDevice() {
+    std::string why;
+    const MixerLibrary* mix = LoadMixerLibrary(&why);
+    if (mix == nullptr) return {false, "could not load the mixer, playing silently: " + why};
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       return {false, std::string("no sound device, playing silently: ") + SDL_GetError()};
     }
-    if (Mix_OpenAudioDevice(kDeviceRate, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
-      Opening failed{false, std::string("could not open the sound device, playing silently: ") + Mix_GetError()};
+    if (mix->OpenAudioDevice(kDeviceRate, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
+      Opening failed{false, std::string("could not open the sound device, playing silently: ") + SDL_GetError()};
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return failed;
     }
-    Mix_AllocateChannels(kMixChannels);
+    mix->AllocateChannels(kMixChannels);
     return {true, {}};
   }
 
@@ -241,10 +315,10 @@ private:
       if (!v.loop || v.channel >= 0) continue;
       v.native = Native(v.clip, v.pitch);
       if (!v.native) continue;
-      v.channel = Mix_PlayChannel(-1, v.native->chunk, -1);
+      v.channel = Mix().PlayChannel(-1, v.native->chunk, -1);
       if (v.channel < 0) continue;
       ApplyVolume(v);
-      if (paused_) Mix_Pause(v.channel);
+      if (paused_) Mix().Pause(v.channel);
     }
   }
 
@@ -255,13 +329,13 @@ private:
   }
 
   void Halt(Voice& v) {
-    if (device_ && v.channel >= 0) Mix_HaltChannel(v.channel);
+    if (device_ && v.channel >= 0) Mix().HaltChannel(v.channel);
   }
 
   void ApplyVolume(const Voice& v) {
     if (!device_ || v.channel < 0) return;
     const float level = v.volume * Volume(v.category) * Volume(AudioCategory::Master);
-    Mix_Volume(v.channel, static_cast<int>(std::lround(level * MIX_MAX_VOLUME)));
+    Mix().Volume(v.channel, static_cast<int>(std::lround(level * MIX_MAX_VOLUME)));
   }
 
   // Resamples to the device rate (and the pitch) with linear interpolation, as stereo int16.
@@ -290,10 +364,10 @@ private:
         native->pcm[i * 2 + c] = static_cast<Sint16>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
       }
     }
-    native->chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(native->pcm.data()),
-                                      static_cast<Uint32>(native->pcm.size() * sizeof(Sint16)));
+    native->chunk = Mix().QuickLoad_RAW(reinterpret_cast<Uint8*>(native->pcm.data()),
+                                        static_cast<Uint32>(native->pcm.size() * sizeof(Sint16)));
     if (native->chunk == nullptr) {
-      Debug::LogWarning(std::string("Audio: could not prepare ") + clip->name() + ": " + Mix_GetError());
+      Debug::LogWarning(std::string("Audio: could not prepare ") + clip->name() + ": " + SDL_GetError());
       return nullptr;
     }
     std::erase_if(cache_, [](const auto& entry) { return entry.second.owner.expired(); });
