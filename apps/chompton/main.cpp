@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,11 @@ int main(int argc, char** argv) {
   platform::Logger::OpenLogFile(dataDir);
   if (options.seed) platform::Random::InitState(*options.seed);
   profile.Mark("options");
+
+  // The interface's default font (its glyph atlas takes some milliseconds to rasterise) is made on
+  // a worker while the assets are read and checked; the first text to wake takes it from there.
+  // The atlas is plain pixels until the renderer uploads it, so no GL context is involved.
+  std::future<void> fontWarmUp = std::async(std::launch::async, [] { platform::Font::Default(); });
 
   std::error_code ec;
   const std::string exe = std::filesystem::read_symlink("/proc/self/exe", ec).string();
