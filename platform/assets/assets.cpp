@@ -1,12 +1,14 @@
 #include "platform/assets/assets.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace platform {
 
@@ -870,6 +872,60 @@ SettingsAsset* AssetDatabase::Load(const std::string& rawPath) {
   return raw;
 }
 
+void AssetDatabase::PreParse(const std::vector<std::pair<std::string, std::string>>& files) {
+  // Reading and parsing is most of the check, and the files do not depend on each other: a few
+  // workers parse them, largest first, and every file that parses becomes its entry. A file that
+  // does not (unreadable, malformed, too deep) is left for Parse, which reports it as before.
+  struct Job {
+    std::string path;
+    std::uintmax_t size = 0;
+    Json doc;
+    bool parsed = false;
+  };
+  std::vector<Job> jobs;
+  for (const auto& [file, unreadable] : files) {
+    if (!unreadable.empty() || entries_.count(file) != 0 || registry_.FindFileLoader(file) != nullptr) continue;
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(fs::path(root_) / file, ec);
+    jobs.push_back(Job{file, ec ? 0 : size, Json(), false});
+  }
+  std::sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) { return a.size > b.size; });
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next.fetch_add(1); i < jobs.size(); i = next.fetch_add(1)) {
+      Job& job = jobs[i];
+      std::ifstream in(fs::path(root_) / job.path, std::ios::binary);
+      if (!in.is_open()) continue;
+      std::stringstream buffer;
+      buffer << in.rdbuf();
+      try {
+        job.doc = Json::parse(buffer.str(), [](int depth, Json::parse_event_t, Json&) {
+          if (depth > kMaxJsonDepth) throw TooDeep{};
+          return true;
+        });
+        job.parsed = true;
+      } catch (...) {
+        job.doc = Json();
+      }
+    }
+  };
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t helpers = std::min<std::size_t>({3, cores - 1, jobs.size() > 1 ? jobs.size() - 1 : 0});
+  std::vector<std::thread> workers;
+  workers.reserve(helpers);
+  for (std::size_t i = 0; i < helpers; ++i) workers.emplace_back(work);
+  work();
+  for (std::thread& worker : workers) worker.join();
+  for (Job& job : jobs) {
+    if (!job.parsed) continue;
+    auto entry = std::make_unique<Entry>();
+    entry->path = job.path;
+    entry->doc = std::move(job.doc);
+    entry->parsed = true;
+    entries_[job.path] = std::move(entry);
+  }
+}
+
 const std::vector<AssetError>& AssetDatabase::CheckAll() {
   // Path and, for an entry that cannot be read, why.
   std::vector<std::pair<std::string, std::string>> files;
@@ -885,6 +941,7 @@ const std::vector<AssetError>& AssetDatabase::CheckAll() {
   }
   if (ec) errors_.push_back(AssetError{root_, "", "cannot read the assets folder: " + ec.message()});
   std::sort(files.begin(), files.end());
+  PreParse(files);
   for (const auto& [file, unreadable] : files) {
     if (unreadable.empty()) {
       Load(file);

@@ -406,6 +406,8 @@ private:
   friend GameObject& Instantiate(const Template&, const Vector3*, const Quaternion*, Transform*);
   struct Entry;
   Entry* Parse(const std::string& path, bool quietIfMissing);
+  // Parses the listed files (path, why unreadable) on a few threads ahead of CheckAll's loads.
+  void PreParse(const std::vector<std::pair<std::string, std::string>>& files);
   const AssetRegistry& registry_;
   std::string root_;
   std::map<std::string, std::unique_ptr<Entry>> entries_;
