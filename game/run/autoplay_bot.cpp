@@ -37,10 +37,6 @@ std::string JsonString(const std::string& text) {
 
 Vector2 Flat(Vector3 v) { return Vector2(v.x, v.z); }
 
-bool Alive(IConsumable* c) {
-  auto* component = dynamic_cast<platform::Component*>(c);
-  return component != nullptr && component->gameObject().activeInHierarchy() && c->Health() > 0.0f;
-}
 }  // namespace
 
 AutoplayBot& AutoplayBot::Install(GameController& controller) {
@@ -78,6 +74,8 @@ void AutoplayBot::OnRunStateChanged(RunState state) {
     inRun_ = true;
     shotsAtStart_ = ProjectilePool::Instance().EnemyShots();
     scoreAtDefeat_ = -1;
+    // The restart put the obstacles back where the level placed them.
+    obstacles_.Clear();
   }
   if (state == RunState::DefeatEndSequence && inRun_) {
     if (GameController* c = controller_.Get()) {
@@ -215,39 +213,52 @@ void AutoplayBot::Steer(GameplayController& run, Player& dino) {
 
   Vector2 away(0.0f);
   IConsumable* best = nullptr;
+  platform::Component* bestActor = nullptr;
   float bestDistance = std::numeric_limits<float>::infinity();
   if (level != nullptr) {
+    const int size = dino.CurrentSize();
     for (auto& ref : level->enemies) {
       BaseEnemy* enemy = ref.Get();
-      auto* target = dynamic_cast<IConsumable*>(enemy);
-      if (target == nullptr || !Alive(target)) continue;
+      // Asleep, eaten or gone: neither prey nor danger.
+      if (enemy == nullptr || !enemy->gameObject().activeInHierarchy()) continue;
       const Vector3 there = enemy->transform().position();
       const float d = glm::distance(Flat(here), Flat(there));
-      if (target->ConsumableTier() > dino.CurrentSize()) {
-        if (d < dangerRadius && d > 0.01f) away += (Flat(here) - Flat(there)) / d * (dangerRadius - d) / dangerRadius;
+      if (enemy->ConsumableTier() > size) {
+        if (d < dangerRadius && d > 0.01f && enemy->Health() > 0.0f) {
+          away += (Flat(here) - Flat(there)) / d * (dangerRadius - d) / dangerRadius;
+        }
         continue;
       }
-      if (d < bestDistance) {
+      if (d < bestDistance && enemy->Health() > 0.0f) {
         bestDistance = d;
-        best = target;
+        best = enemy;
+        bestActor = enemy;
       }
     }
-    for (auto& ref : level->obstacles) {
-      BaseObstacle* obstacle = ref.Get();
-      auto* target = dynamic_cast<IConsumable*>(obstacle);
-      if (target == nullptr || !Alive(target) || target->ConsumableTier() > dino.CurrentSize()) continue;
-      // Obstacles count a little farther than people: chasing people scores more.
-      const float d = glm::distance(Flat(here), Flat(obstacle->transform().position())) * 1.3f;
-      if (d < bestDistance) {
-        bestDistance = d;
-        best = target;
-      }
-    }
+    // The nearest edible obstacle, ring by ring outward; on equal distances the one first in the
+    // level's list wins, and an obstacle only wins over a person when it is strictly nearer.
+    obstacles_.Refresh(*level);
+    int bestObstacle = -1;
+    obstacles_.ForEachOutward(
+        Flat(here),
+        [&](int i) {
+          BaseObstacle* obstacle = level->obstacles[static_cast<std::size_t>(i)].Get();
+          if (obstacle == nullptr || !obstacle->gameObject().activeInHierarchy()) return;
+          // Obstacles count a little farther than people: chasing people scores more.
+          const float d = glm::distance(Flat(here), Flat(obstacle->transform().position())) * 1.3f;
+          const bool nearer = d < bestDistance || (d == bestDistance && bestObstacle >= 0 && i < bestObstacle);
+          if (!nearer || !(obstacle->Health() > 0.0f) || obstacle->ConsumableTier() > size) return;
+          bestDistance = d;
+          bestObstacle = i;
+          best = obstacle;
+          bestActor = obstacle;
+        },
+        [&] { return bestDistance / 1.3f + 0.01f; });
   }
 
   Vector3 goal = here + Vector3(0.0f, 0.0f, 5.0f);
   if (best != nullptr) {
-    goal = dynamic_cast<platform::Component*>(best)->transform().position();
+    goal = bestActor->transform().position();
   } else if (level != nullptr && level->spawnPoint) {
     goal = level->spawnPoint->position();
   }
@@ -300,9 +311,10 @@ Vector2 AutoplayBot::Dodge(Player& dino, Level* level, const IConsumable* hunted
   // Gunners it is not about to eat: keep beyond their range where it can.
   if (level != nullptr) {
     for (auto& ref : level->enemies) {
-      auto* soldier = dynamic_cast<BaseSoldier*>(ref.Get());
+      BaseEnemy* enemy = ref.Get();
+      if (enemy == nullptr || !enemy->gameObject().activeInHierarchy()) continue;
+      auto* soldier = dynamic_cast<BaseSoldier*>(enemy);
       if (soldier == nullptr || !soldier->alive || static_cast<const IConsumable*>(soldier) == hunted) continue;
-      if (!soldier->gameObject().activeInHierarchy()) continue;
       const Vector2 from = Flat(soldier->transform().position());
       const float d = glm::distance(here, from);
       const float range = soldier->fireRange;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/dinosaur/player.h"
+#include "game/run/autoplay_bot_targets.h"
 #include "game/run/gameplay_controller.h"
 #include "platform/core/core.h"
 #include "platform/nav/nav.h"
@@ -85,6 +86,7 @@ private:
   platform::Vector2 escapeDir_{0.0f};
   float releaseIn_ = 0.0f;  // seconds until the bot may let go for a release dash again
   std::int64_t shotsAtStart_ = 0;
+  ObstacleGrid obstacles_;  // the level's obstacles by place, for the target searches
   // The run's score when the defeat began, as the run-ended event reports it; kills that land
   // during the defeat sequence (shots still in flight) still count towards the run's score.
   int scoreAtDefeat_ = -1;

@@ -37,39 +37,36 @@ struct Reach {
   float nearestAhead = 1e9f;
 };
 
-bool Living(IConsumable* c) {
-  auto* component = dynamic_cast<platform::Component*>(c);
-  return component != nullptr && component->gameObject().activeInHierarchy() && c->Health() > 0.0f;
-}
-
-Reach Measure(Level& level, const Player& dino, float front, float radius) {
+Reach Measure(Level& level, const ObstacleGrid& obstacles, const Player& dino, float front, float radius) {
   Reach reach;
   const Vector3 here = dino.transform().position();
   Vector3 facing = dino.transform().forward();
   facing.y = 0.0f;
   facing = glm::length(facing) > 1e-4f ? glm::normalize(facing) : Vector3(0, 0, 1);
   const float cosCone = std::cos(35.0f * 3.14159265f / 180.0f);
-  auto look = [&](IConsumable* target, const Vector3& there, bool enemy) {
-    if (target == nullptr || !Living(target)) return;
-    Vector3 to = there - here;
+  const int size = dino.CurrentSize();
+  auto look = [&](platform::Component& actor, IConsumable& target, bool enemy) {
+    if (!actor.gameObject().activeInHierarchy() || !(target.Health() > 0.0f)) return;
+    Vector3 to = actor.transform().position() - here;
     to.y = 0.0f;
     const float d = glm::length(to);
     if (d <= radius) {
       ++reach.around;
       if (enemy) ++reach.enemies;
     }
-    if (target->ConsumableTier() > dino.CurrentSize() || d > front || d < 1e-3f) return;
+    if (target.ConsumableTier() > size || d > front || d < 1e-3f) return;
     if (glm::dot(to / d, facing) >= cosCone) {
       ++reach.ahead;
       reach.nearestAhead = std::min(reach.nearestAhead, d);
     }
   };
   for (auto& ref : level.enemies) {
-    if (BaseEnemy* enemy = ref.Get()) look(enemy, enemy->transform().position(), true);
+    if (BaseEnemy* enemy = ref.Get()) look(*enemy, *enemy, true);
   }
-  for (auto& ref : level.obstacles) {
-    if (BaseObstacle* obstacle = ref.Get()) look(obstacle, obstacle->transform().position(), false);
-  }
+  // Only obstacles near enough to count; the margin covers rounding at the edge of the reach.
+  obstacles.ForEachNear(Vector2(here.x, here.z), std::max(front, radius) + 0.5f, [&](int i) {
+    if (BaseObstacle* obstacle = level.obstacles[static_cast<std::size_t>(i)].Get()) look(*obstacle, *obstacle, false);
+  });
   return reach;
 }
 
@@ -80,7 +77,8 @@ void AutoplayBot::UseArsenal(GameplayController& run, Player& dino) {
   if (level == nullptr) return;
   const CharacterSettings& s = dino.settings();
   releaseIn_ -= platform::Time::DeltaTime();
-  const Reach reach = Measure(*level, dino, std::max(8.0f, s.flamethrowerLength), s.earthArea);
+  obstacles_.Refresh(*level);
+  const Reach reach = Measure(*level, obstacles_, dino, std::max(8.0f, s.flamethrowerLength), s.earthArea);
 
   if (dino.specialMoveCooldown.IsDone() && !dino.SpecialSkillActive()) {
     bool fire = false;
