@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
   }
   Application::SetPersistentDataPath(dataDir);
   platform::Logger::OpenLogFile(dataDir);
+  platform::Logger::SetStderrShowsLog(options.verbose);
   if (options.seed) platform::Random::InitState(*options.seed);
   profile.Mark("options");
 

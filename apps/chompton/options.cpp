@@ -40,6 +40,7 @@ std::string Usage() {
          "  --assets DIR        assets folder (default: beside the binary, else the source tree)\n"
          "  --screenshot FILE   write a PNG of the last frame (needs a window)\n"
          "  --profile-startup   print one JSON line of start-up phase times (ms) after the first frame\n"
+         "  --verbose           print plain log lines on stderr too (the log file keeps them all)\n"
          "  --dino NAME|INDEX   every run uses this dinosaur, unlocked or not\n"
          "  --window WxH        window size in points, 64..8192 each (default 540x960)\n"
          "  --consent ANSWER    accept or deny: the bot's finger answers the consent prompt so\n"
@@ -69,6 +70,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       o.version = true;
     } else if (arg == "--profile-startup") {
       o.profileStartup = true;
+    } else if (arg == "--verbose") {
+      o.verbose = true;
     } else if (arg == "--headless") {
       o.headless = true;
     } else if (arg == "--autoplay") {

@@ -28,6 +28,8 @@ struct Options {
   // Quit on the first result screen, where the bot would tap continue (a --screenshot then
   // shows the end screen with its numbers filled in).
   bool untilResult = false;
+  // Plain log lines on stderr as well as in the log file (warnings and errors always go there).
+  bool verbose = false;
 };
 
 struct ParseResult {

@@ -62,7 +62,10 @@ void ThreatController::AddThreatScore(float score) {
 }
 
 void ThreatController::SetThreatLevel(int level) {
-  platform::Debug::Log(platform::Format("Threat level set to {0}!", level), this);
+  // Formatted only when a log file, a listener or a verbose stderr keeps the line.
+  if (platform::Logger::Records(platform::LogType::Log)) {
+    platform::Debug::Log(platform::Format("Threat level set to {0}!", level), this);
+  }
   threatLevel = level;
   maxThreatLevel_ = std::max(maxThreatLevel_, level);
   OnThreatChanged.Invoke(level);
@@ -136,9 +139,11 @@ void ThreatController::SpawnEnemies() {
     const float angle = 6.2831853f * static_cast<float>(k) / static_cast<float>(count);
     const float radius = count > 1 ? waveSpread : 0.0f;
     const Vector3 at = point + Vector3(std::cos(angle) * radius, 0.0f, std::sin(angle) * radius);
-    platform::Debug::Log(platform::Format("Spawning at: ({0:F2}, {1:F2}, {2:F2}) - distance {3}", at.x, at.y, at.z,
-                                          glm::distance(dino, at)),
-                         this);
+    if (platform::Logger::Records(platform::LogType::Log)) {
+      platform::Debug::Log(platform::Format("Spawning at: ({0:F2}, {1:F2}, {2:F2}) - distance {3}", at.x, at.y, at.z,
+                                            glm::distance(dino, at)),
+                           this);
+    }
     platform::GameObject& made = platform::Instantiate(*tmpl, at, platform::Quat::Identity, &level->transform());
     BaseEnemy* enemy = made.GetComponent<BaseEnemy>();
     if (enemy == nullptr) {

@@ -29,6 +29,7 @@ struct LogState {
   std::vector<std::pair<int, Logger::Listener>> listeners;
   int nextListener = 1;
   bool stderrEnabled = true;
+  bool stderrShowsLog = false;
   std::ofstream file;
   std::filesystem::path filePath;
   std::size_t fileBytes = 0;
@@ -74,7 +75,7 @@ void Emit(const LogEntry& entry) {
   std::vector<Logger::Listener> listeners;
   {
     std::lock_guard lock(s.mutex);
-    if (s.stderrEnabled) {
+    if (s.stderrEnabled && (entry.type != LogType::Log || s.stderrShowsLog)) {
       std::fprintf(stderr, "%s\n", entry.text.c_str());
       if (!entry.stackTrace.empty()) std::fprintf(stderr, "%s", entry.stackTrace.c_str());
     }
@@ -177,6 +178,18 @@ void Logger::CloseLogFile() {
 void Logger::SetStderrEnabled(bool enabled) {
   std::lock_guard lock(State().mutex);
   State().stderrEnabled = enabled;
+}
+
+void Logger::SetStderrShowsLog(bool shows) {
+  std::lock_guard lock(State().mutex);
+  State().stderrShowsLog = shows;
+}
+
+bool Logger::Records(LogType type) {
+  LogState& s = State();
+  std::lock_guard lock(s.mutex);
+  if (s.file.is_open() || !s.listeners.empty()) return true;
+  return s.stderrEnabled && (type != LogType::Log || s.stderrShowsLog);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The platform's log: kinds numbered as the runtime numbers them, a per-kind stack-trace
-// level, lines to stderr and to a rolling file in the data folder, and listeners (tests,
-// on-screen consoles) that see every line.
+// level, lines to a rolling file in the data folder (every kind), to stderr (warnings, errors,
+// asserts and exceptions; plain lines only when asked) and to listeners (tests, on-screen
+// consoles) that see every line.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +45,12 @@ public:
   static bool OpenLogFile(const std::string& dataFolder, std::size_t maxBytes = 1 << 20);
   static void CloseLogFile();
   static void SetStderrEnabled(bool enabled);
+  // Plain Log lines reach stderr only when this is on (off by default): a run's chatter stays in
+  // the log file, and the terminal shows what went wrong.
+  static void SetStderrShowsLog(bool shows);
+  // Whether a line of that kind would reach anything (stderr, the file or a listener), so that a
+  // caller in a frame can skip formatting a line nobody keeps.
+  static bool Records(LogType type);
 
   // Empty for None. Every build type carries line tables, so frames name function, file and line.
   static std::string CaptureStackTrace(StackTraceLogType level, int skipFrames = 1);

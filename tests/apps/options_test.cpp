@@ -7,11 +7,29 @@ using chompton::ParseOptions;
 namespace {
 
 TEST(OptionsTest, ParsesEveryFlag) {
-  const auto r =
-      ParseOptions({"--headless",   "--autoplay", "--frames",          "120",           "--seconds", "2.5",
-                    "--seed",       "9",          "--data-dir",        "/tmp/d",        "--assets",  "/tmp/a",
-                    "--screenshot", "s.png",      "--profile-startup", "--dino",        "Rumble",    "--consent",
-                    "deny",         "--window",   "1280x720",          "--until-result"});
+  const auto r = ParseOptions({"--headless",
+                               "--autoplay",
+                               "--frames",
+                               "120",
+                               "--seconds",
+                               "2.5",
+                               "--seed",
+                               "9",
+                               "--data-dir",
+                               "/tmp/d",
+                               "--assets",
+                               "/tmp/a",
+                               "--screenshot",
+                               "s.png",
+                               "--profile-startup",
+                               "--dino",
+                               "Rumble",
+                               "--consent",
+                               "deny",
+                               "--window",
+                               "1280x720",
+                               "--until-result",
+                               "--verbose"});
   ASSERT_EQ(r.error, "");
   EXPECT_TRUE(r.options.headless);
   EXPECT_TRUE(r.options.autoplay);
@@ -29,6 +47,8 @@ TEST(OptionsTest, ParsesEveryFlag) {
   EXPECT_EQ(r.options.windowHeight, 720);
   EXPECT_TRUE(r.options.untilResult);
   EXPECT_FALSE(ParseOptions({}).options.untilResult);
+  EXPECT_TRUE(r.options.verbose);
+  EXPECT_FALSE(ParseOptions({}).options.verbose);
 }
 
 TEST(OptionsTest, DinoIsANameWhateverItsCaseOrAnIndexInsideTheRoster) {

@@ -25,6 +25,7 @@ protected:
     Logger::RemoveListener(id_);
     Logger::CloseLogFile();
     Logger::SetStderrEnabled(true);
+    Logger::SetStderrShowsLog(false);
     Logger::SetStackTraceLogType(LogType::Error, StackTraceLogType::ScriptOnly);
     std::filesystem::remove_all(folder_);
   }
@@ -61,6 +62,57 @@ TEST_F(LogTest, FileRollsOverAndKeepsOldFiles) {
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_NE(text.str().find("Warning line number"), std::string::npos);
+}
+
+TEST_F(LogTest, PlainLinesStayOffStderrUnlessAskedWhileTheFileKeepsEveryKind) {
+  Logger::SetStderrEnabled(true);
+  ASSERT_TRUE(Logger::OpenLogFile(folder_.string()));
+  testing::internal::CaptureStderr();
+  Logger::Log(LogType::Log, "", "chatter one");
+  Logger::Log(LogType::Warning, "", "a warning");
+  Logger::Log(LogType::Error, "", "an error");
+  Logger::SetStderrShowsLog(true);
+  Logger::Log(LogType::Log, "", "chatter two");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("chatter one"), std::string::npos) << err;
+  EXPECT_NE(err.find("a warning"), std::string::npos) << err;
+  EXPECT_NE(err.find("an error"), std::string::npos) << err;
+  EXPECT_NE(err.find("chatter two"), std::string::npos) << err;
+  Logger::CloseLogFile();
+  std::ifstream in(folder_ / "logs" / "chompton.log");
+  std::stringstream text;
+  text << in.rdbuf();
+  for (const char* line : {"Log chatter one", "Warning a warning", "Error an error", "Log chatter two"}) {
+    EXPECT_NE(text.str().find(line), std::string::npos) << line;
+  }
+  ASSERT_EQ(entries.size(), 4u) << "listeners see every line";
+}
+
+TEST_F(LogTest, ALineIsRecordedOnlyWhereSomethingKeepsIt) {
+  Logger::RemoveListener(id_);
+  struct Case {
+    const char* what;
+    bool stderrOn, showsLog, file, listener;
+    bool log, warning;
+  };
+  for (const Case& c : {Case{"nothing listens", false, false, false, false, false, false},
+                        Case{"stderr takes only warnings", true, false, false, false, false, true},
+                        Case{"stderr asked for plain lines", true, true, false, false, true, true},
+                        Case{"the log file keeps all", false, false, true, false, true, true},
+                        Case{"a listener sees all", false, false, false, true, true, true}}) {
+    SCOPED_TRACE(c.what);
+    Logger::SetStderrEnabled(c.stderrOn);
+    Logger::SetStderrShowsLog(c.showsLog);
+    if (c.file) {
+      ASSERT_TRUE(Logger::OpenLogFile(folder_.string()));
+    }
+    const int listener = c.listener ? Logger::AddListener([](const LogEntry&) {}) : 0;
+    EXPECT_EQ(Logger::Records(LogType::Log), c.log);
+    EXPECT_EQ(Logger::Records(LogType::Warning), c.warning);
+    if (c.listener) Logger::RemoveListener(listener);
+    Logger::CloseLogFile();
+  }
+  id_ = Logger::AddListener([this](const LogEntry& e) { entries.push_back(e); });
 }
 
 }  // namespace
