@@ -190,6 +190,7 @@ void RegisterTemplateTypes(platform::AssetRegistry& r) {
       .Field("enemies", &ThreatLevel::enemies);
   r.Asset<ThreatSettings>("ThreatSettings")
       .Field("enemySpawnDistance", &ThreatSettings::enemySpawnDistance, kNonNegative)
+      .Field("maxSpawnedEnemies", &ThreatSettings::maxSpawnedEnemies, FieldRange{1, 2147483647})
       .Field("threatLevel", &ThreatSettings::threatLevel);
 
   r.Asset<TutorialSettings>("TutorialSettings")

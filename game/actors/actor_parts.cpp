@@ -134,6 +134,15 @@ void ActorRig::Awake() {
   lastPosition_ = transform().position();
 }
 
+void ActorRig::Rest() {
+  phase_ = 0.0f;
+  if (platform::Transform* b = body.Get()) b->SetLocalPosition(bodyRest_);
+  for (std::size_t i = 0; i < legs.size() && i < legRest_.size(); ++i) {
+    if (platform::Transform* leg = legs[i].Get()) leg->SetLocalRotation(legRest_[i]);
+  }
+  lastPosition_ = transform().position();
+}
+
 void ActorRig::Update() {
   platform::Animator* a = animator_.Get();
   if (a == nullptr) return;

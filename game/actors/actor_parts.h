@@ -94,6 +94,8 @@ public:
 
   void Awake() override;
   void Update() override;
+  // Back to the rest pose where it stands now (a restart or a respawn is no step to animate).
+  void Rest();
 
 private:
   platform::Ref<platform::Animator> animator_;

@@ -61,10 +61,18 @@ void BaseEnemy::OnInitialize() {
   maxHealth = health;
   startingPosition = transform().position();
   if (platform::Transform* v = visuals.Get()) v->gameObject().SetActive(false);
-  roamingTimer = Timer(roamTime.GetRandom(), true);
+  ResetRoaming();
 }
 
+void BaseEnemy::ResetRoaming() { roamingTimer = Timer(roamTime.GetRandom(), true); }
+
 void BaseEnemy::Restart() {
+  // A hide still waiting, or fire still burning from the last run, ends here.
+  StopAllCoroutines();
+  if (onFire) {
+    onFire = false;
+    if (platform::FeedbackPlayer* f = burningFeedback.Get()) f->StopFeedbacks();
+  }
   health = maxHealth;
   gameObject().SetActive(true);
   if (IRun* run = RunOf(*this)) {
@@ -80,10 +88,35 @@ void BaseEnemy::Restart() {
   if (CanYeet()) {
     if (platform::Collider* c = yeetCollider.Get()) c->SetEnabled(false);
     if (platform::Rigidbody* body = rBody.Get()) {
+      body->SetVelocity(Vector3(0.0f));
+      body->SetAngularVelocity(Vector3(0.0f));
       body->SetIsKinematic(true);
       body->SetUseGravity(false);
     }
   }
+  platform::Animator* a = animator.Get();
+  Korvel::AnimatorExtension::SetBool(a, walk, false);
+  Korvel::AnimatorExtension::SetBool(a, run, false);
+  if (ActorRig* rig = GetComponent<ActorRig>()) rig->Rest();
+}
+
+void BaseEnemy::Respawn(Vector3 at) {
+  startingPosition = at;
+  Restart();
+  ResetRoaming();
+  standInPlace = true;
+}
+
+void BaseEnemy::PutAway(platform::Transform* keeper) {
+  StopAllCoroutines();
+  if (onFire) {
+    onFire = false;
+    if (platform::FeedbackPlayer* f = burningFeedback.Get()) f->StopFeedbacks();
+  }
+  healthBar.Release(*this);
+  if (IPredator* predator = Predator()) predator->RemoveTarget(this);
+  gameObject().SetActive(false);
+  transform().SetParent(keeper);
 }
 
 bool BaseEnemy::CanCompute() {

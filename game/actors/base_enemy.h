@@ -13,6 +13,7 @@
 
 namespace platform {
 class Animator;
+class Template;
 class Collider;
 class Rigidbody;
 class FeedbackPlayer;
@@ -58,8 +59,11 @@ public:
 
   bool alive = true;
   bool onFire = false;
-  // Brought by a threat wave: the level removes it at its next restart instead of restoring it.
+  // Brought by a threat wave: the level leaves it to the threat controller at its next restart
+  // instead of restoring it.
   bool spawned = false;
+  // The template a threat wave made it from (null for placed enemies).
+  const platform::Template* spawnTemplate = nullptr;
   platform::Ref<platform::FeedbackPlayer> burningFeedback;
   platform::Ref<platform::FeedbackPlayer> burningStopFeedback;
 
@@ -77,7 +81,15 @@ public:
 
   void OnInitialize() override;
   void HandleUpdate() override;
+  // Back to the placed state: full health, alive, not burning, at its starting point with its
+  // rest pose, its body frozen, no bar, no routine running.
   virtual void Restart();
+  // A kept enemy brought back by a threat wave at `at`: the restart's fresh state there, with a
+  // new roaming pause as a newly made one draws.
+  virtual void Respawn(platform::Vector3 at);
+  // Switched off and kept under `keeper` until a wave brings it back; its bar goes back to the
+  // manager.
+  void PutAway(platform::Transform* keeper);
   void OnConsume() override;
   void TakeDamage(float damage, bool consumeDamage) override;
   void SetOnFlames(float damage, float dotInterval, float duration) override;
@@ -103,6 +115,8 @@ protected:
   void SetWalking();
   void SetRunning();
   platform::Routine _Hide();
+  // A newly made enemy's roaming pause, drawn at its initialisation and again at each respawn.
+  virtual void ResetRoaming();
 
   float maxHealth = 20.0f;
   platform::Vector3 startingPosition{0.0f};

@@ -7,6 +7,7 @@
 #include "game/effects/effect_pool.h"
 #include "platform/assets/assets.h"
 #include "platform/physics/physics.h"
+#include "template/game_controller.h"
 
 using platform::Vector3;
 
@@ -209,6 +210,51 @@ BaseProjectile* ProjectilePool::Make(const platform::Template& tmpl, Vector3 pos
   }
   made_[&tmpl] += 1;
   return projectile;
+}
+
+bool ProjectilePool::OutsideGameplay() {
+  const GameController* game = BaseGameController::gameController;
+  return game == nullptr || game->CurrentRunState() != RunState::Gameplay;
+}
+
+void ProjectilePool::ReserveBetweenFrames(const platform::Template& tmpl, int count) {
+  if (count <= 0) return;
+  auto [it, added] = wanted_.try_emplace(&tmpl, MadeOf(tmpl));
+  if (added) wantedKinds_.push_back(&tmpl);
+  it->second += count;
+  waiting_[&tmpl].reserve(static_cast<std::size_t>(it->second));
+  std::size_t all = 0;
+  for (const auto& [kind, wanted] : wanted_) all += static_cast<std::size_t>(wanted);
+  flying_.reserve(all);
+}
+
+int ProjectilePool::WantedOf(const platform::Template& tmpl) const {
+  auto it = wanted_.find(&tmpl);
+  return std::max(it != wanted_.end() ? it->second : 0, MadeOf(tmpl));
+}
+
+void ProjectilePool::Update() {
+  if (wantedKinds_.empty() || !OutsideGameplay()) return;
+  int budget = kMadePerFrame;
+  for (std::size_t i = 0; i < wantedKinds_.size() && budget > 0;) {
+    const platform::Template* tmpl = wantedKinds_[i];
+    const int wanted = wanted_[tmpl];
+    int& made = made_[tmpl];
+    if (made >= wanted) {
+      ++i;
+      continue;
+    }
+    BaseProjectile* projectile = Make(*tmpl, transform().position(), platform::Quat::Identity);
+    --budget;
+    if (projectile == nullptr) {
+      wanted_[tmpl] = made;  // a template without a projectile makes none
+      continue;
+    }
+    projectile->pool_.Reset(this);
+    projectile->kind_ = tmpl;
+    projectile->gameObject().SetActive(false);
+    waiting_[tmpl].emplace_back(projectile);
+  }
 }
 
 void ProjectilePool::Reserve(const platform::Template& tmpl, int count) {

@@ -90,8 +90,20 @@ public:
   // Makes projectiles of that template, switched off, until the pool holds `count` of them, so
   // volleys up to that many shots in the air allocate nothing.
   void Reserve(const platform::Template& tmpl, int count);
+  // Asks for `count` more projectiles of that template, made between gameplay frames a few at a
+  // time (see Update), so the shots a scene's guns can have in the air at once are ready before
+  // play without a long first frame.
+  void ReserveBetweenFrames(const platform::Template& tmpl, int count);
   // Projectiles of that template made so far (waiting, flying or exploding).
   int MadeOf(const platform::Template& tmpl) const;
+  // Projectiles of that template asked for so far by ReserveBetweenFrames and Reserve.
+  int WantedOf(const platform::Template& tmpl) const;
+  // Makes up to kMadePerFrame of the projectiles asked for, only outside Gameplay frames.
+  void Update() override;
+  static constexpr int kMadePerFrame = 8;
+  // True while no run is in its Gameplay state (menus, the run's start and end sequences): the
+  // frames where pools may grow.
+  static bool OutsideGameplay();
   // Puts every flying projectile away (a new run starts with clear skies).
   void ReleaseAll();
 
@@ -111,6 +123,8 @@ private:
   // queue sliding through its blocks would allocate as it goes.
   std::unordered_map<const platform::Template*, std::vector<platform::Ref<BaseProjectile>>> waiting_;
   std::unordered_map<const platform::Template*, int> made_;
+  std::unordered_map<const platform::Template*, int> wanted_;
+  std::vector<const platform::Template*> wantedKinds_;  // in the order first asked for
   std::vector<platform::Ref<BaseProjectile>> flying_;
   std::int64_t enemyShots_ = 0;
   std::int64_t playerShots_ = 0;

@@ -1,5 +1,8 @@
 #include "game/actors/base_soldier.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "game/actors/base_projectile.h"
 #include "game/actors/trajectory.h"
 #include "game/effects/effect_pool.h"
@@ -49,8 +52,21 @@ Vector3 BaseSoldier::AimPoint(Vector3 from) const {
   return body + dinoVelocity_ * (flight * std::min(aimLead, 1.0f));
 }
 
+int BaseSoldier::PeakShotsInFlight() const {
+  const int perVolley = pattern == AttackPattern::INVALID ? 1 : std::max(0, fireAmount);
+  if (perVolley == 0 || projectile.Get() == nullptr) return 0;
+  // A volley of a rapid burst spans its shots; the next one waits fireRate after the last.
+  const float span = pattern == AttackPattern::RapidFire ? std::max(0.0f, delayPerShot) * (perVolley - 1) : 0.0f;
+  const float interval = std::max(std::max(0.0f, fireRate) + span, 1.0f / 60.0f);
+  // A spent shot shows its explosion for well under a second before it goes back to the pool.
+  constexpr float kPutAwaySeconds = 1.0f;
+  const float airborne = std::max(0.0f, projectileLifetime) + kPutAwaySeconds;
+  return perVolley * (static_cast<int>(std::floor(airborne / interval)) + 1);
+}
+
 void BaseSoldier::OnInitialize() {
   BaseEnemy::OnInitialize();
+  if (platform::Transform* t = turret.Get()) turretRest_ = t->localRotation();
   if (platform::TargetFollower* target = destinationSetter.Get()) {
     if (IPredator* dino = Predator()) target->target.Reset(&dino->PredatorTransform());
   }
@@ -59,9 +75,14 @@ void BaseSoldier::OnInitialize() {
 }
 
 void BaseSoldier::Restart() {
-  StopAllCoroutines();
   BaseEnemy::Restart();
   state = SoldierState::Idle;
+  tracked_ = false;
+  dinoVelocity_ = Vector3(0.0f);
+  if (platform::Transform* t = turret.Get()) t->SetLocalRotation(turretRest_);
+  if (platform::TargetFollower* target = destinationSetter.Get()) {
+    if (IPredator* dino = Predator()) target->target.Reset(&dino->PredatorTransform());
+  }
   if (platform::PathFollower* path = aiPathing.Get()) path->SetEnabled(false);
   if (platform::TargetFollower* target = destinationSetter.Get()) target->SetEnabled(false);
   fireTimer = Timer(fireRate);
@@ -195,16 +216,22 @@ void BaseSoldier::Shoot(platform::Transform& socket, float yawDegrees) {
 
 void BaseFortress::OnInitialize() {
   ResolveParts();
+  turretRests_.clear();
+  for (auto& t : turrets) turretRests_.push_back(t ? t->localRotation() : platform::Quat::Identity);
+  socketRests_.clear();
+  for (auto& s : attackSockets) socketRests_.push_back(s ? s->localRotation() : platform::Quat::Identity);
   if (platform::PathFollower* path = aiPathing.Get()) path->SetEnabled(false);
   if (platform::TargetFollower* target = destinationSetter.Get()) target->SetEnabled(false);
   maxHealth = health;
   startingPosition = transform().position();
   if (platform::Transform* v = visuals.Get()) v->gameObject().SetActive(false);
-  // Never made ready: a fortress does not roam.
-  roamingTimer = Timer(roamTime.GetRandom());
+  ResetRoaming();
   fireTimer = Timer(fireRate);
   fireTimer.Start();
 }
+
+// Never made ready: a fortress does not roam.
+void BaseFortress::ResetRoaming() { roamingTimer = Timer(roamTime.GetRandom()); }
 
 void BaseFortress::HandleUpdate() {
   BaseSoldier::HandleUpdate();
@@ -236,6 +263,18 @@ void BaseFortress::HandleIdle() {
 void BaseFortress::Restart() {
   BaseSoldier::Restart();
   state = SoldierState::Idle;
+  for (std::size_t i = 0; i < turrets.size() && i < turretRests_.size(); ++i) {
+    if (platform::Transform* t = turrets[i].Get()) t->SetLocalRotation(turretRests_[i]);
+  }
+  for (std::size_t i = 0; i < attackSockets.size() && i < socketRests_.size(); ++i) {
+    if (platform::Transform* s = attackSockets[i].Get()) s->SetLocalRotation(socketRests_[i]);
+  }
+}
+
+int BaseFortress::PeakShotsInFlight() const {
+  int sockets = 0;
+  for (const auto& s : attackSockets) sockets += s ? 1 : 0;
+  return BaseSoldier::PeakShotsInFlight() * sockets;
 }
 
 void BaseFortress::Fire() {

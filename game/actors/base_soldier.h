@@ -46,6 +46,9 @@ public:
   void TakeDamage(float damage, bool consumeDamage) override;
 
   SoldierState State() const { return state; }
+  // The most of its shots that can be out of the pool at once: volleys at its fire rate, each
+  // shot flying its whole lifetime and then exploding, from every socket.
+  virtual int PeakShotsInFlight() const;
   // The heading of shot i of a volley of n from a socket: fans spread symmetrically about it.
   static float FanAngle(int i, int n, float anglePerShot);
 
@@ -65,6 +68,7 @@ protected:
 
   SoldierState state = SoldierState::Idle;
   Timer fireTimer;
+  platform::Quaternion turretRest_ = platform::Quat::Identity;  // the turret's placed local rotation
 };
 
 // A gun emplacement: stands still, keeps every turret and socket on the dinosaur and fires
@@ -79,4 +83,13 @@ public:
   void HandleIdle() override;
   void Restart() override;
   void Fire() override;
+  int PeakShotsInFlight() const override;
+
+protected:
+  void ResetRoaming() override;
+
+private:
+  // The placed local rotations of the turrets and the sockets, for a restart.
+  std::vector<platform::Quaternion> turretRests_;
+  std::vector<platform::Quaternion> socketRests_;
 };

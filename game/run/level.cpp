@@ -89,15 +89,11 @@ void Level::Restart() {
   // Sleepers wake first, so every actor restarts from the same state; they fall asleep again
   // below wherever the restart leaves them.
   WakeAll();
-  // What threat waves brought goes for good; what the town placed is back in its place.
+  // What threat waves brought leaves the list (the threat controller keeps it for later waves);
+  // what the town placed is back in its place.
   for (auto& e : enemies) {
     BaseEnemy* enemy = e.Get();
-    if (enemy == nullptr) continue;
-    if (enemy->spawned) {
-      platform::Destroy(enemy->gameObject());
-    } else {
-      enemy->Restart();
-    }
+    if (enemy != nullptr && !enemy->spawned) enemy->Restart();
   }
   std::erase_if(enemies, [](const Ref<BaseEnemy>& e) { return !e || e->spawned; });
   for (auto& o : obstacles) {

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "game/actors/base_enemy.h"
+#include "game/actors/base_projectile.h"
+#include "game/actors/base_soldier.h"
 #include "game/dinosaur/player.h"
 #include "game/effects/color_effects.h"
 #include "game/run/gameplay_controller.h"
@@ -15,6 +17,11 @@ using platform::Vector3;
 namespace {
 GameplayController* RunOf(GameBehaviour& b) { return dynamic_cast<GameplayController*>(b.Gameplay()); }
 
+Level* TownOf(GameBehaviour& b) {
+  GameplayController* run = RunOf(b);
+  return run != nullptr && run->level ? run->level->CurrentLevel() : nullptr;
+}
+
 // The town takes on the look of the threat level.
 void ShowThreatLook(GameBehaviour& b, int level) {
   GameplayController* run = RunOf(b);
@@ -23,7 +30,87 @@ void ShowThreatLook(GameBehaviour& b, int level) {
 }
 }  // namespace
 
-void ThreatController::OnInitialize() { settings = GetGameSettings().threat.Get(); }
+void ThreatController::OnInitialize() {
+  settings = GetGameSettings().threat.Get();
+  PlanKeeps();
+}
+
+int ThreatController::MaxSpawned() const { return settings != nullptr ? std::max(1, settings->maxSpawnedEnemies) : 1; }
+
+void ThreatController::PlanKeeps() {
+  if (settings == nullptr) return;
+  // Any wave may draw one template for every enemy it brings, so each keep holds the cap.
+  const int cap = MaxSpawned();
+  spawned_.reserve(static_cast<std::size_t>(cap));
+  for (const ThreatLevel& level : settings->threatLevel) {
+    if (level.spawnEnemyCount <= 0) continue;
+    for (const ThreatLevelEnemy& entry : level.enemies) {
+      const platform::Template* kind = entry.enemy.Get();
+      if (kind == nullptr || !(entry.chance > 0.0f)) continue;
+      Keep* keep = KeepOf(kind);
+      if (keep == nullptr) {
+        keeps_.push_back(Keep{kind, {}, 0, 0});
+        keep = &keeps_.back();
+      }
+      keep->wanted = cap;
+      keep->waiting.reserve(static_cast<std::size_t>(cap));
+    }
+  }
+}
+
+ThreatController::Keep* ThreatController::KeepOf(const platform::Template* kind) {
+  for (Keep& keep : keeps_) {
+    if (keep.kind == kind) return &keep;
+  }
+  return nullptr;
+}
+
+int ThreatController::EnemiesKept() const {
+  int kept = 0;
+  for (const Keep& keep : keeps_) kept += static_cast<int>(keep.waiting.size());
+  return kept;
+}
+
+BaseEnemy* ThreatController::MakeKept(Keep& keep) {
+  platform::GameObject& made = platform::Instantiate(*keep.kind, &transform());
+  BaseEnemy* enemy = made.GetComponent<BaseEnemy>();
+  if (enemy == nullptr) {
+    platform::Debug::LogWarning(
+        "A threat level lists a template without an enemy on its root: " + keep.kind->rootName(), this);
+    platform::Destroy(made);
+    keep.wanted = keep.made;  // nothing to keep of it
+    return nullptr;
+  }
+  made.SetActive(false);
+  enemy->spawned = true;
+  enemy->spawnTemplate = keep.kind;
+  ++keep.made;
+  ++enemiesMade_;
+  // The shots it can have in the air join the projectile pool's reserve.
+  if (auto* soldier = dynamic_cast<BaseSoldier*>(enemy)) {
+    if (const platform::Template* shot = soldier->projectile.Get()) {
+      ProjectilePool::Instance().ReserveBetweenFrames(*shot, soldier->PeakShotsInFlight());
+    }
+  }
+  keep.waiting.emplace_back(enemy);
+  return enemy;
+}
+
+void ThreatController::Update() {
+  if (!ProjectilePool::OutsideGameplay()) return;
+  // The level's list gains the spawned enemies: room for all of them now, not in a wave.
+  if (Level* level = TownOf(*this)) {
+    const std::size_t room = level->enemies.size() + static_cast<std::size_t>(MaxSpawned());
+    if (level->enemies.capacity() < room) level->enemies.reserve(room);
+  }
+  int budget = kMadePerFrame;
+  for (Keep& keep : keeps_) {
+    while (budget > 0 && keep.made < keep.wanted) {
+      --budget;
+      if (MakeKept(keep) == nullptr) break;
+    }
+  }
+}
 
 const ThreatLevel* ThreatController::CurrentThreatLevel() const {
   if (settings == nullptr || threatLevel < 0 || threatLevel >= static_cast<int>(settings->threatLevel.size())) {
@@ -37,19 +124,8 @@ void ThreatController::Restart() {
   threatScore = 0.0f;
   maxThreatLevel_ = 0;
   spawnedThisRun_ = 0;
-  // The level removes what waves brought when it restarts; whatever is left here goes too.
-  GameplayController* run = RunOf(*this);
-  Level* level = run != nullptr && run->level ? run->level->CurrentLevel() : nullptr;
-  for (auto& ref : spawned_) {
-    BaseEnemy* enemy = ref.Get();
-    if (enemy == nullptr) continue;
-    if (level != nullptr) {
-      auto& list = level->enemies;
-      list.erase(std::remove(list.begin(), list.end(), ref), list.end());
-    }
-    if (!enemy->gameObject().IsDestroyPending()) platform::Destroy(enemy->gameObject());
-  }
-  spawned_.clear();
+  // The level leaves what waves brought to us; every one goes back to its keep.
+  while (!spawned_.empty()) PutAway(spawned_.size() - 1);
   OnThreatChanged.Invoke(0);
   ShowThreatLook(*this, 0);
 }
@@ -90,26 +166,89 @@ void ThreatController::HandleUpdate() {
   ForgetSpent();
 }
 
+void ThreatController::PutAway(std::size_t index) {
+  const platform::Ref<BaseEnemy> ref = spawned_[index];
+  spawned_[index] = spawned_.back();
+  spawned_.pop_back();
+  if (Level* level = TownOf(*this)) {
+    auto& list = level->enemies;
+    list.erase(std::remove(list.begin(), list.end(), ref), list.end());
+  }
+  BaseEnemy* enemy = ref.Get();
+  if (enemy == nullptr || enemy->gameObject().IsDestroyPending()) return;
+  Keep* keep = KeepOf(enemy->spawnTemplate);
+  if (keep == nullptr) {
+    // Not one of ours to keep (no template known): it goes, as before there were keeps.
+    platform::Destroy(enemy->gameObject());
+    return;
+  }
+  enemy->PutAway(&transform());
+  keep->waiting.emplace_back(enemy);
+}
+
 void ThreatController::ForgetSpent() {
-  // Eaten or thrown and put away: nothing will bring it back before the next run, so it goes now
-  // and the lists stay as long as the living.
-  GameplayController* run = RunOf(*this);
-  Level* level = run != nullptr && run->level ? run->level->CurrentLevel() : nullptr;
+  // Eaten or thrown and put away: nothing brings it back before a wave does, so it goes back to
+  // its keep now and the lists stay as long as the living.
   for (std::size_t i = 0; i < spawned_.size();) {
     BaseEnemy* enemy = spawned_[i].Get();
     const bool spent = enemy == nullptr || (!enemy->alive && !enemy->gameObject().activeSelf());
-    if (!spent) {
+    if (spent) {
+      PutAway(i);
+    } else {
       ++i;
-      continue;
     }
-    if (level != nullptr) {
-      auto& list = level->enemies;
-      list.erase(std::remove(list.begin(), list.end(), spawned_[i]), list.end());
-    }
-    if (enemy != nullptr) platform::Destroy(enemy->gameObject());
-    spawned_[i] = spawned_.back();
-    spawned_.pop_back();
   }
+}
+
+bool ThreatController::ClearOneDead() {
+  GameplayController* run = RunOf(*this);
+  const platform::Vector3 dino =
+      run != nullptr && run->player ? run->player->transform().position() : platform::Vector3(0.0f);
+  const ArtSettings& art = GetArtSettings();
+  for (std::size_t i = 0; i < spawned_.size(); ++i) {
+    BaseEnemy* enemy = spawned_[i].Get();
+    if (enemy == nullptr) {
+      PutAway(i);
+      return true;
+    }
+    // A body the dinosaur can see stays where it fell.
+    if (enemy->alive || art.CanRender(enemy->transform().position(), dino)) continue;
+    PutAway(i);
+    return true;
+  }
+  return false;
+}
+
+BaseEnemy* ThreatController::Bring(const platform::Template& kind, Vector3 at, platform::Transform& parent) {
+  Keep* keep = KeepOf(&kind);
+  if (keep == nullptr) {
+    keeps_.push_back(Keep{&kind, {}, MaxSpawned(), 0});
+    keep = &keeps_.back();
+  }
+  BaseEnemy* enemy = nullptr;
+  while (enemy == nullptr && !keep->waiting.empty()) {
+    enemy = keep->waiting.back().Get();  // one destroyed with the scene is skipped
+    keep->waiting.pop_back();
+  }
+  // An empty keep (its filling not done yet, or a template no level planned for) makes one now;
+  // it is kept like the others afterwards.
+  if (enemy == nullptr) {
+    if (MakeKept(*keep) == nullptr) return nullptr;
+    enemy = keep->waiting.back().Get();
+    keep->waiting.pop_back();
+  }
+  if (enemy->Controller() == nullptr) {
+    // Never out before: placed as a newly made one and initialised where it stands.
+    enemy->transform().SetParent(&parent);
+    enemy->transform().SetPosition(at);
+    enemy->transform().SetRotation(platform::Quat::Identity);
+    enemy->gameObject().SetActive(true);
+    enemy->Initialize(*this);
+  } else {
+    enemy->Respawn(at);
+    if (enemy->transform().parent() != &parent) enemy->transform().SetParent(&parent);
+  }
+  return enemy;
 }
 
 void ThreatController::SpawnEnemies() {
@@ -121,9 +260,13 @@ void ThreatController::SpawnEnemies() {
   if (level->enemySpawnPoints.empty()) return;
   const Vector3 dino = run->player->transform().position();
   const Vector3 point = levels->GetEnemySpawnPoint(dino, settings->enemySpawnDistance);
+  const int cap = MaxSpawned();
   for (int k = 0;; ++k) {
     const ThreatLevel* current = CurrentThreatLevel();
     if (current == nullptr || k >= current->spawnEnemyCount) break;
+    // The town holds so many of them at once: the dead out of sight make room, else the wave
+    // is smaller.
+    if (static_cast<int>(spawned_.size()) >= cap && !ClearOneDead()) break;
     const platform::Template* tmpl = current->GetRandomEnemyType();
     if (tmpl == nullptr) {
       if (!warnedEmpty_) {
@@ -144,14 +287,8 @@ void ThreatController::SpawnEnemies() {
                                             glm::distance(dino, at)),
                            this);
     }
-    platform::GameObject& made = platform::Instantiate(*tmpl, at, platform::Quat::Identity, &level->transform());
-    BaseEnemy* enemy = made.GetComponent<BaseEnemy>();
-    if (enemy == nullptr) {
-      platform::Destroy(made);
-      continue;
-    }
-    enemy->spawned = true;
-    enemy->Initialize(*this);
+    BaseEnemy* enemy = Bring(*tmpl, at, level->transform());
+    if (enemy == nullptr) continue;
     level->enemies.emplace_back(enemy);
     spawned_.emplace_back(enemy);
     ++spawnedThisRun_;
