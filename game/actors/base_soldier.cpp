@@ -72,6 +72,16 @@ void BaseSoldier::OnInitialize() {
   }
   fireTimer = Timer(fireRate);
   fireTimer.Start();
+  ReserveShots();
+}
+
+void BaseSoldier::ReserveShots() const {
+  // A placed gun's shots are made between frames before play; the threat controller reserves
+  // those of the soldiers it keeps for waves when it makes them.
+  if (spawned) return;
+  if (const platform::Template* shot = projectile.Get()) {
+    ProjectilePool::Instance().ReserveBetweenFrames(*shot, PeakShotsInFlight());
+  }
 }
 
 void BaseSoldier::Restart() {
@@ -228,6 +238,7 @@ void BaseFortress::OnInitialize() {
   ResetRoaming();
   fireTimer = Timer(fireRate);
   fireTimer.Start();
+  ReserveShots();
 }
 
 // Never made ready: a fortress does not roam.

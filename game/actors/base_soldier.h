@@ -59,6 +59,8 @@ protected:
   void Shoot(platform::Transform& socket, float yawDegrees);
   platform::Routine _RapidFire(platform::Ref<platform::Transform> socket);
   float DistanceToDino() const;
+  // Asks the projectile pool for the shots this gun can have in the air at once.
+  void ReserveShots() const;
   // Where shots are aimed: the dinosaur's middle, led by its motion.
   platform::Vector3 AimPoint(platform::Vector3 from) const;
   void TrackDino();

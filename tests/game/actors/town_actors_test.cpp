@@ -2,6 +2,8 @@
 // one made from its template, contacts and bites come from the physics world.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/actors/base_civilian.h"
 #include "game/actors/base_obstacle.h"
 #include "game/actors/base_projectile.h"
@@ -126,6 +128,9 @@ TEST_F(TownActorsTest, OverTenRunsThePlacedArmyIsBackAtEachStartAndTheEnemyListD
   }
   ASSERT_FALSE(placed.empty());
   const std::size_t listed = Town().enemies.size();
+  // The keeps were filled while the run started: no wave of any run makes another enemy.
+  const int made = run->threat->EnemiesMade();
+  EXPECT_GT(made, 0);
   for (int r = 0; r < 10; ++r) {
     SCOPED_TRACE(r);
     // A hot run: threat rises, a wave arrives, a placed soldier dies.
@@ -141,6 +146,10 @@ TEST_F(TownActorsTest, OverTenRunsThePlacedArmyIsBackAtEachStartAndTheEnemyListD
     EXPECT_EQ(run->threat->threatLevel, 0);
     EXPECT_TRUE(run->threat->Spawned().empty());
     EXPECT_EQ(Town().enemies.size(), listed);
+    EXPECT_EQ(run->threat->EnemiesMade(), made);
+    for (BaseEnemy* kept : run->threat->GetComponentsInChildren<BaseEnemy>(true)) {
+      EXPECT_FALSE(kept->gameObject().activeSelf()) << "a threat restart leaves no wave enemy out";
+    }
     for (auto& [soldier, start] : placed) {
       EXPECT_TRUE(soldier->alive);
       EXPECT_TRUE(soldier->gameObject().activeSelf());
@@ -148,6 +157,70 @@ TEST_F(TownActorsTest, OverTenRunsThePlacedArmyIsBackAtEachStartAndTheEnemyListD
     }
     EnterGameplay();
   }
+}
+
+TEST_F(TownActorsTest, AKeptSoldierComesBackFromItsKeepFreshAtTheNewSpotAndShootsAgain) {
+  EnterGameplay();
+  PlaceDino(Dino().transform().position());
+  ThreatController& threat = *run->threat;
+  threat.AddThreatScore(1000.0f);
+  Frames(2);
+  ASSERT_FALSE(threat.Spawned().empty());
+  auto* soldier = dynamic_cast<BaseSoldier*>(threat.Spawned()[0].Get());
+  ASSERT_NE(soldier, nullptr);
+  // Everything a wave enemy goes through: hurt (a bar over it), set burning, targeted (red),
+  // killed and thrown.
+  soldier->TakeDamage(soldier->MaxHealth() * 0.5f, false);
+  EXPECT_NE(soldier->HealthBar(), nullptr);
+  soldier->SetOnFlames(0.1f, 0.5f, 100.0f);
+  soldier->OnConsumableTargeted();
+  soldier->TakeDamage(1000.0f, false);
+  ASSERT_TRUE(soldier->TryToYeet());
+  Frames(3);
+  const Vector3 thrownFrom = soldier->transform().position();
+  // The restart puts the first spawned away last, on top of its keep; the next wave drawing its
+  // template brings it back before any other.
+  bool back = false;
+  for (int wave = 0; wave < 30 && !back; ++wave) {
+    threat.Restart();
+    EXPECT_FALSE(soldier->gameObject().activeSelf());
+    threat.AddThreatScore(1000.0f);
+    Frames(1);
+    for (const auto& ref : threat.Spawned()) back = back || ref.Get() == soldier;
+  }
+  ASSERT_TRUE(back) << "30 waves never drew its template";
+  EXPECT_TRUE(soldier->alive);
+  EXPECT_FLOAT_EQ(soldier->health, soldier->MaxHealth());
+  EXPECT_FALSE(soldier->onFire);
+  EXPECT_EQ(soldier->HealthBar(), nullptr);
+  EXPECT_EQ(soldier->State(), BaseSoldier::SoldierState::Idle);
+  EXPECT_TRUE(soldier->gameObject().activeSelf());
+  EXPECT_EQ(soldier->transform().parent(), &Town().transform());
+  EXPECT_LT(Flat(soldier->transform().position(), soldier->StartingPosition()), 0.5f);
+  EXPECT_GT(Flat(soldier->StartingPosition(), thrownFrom), 0.01f);
+  const Vector3 point = run->level->GetEnemySpawnPoint(Dino().transform().position(),
+                                                       controller->GetGameSettings().threat->enemySpawnDistance);
+  EXPECT_LT(Flat(soldier->StartingPosition(), point), threat.waveSpread + 0.01f) << "in the ring of this wave";
+  ASSERT_NE(soldier->rBody.Get(), nullptr);
+  EXPECT_TRUE(soldier->rBody->isKinematic());
+  EXPECT_EQ(
+      std::count_if(Town().enemies.begin(), Town().enemies.end(), [&](const auto& e) { return e.Get() == soldier; }), 1)
+      << "listed once in the town";
+  // Alone in range, it shoots the dinosaur again.
+  for (const auto& ref : threat.Spawned()) {
+    if (ref.Get() != soldier) ref->TakeDamage(1000.0f, false);
+  }
+  PlaceDino(soldier->transform().position() + Vector3(0.0f, 0.0f, soldier->fireRange * 0.5f));
+  // Any other gun near enough to fire would blur whose shot it was.
+  for (auto& ref : Town().enemies) {
+    auto* other = dynamic_cast<BaseSoldier*>(ref.Get());
+    if (other == nullptr || other == soldier || !other->alive) continue;
+    if (Flat(other->transform().position(), Dino().transform().position()) < 2.0f * other->fireRange) {
+      other->TakeDamage(1000.0f, false);
+    }
+  }
+  const auto shots = ProjectilePool::Instance().EnemyShots();
+  EXPECT_TRUE(FramesUntil([&] { return ProjectilePool::Instance().EnemyShots() > shots; }, 300));
 }
 
 TEST_F(TownActorsTest, APersonFleesFromTheDinosaurAndTheBigOneChasesIt) {

@@ -2,6 +2,7 @@
 // dinosaur, the spawned enemies' updates and the run restart that clears them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -80,6 +81,17 @@ protected:
     run->player.Reset(dino);
     run->Initialize(*controller);  // initialises the threat controller too
     threat->OnThreatChanged.Add([this](int level) { changes.push_back(level); });
+  }
+
+  // Frames with the threat updated in each, as the run does, until the predicate holds.
+  template <typename Pred>
+  bool Until(Pred pred, int limit) {
+    for (int i = 0; i < limit; ++i) {
+      if (pred()) return true;
+      Frames(1);
+      threat->HandleUpdate();
+    }
+    return pred();
   }
 
   void TearDown() override {
@@ -168,8 +180,81 @@ TEST_F(ThreatTest, ARestartReturnsToLevelZeroAndRemovesEverySpawnedEnemy) {
   EXPECT_TRUE(town->enemies.empty());
   EXPECT_TRUE(threat->Spawned().empty());
   EXPECT_TRUE(town->GetComponentsInChildren<Grunt>(true).empty());
+  // Kept for later waves, every one switched off.
+  const auto kept = threat->GetComponentsInChildren<Grunt>(true);
+  EXPECT_EQ(static_cast<int>(kept.size()), threat->EnemiesMade());
+  for (Grunt* g : kept) EXPECT_FALSE(g->gameObject().activeSelf());
   threat->HandleUpdate();
   EXPECT_TRUE(threat->Spawned().empty()) << "level 0 spawns nothing";
+}
+
+TEST_F(ThreatTest, TheKeepsFillBetweenFramesAndWavesAfterThatOnlyBringKeptEnemiesBack) {
+  ASSERT_EQ(threat->MaxSpawned(), 24);
+  Frames(11);
+  EXPECT_EQ(threat->EnemiesMade(), 22) << "two a frame outside Gameplay";
+  Frames(5);
+  EXPECT_EQ(threat->EnemiesMade(), 24) << "one template, filled to the cap";
+  EXPECT_EQ(threat->EnemiesKept(), 24);
+  for (int run = 0; run < 6; ++run) {
+    SCOPED_TRACE(run);
+    threat->AddThreatScore(700.0f);  // level 2: three every 2 s
+    threat->HandleUpdate();
+    for (int wave = 0; wave < 4; ++wave) {
+      SCOPED_TRACE(wave);
+      ASSERT_EQ(threat->Spawned().size(), 3u);
+      EXPECT_EQ(town->enemies.size(), 3u);
+      const std::vector<platform::Ref<BaseEnemy>> out = threat->Spawned();
+      for (const auto& ref : out) {
+        EXPECT_TRUE(ref->alive);
+        EXPECT_TRUE(ref->gameObject().activeSelf());
+        EXPECT_EQ(ref->transform().parent(), &town->transform());
+        // Eaten and hidden: spent.
+        ref->alive = false;
+        ref->gameObject().SetActive(false);
+      }
+      ASSERT_TRUE(Until(
+          [&] {
+            const auto& now = threat->Spawned();
+            return now.size() == 3u && std::all_of(now.begin(), now.end(), [](const auto& e) { return e->alive; });
+          },
+          150));
+    }
+    threat->Restart();
+    EXPECT_TRUE(town->enemies.empty());
+    EXPECT_EQ(threat->EnemiesKept(), 24);
+  }
+  EXPECT_EQ(threat->EnemiesMade(), 24) << "no wave made an enemy";
+}
+
+TEST_F(ThreatTest, WavesStopAtTheCapUntilADeadEnemyOutOfSightMakesRoom) {
+  threatSettings.maxSpawnedEnemies = 4;
+  Frames(1);
+  threat->AddThreatScore(350.0f);  // level 2: three every 2 s
+  threat->HandleUpdate();
+  ASSERT_EQ(threat->Spawned().size(), 3u);
+  ASSERT_TRUE(Until([&] { return threat->Spawned().size() > 3u; }, 150));
+  ASSERT_EQ(threat->Spawned().size(), 4u) << "the second wave brings only the one there is room for";
+  BaseEnemy* fallen = threat->Spawned()[1].Get();
+  fallen->TakeDamage(1000.0f, false);
+  ASSERT_FALSE(fallen->alive);
+  // The third wave finds no room: a body the dinosaur can see stays where it fell.
+  float last = threat->SpawnTimer();
+  ASSERT_TRUE(Until(
+      [&] {
+        const bool newWave = threat->SpawnTimer() > last;  // each wave sets the timer anew
+        last = threat->SpawnTimer();
+        return newWave;
+      },
+      150));
+  EXPECT_EQ(threat->Spawned().size(), 4u);
+  EXPECT_FALSE(fallen->alive);
+  // Far out of sight, the body goes back to its keep and the next wave brings it back alive.
+  fallen->transform().SetPosition(Vector3(5000.0f, 0.0f, 0.0f));
+  ASSERT_TRUE(Until([&] { return fallen->alive; }, 150));
+  ASSERT_EQ(threat->Spawned().size(), 4u);
+  EXPECT_FLOAT_EQ(fallen->health, fallen->MaxHealth());
+  EXPECT_LT(glm::distance(fallen->transform().position(), Vector3(15.0f, 0.0f, 0.0f)), threat->waveSpread + 0.01f);
+  EXPECT_EQ(town->enemies.size(), 4u);
 }
 
 TEST_F(ThreatTest, TheTownsPaletteFollowsTheThreatLevelAndGoesBackAtARestart) {
