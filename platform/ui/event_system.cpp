@@ -87,8 +87,9 @@ void GraphicRaycaster::Raycast(const PointerEventData& data, std::vector<Raycast
   for (int i = static_cast<int>(graphics.size()) - 1; i >= 0; --i) {
     Graphic* g = graphics[static_cast<std::size_t>(i)];
     if (!g->raycastTarget) continue;
-    if (!CanvasGroup::AllowsRaycasts(g->gameObject())) continue;
+    // The point test first: it is the cheaper one, and most graphics are not under the pointer.
     if (!g->Raycast(data.position)) continue;
+    if (!CanvasGroup::AllowsRaycasts(g->gameObject())) continue;
     if (ignoreReversedGraphics) {
       const Vector3 normal = g->transform().TransformDirection(Vector3(0.0f, 0.0f, 1.0f));
       if (normal.z < 0.0f) continue;

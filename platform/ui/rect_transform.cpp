@@ -137,7 +137,12 @@ void RectTransform::ApplyLayout() {
   }
 }
 
+void RectTransform::OnEnable() {
+  if (missedPass_) ApplyLayout();
+}
+
 void RectTransform::LayOut(const Rect* parent) {
+  missedPass_ = false;
   Vector2 pivotPosition = anchoredPosition();
   const Vector2 outer = parent != nullptr ? parent->size() : Vector2(0.0f);
   if (parent != nullptr) {
@@ -150,7 +155,14 @@ void RectTransform::LayOut(const Rect* parent) {
   const Vector2 size = (anchorMax_ - anchorMin_) * outer + sizeDelta_;
   const Rect own{-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
   for (Transform* child : transform().children()) {
-    if (RectTransform* rt = child->gameObject().GetComponent<RectTransform>()) rt->LayOut(&own);
+    GameObject& object = child->gameObject();
+    RectTransform* rt = object.GetComponent<RectTransform>();
+    if (rt == nullptr) continue;
+    if (object.activeSelf()) {
+      rt->LayOut(&own);
+    } else {
+      rt->missedPass_ = true;
+    }
   }
   if (size != lastSize_) {
     const bool first = lastSize_.x < 0.0f;

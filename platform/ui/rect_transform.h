@@ -86,9 +86,13 @@ public:
   // Raised from ApplyLayout when the box's size changed since the last layout pass.
   Event<>& onDimensionsChanged() { return onDimensionsChanged_; }
 
+  // A box switched off when a layout pass went by is laid out as it comes back on.
+  void OnEnable() override;
+
 private:
   // Lays this box and its subtree out inside the parent's rectangle (null at a root): each box's
-  // rectangle is worked out once per pass instead of once per descendant.
+  // rectangle is worked out once per pass instead of once per descendant. Boxes switched off
+  // (pooled bars and pop-ups, hidden screens) are passed over with their subtree and marked.
   void LayOut(const Rect* parent);
   // Only this box's position (its size and the boxes below it are unchanged).
   void ApplySelf();
@@ -100,6 +104,7 @@ private:
   Vector2 sizeDelta_{100.0f, 100.0f};
   Vector3 anchoredPosition_{0.0f};
   Vector2 lastSize_{-1.0f, -1.0f};
+  bool missedPass_ = false;  // switched off when a pass went by its parent
   Event<> onDimensionsChanged_;
 };
 

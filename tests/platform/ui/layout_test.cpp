@@ -68,6 +68,40 @@ TEST_F(LayoutTest, ChildrenFollowAParentThatResizes) {
   EXPECT_FLOAT_EQ(child.rect().height, 300.0f);
 }
 
+// Layout passes go by boxes that are switched off (pooled bars, hidden screens); each comes back
+// placed for the screen as it is then, its own hidden boxes too when they come on later.
+TEST_F(LayoutTest, ABoxSwitchedOffWhileTheScreenChangedComesBackPlacedForTheNewScreen) {
+  RectTransform& screen = *Box("screen", {0, 0}, {0, 0}).GetComponent<RectTransform>();
+  screen.Stretch();
+  RectTransform& corner = *Box("corner", {0, 0}, {100, 50}, &screen.transform()).GetComponent<RectTransform>();
+  corner.SetAnchorMin({1, 1});
+  corner.SetAnchorMax({1, 1});
+  corner.SetPivot({1, 1});
+  RectTransform& bar = *Box("bar", {0, 0}, {0, 20}, &corner.transform()).GetComponent<RectTransform>();
+  bar.SetAnchorMin({0, 0});
+  bar.SetAnchorMax({1, 0});
+  bar.SetPivot({0, 0});
+  bar.gameObject().SetActive(false);
+  int resized = 0;
+  bar.onDimensionsChanged().Add([&] { ++resized; });
+  screen.gameObject().SetActive(false);
+
+  UiScreen::SetSize(600, 800);
+  canvas->UpdateLayout();
+  corner.SetSizeDelta({200, 50});  // bar's parent grows while bar is off
+  canvas->UpdateLayout();
+  screen.gameObject().SetActive(true);
+  const Rect c = corner.ScreenRect();
+  EXPECT_NEAR(c.x, 400.0f, 1e-3f);
+  EXPECT_NEAR(c.y, 750.0f, 1e-3f);
+  bar.gameObject().SetActive(true);
+  const Rect b = bar.ScreenRect();
+  EXPECT_NEAR(b.x, 400.0f, 1e-3f);
+  EXPECT_NEAR(b.y, 750.0f, 1e-3f);
+  EXPECT_NEAR(b.width, 200.0f, 1e-3f);
+  EXPECT_EQ(resized, 1);
+}
+
 TEST_F(LayoutTest, ImageFillCoversTheRightShare) {
   Image& img = Box("fill", {0, 0}, {200, 100}).AddComponent<Image>();
   img.type = Image::Type::Filled;
