@@ -19,11 +19,12 @@ const std::string& DevLog::Tag() {
 }
 
 void DevLog::Emit(const platform::Object* context, LogType kind, std::string_view category, std::string_view message) {
+  // Plain and warning lines are dropped before anything is made for them.
+  const int number = static_cast<int>(kind);
+  if (number != 0 && number != 1 && number != 4) return;
   std::string tag;
   tag.reserve(Tag().size() + category.size() + 4);
   tag.append("[").append(Tag()).append("][").append(category).append("]");
-  const int number = static_cast<int>(kind);
-  if (number != 0 && number != 1 && number != 4) return;
   platform::Logger::Log(kind, tag, message, context);
 }
 

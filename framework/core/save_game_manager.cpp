@@ -86,15 +86,13 @@ bool SaveGameManager::SaveGame() {
     DevLog::LogWarning(LOG_CATEGORY, "SaveData called while disabled, ignoring");
     return false;
   }
-  std::string debugText;
   for (const auto& [key, handler] : dataHandlers) {
     if (!handler->IsDirtySaveData()) continue;
     const SaveDataWrapper wrapper = SaveDataExtensions::MakeWrapper(*handler);
     if (!wrapper.data) continue;
-    debugText += "Update SaveData for '" + key + "',\n";
-    secure.SetObject(key, wrapper);
+    // What SetObject stores, encoded into the manager's own buffers.
+    secure.SetString(key, wrapperEncoder_.Wrapper(wrapper));
   }
-  DevLog::Log(LOG_CATEGORY, debugText);
   SetCoreVersion(CurrentVersion);
   RestartAutoSaveTimer();
   // Nothing new: the newest entry already holds this save, and writing it again would push the

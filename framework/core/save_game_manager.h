@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/core/save_data_handler.h"
+#include "framework/core/save_encoder.h"
 #include "framework/core/secure_storage.h"
 
 namespace Korvel {
@@ -67,6 +68,7 @@ private:
   std::vector<std::pair<std::string, ISaveDataHandler*>> dataHandlers;
   bool enableSaveGame = false;
   bool isReloading = false;
+  SaveEncoder wrapperEncoder_;
   float nextAutoSaveTime = std::numeric_limits<float>::max();
 };
 

@@ -178,7 +178,16 @@ std::string SecureStorage::SerializeData(const StringDictionary& dictionary, boo
 bool SecureStorage::Save(bool useBackup) {
   if (!hasChanged || !data.has_value()) return false;
   hasChanged = false;
-  const std::string blob = SerializeData(*data, compressed, Cipher());
+  // Encoded into buffers the storage keeps, so a save in play makes no new ones.
+  const std::string* encoded = nullptr;
+  try {
+    encoded = &encoder_.Dictionary(*data, compressed, Cipher());
+  } catch (const std::exception& e) {
+    DevLog::LogError(SerializationUtility::LOG_CATEGORY, std::string("Error on Serialization: ") + e.what());
+    DevLog::LogException(SerializationUtility::LOG_CATEGORY, e);
+  }
+  static const std::string none;
+  const std::string& blob = encoded != nullptr ? *encoded : none;
   if (IsBlank(blob)) {
     DevLog::LogError(LOG_CATEGORY, "Save skipped due to previous error");
     hasChanged = true;  // keep the changes for the next attempt
@@ -195,12 +204,14 @@ bool SecureStorage::Save(bool useBackup) {
       }
       notKeptAside_.clear();
     }
-    const int slot = useBackup ? GetNextSlot(preferenceKey) : 0;
+    const RingKeys& keys = Keys();
+    const int ring = std::max(backupSlots, 0) + 1;
+    const int slot = useBackup ? ((prefs.GetInt(keys.index, 0) + 1) % ring + ring) % ring : 0;
     // Blob and index go to disk in one commit: after a crash the index never names an entry
     // that was not written.
-    prefs.SetString(SlotKey(preferenceKey, slot), blob);
-    prefs.SetInt(std::string(preferenceKey) + SLOT_KEY, slot);
-    prefs.DeleteKey(preferenceKey + CLEARED_KEY);
+    prefs.SetString(keys.Slot(slot), blob);
+    prefs.SetInt(keys.index, slot);
+    prefs.DeleteKey(keys.cleared);
     if (!prefs.Save()) {
       hasChanged = true;
       return false;
@@ -227,14 +238,14 @@ void SecureStorage::ClearSave() {
 
 int SecureStorage::GetInt(std::string_view key, int defaultValue) {
   if (!data.has_value()) return defaultValue;
-  const std::string* text = data->Find(std::string(key));
+  const std::string* text = data->Find(key);
   if (text == nullptr) return defaultValue;
   return ParseInt(*text).value_or(defaultValue);
 }
 
 std::string SecureStorage::GetString(std::string_view key, std::string_view defaultValue) {
   if (!data.has_value()) return std::string(defaultValue);
-  const std::string* text = data->Find(std::string(key));
+  const std::string* text = data->Find(key);
   return text == nullptr ? std::string(defaultValue) : *text;
 }
 
@@ -249,8 +260,8 @@ void SecureStorage::SetString(std::string_view key, std::string_view value) {
   }
   // Writing the value already held is no change: the save after it would put a copy of the
   // newest entry into the ring and push the older save out.
-  if (const std::string* held = data->Find(std::string(key)); held != nullptr && *held == value) return;
-  data->Set(std::string(key), std::string(value));
+  if (const std::string* held = data->Find(key); held != nullptr && *held == value) return;
+  data->Assign(key, value);
   hasChanged = true;
 }
 
@@ -288,6 +299,22 @@ bool SecureStorage::WriteAsNewest(const std::string& blob) {
   prefs.SetString(SlotKey(preferenceKey, slot), blob);
   prefs.SetInt(std::string(preferenceKey) + SLOT_KEY, slot);
   return prefs.Save();
+}
+
+const SecureStorage::RingKeys& SecureStorage::Keys() {
+  const int ring = std::max(backupSlots, 0) + 1;
+  if (keys_.of != preferenceKey || static_cast<int>(keys_.slots.size()) != ring) {
+    keys_.of = preferenceKey;
+    keys_.index = preferenceKey + SLOT_KEY;
+    keys_.cleared = preferenceKey + CLEARED_KEY;
+    keys_.slots.clear();
+    for (int i = 0; i < ring; ++i) keys_.slots.push_back(SlotKey(preferenceKey, i));
+  }
+  return keys_;
+}
+
+const std::string& SecureStorage::RingKeys::Slot(int index) const {
+  return slots[static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(slots.size()) - 1))];
 }
 
 std::string SecureStorage::SlotKey(std::string_view key, int index) {

@@ -13,6 +13,7 @@
 
 #include "framework/core/aes_encryption.h"
 #include "framework/core/base_save_controller.h"
+#include "framework/core/save_encoder.h"
 #include "framework/core/serializable_dictionary.h"
 
 namespace platform {
@@ -134,6 +135,17 @@ public:
   bool LoadKeysFromSettings(const std::string& path);
 
 private:
+  // The ring's preference keys, made once for the preferenceKey and backupSlots in use.
+  struct RingKeys {
+    std::string of;  // the preferenceKey they were made for
+    std::string index;
+    std::string cleared;
+    std::vector<std::string> slots;
+    const std::string& Slot(int index) const;
+  };
+  const RingKeys& Keys();
+  RingKeys keys_;
+  SaveEncoder encoder_;
   // False when the copies could not be committed (a full disk): then no save may be written
   // until they are.
   bool KeepAside(platform::PreferencesStore& prefs, const std::vector<int>& slots) const;

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -38,9 +41,23 @@ public:
   bool Empty() const { return pairs_.empty(); }
   bool ContainsKey(const TKey& key) const { return index_.count(key) != 0; }
   // Null when absent.
-  const TValue* Find(const TKey& key) const {
+  const TValue* Find(const TKey& key) const requires(!std::is_same_v<TKey, std::string>) {
     const auto it = index_.find(key);
     return it == index_.end() ? nullptr : &pairs_[it->second].second;
+  }
+  // Text keys are also looked up, and text values written in place, without a key made for it:
+  // a value that fits the one it replaces takes its memory.
+  const TValue* Find(std::string_view key) const requires std::is_same_v<TKey, std::string> {
+    const auto it = index_.find(key);
+    return it == index_.end() ? nullptr : &pairs_[it->second].second;
+  }
+  void Assign(std::string_view key, std::string_view value) requires(
+      std::is_same_v<TKey, std::string>&& std::is_same_v<TValue, std::string>) {
+    if (const auto it = index_.find(key); it != index_.end()) {
+      pairs_[it->second].second.assign(value);
+      return;
+    }
+    Set(std::string(key), std::string(value));
   }
   // Replaces the value in place (the pair keeps its position) or appends a new pair.
   void Set(const TKey& key, TValue value) {
@@ -132,8 +149,16 @@ private:
     return inner;
   }
 
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+  };
+  using Index = std::conditional_t<std::is_same_v<TKey, std::string>,
+                                   std::unordered_map<TKey, std::size_t, TextHash, std::equal_to<>>,
+                                   std::unordered_map<TKey, std::size_t>>;
+
   std::vector<Pair> pairs_;
-  std::unordered_map<TKey, std::size_t> index_;
+  Index index_;
 };
 
 using StringDictionary = SerializableDictionary<std::string, std::string>;

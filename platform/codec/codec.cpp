@@ -32,6 +32,18 @@ std::string Encode(ByteView bytes) {
   return out;
 }
 
+void EncodeInto(ByteView bytes, std::string& out) {
+  out.resize(4 * ((bytes.size() + 2) / 3));
+  constexpr std::size_t kStep = std::size_t{3} << 26;
+  std::size_t written = 0;
+  for (std::size_t at = 0; at < bytes.size(); at += kStep) {
+    const std::size_t n = std::min(kStep, bytes.size() - at);
+    written += static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + written),
+                                                        bytes.data() + at, static_cast<int>(n)));
+  }
+  out.resize(written);
+}
+
 namespace {
 bool IsAlphabet(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
@@ -77,6 +89,17 @@ Bytes Md5(ByteView bytes) {
   return digest;
 }
 
+std::array<std::uint8_t, 16> Md5Digest(ByteView bytes) {
+  std::array<std::uint8_t, EVP_MAX_MD_SIZE> digest{};
+  unsigned int size = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, EVP_md5(), nullptr) != 1 || size != 16) {
+    throw CodecError("MD5 digest failed");
+  }
+  std::array<std::uint8_t, 16> out{};
+  std::copy_n(digest.begin(), 16, out.begin());
+  return out;
+}
+
 Bytes RandomBytes(std::size_t count) {
   Bytes out(count);
   if (count > 0 && RAND_bytes(out.data(), static_cast<int>(count)) != 1) throw CodecError("no random bytes available");
@@ -105,30 +128,35 @@ struct CipherContext {
   ~CipherContext() { EVP_CIPHER_CTX_free(ctx); }
 };
 
-Bytes RunCipher(const Bytes& key, const Bytes& iv, ByteView input, bool encrypt) {
-  CipherContext c;
-  if (c.ctx == nullptr) throw CodecError("cipher context allocation failed");
-  if (EVP_CipherInit_ex(c.ctx, CipherFor(key.size()), nullptr, key.data(), iv.data(), encrypt ? 1 : 0) != 1) {
+void RunCipherWith(EVP_CIPHER_CTX* ctx, const Bytes& key, const Bytes& iv, ByteView input, bool encrypt, Bytes& out) {
+  if (ctx == nullptr) throw CodecError("cipher context allocation failed");
+  if (EVP_CipherInit_ex(ctx, CipherFor(key.size()), nullptr, key.data(), iv.data(), encrypt ? 1 : 0) != 1) {
     throw CodecError("cipher set-up failed");
   }
-  Bytes out(input.size() + 16);
+  out.resize(input.size() + 16);
   int total = 0;
   std::size_t at = 0;
   // EVP_CipherUpdate takes int lengths.
   while (at < input.size()) {
     const int n = static_cast<int>(std::min<std::size_t>(input.size() - at, 1 << 30));
     int got = 0;
-    if (EVP_CipherUpdate(c.ctx, out.data() + total, &got, input.data() + at, n) != 1) {
+    if (EVP_CipherUpdate(ctx, out.data() + total, &got, input.data() + at, n) != 1) {
       throw CodecError("cipher update failed");
     }
     total += got;
     at += static_cast<std::size_t>(n);
   }
   int last = 0;
-  if (EVP_CipherFinal_ex(c.ctx, out.data() + total, &last) != 1) {
+  if (EVP_CipherFinal_ex(ctx, out.data() + total, &last) != 1) {
     throw CodecError(encrypt ? "encryption failed" : "bad padding (wrong key or damaged data)");
   }
   out.resize(static_cast<std::size_t>(total + last));
+}
+
+Bytes RunCipher(const Bytes& key, const Bytes& iv, ByteView input, bool encrypt) {
+  CipherContext c;
+  Bytes out;
+  RunCipherWith(c.ctx, key, iv, input, encrypt, out);
   return out;
 }
 
@@ -142,6 +170,11 @@ AesCbc::AesCbc(ByteView key, ByteView iv) : key_(key.begin(), key.end()), iv_(iv
 }
 
 Bytes AesCbc::Encrypt(ByteView plain) const { return RunCipher(key_, iv_, plain, true); }
+
+void AesCbc::EncryptInto(ByteView plain, Bytes& out) const {
+  thread_local CipherContext context;
+  RunCipherWith(context.ctx, key_, iv_, plain, true, out);
+}
 
 Bytes AesCbc::Decrypt(ByteView cipher) const {
   if (cipher.empty() || cipher.size() % 16 != 0) {
@@ -201,6 +234,57 @@ Bytes Compress(ByteView bytes, std::string_view comment) {
   if (rc != Z_STREAM_END) throw CodecError("deflate failed");
   out.resize(used);
   return out;
+}
+
+struct Compressor::State {
+  z_stream z{};
+  bool ready = false;
+  std::string comment;  // NUL-terminated for the header; keeps its capacity
+  ~State() {
+    if (ready) deflateEnd(&z);
+  }
+};
+
+Compressor::Compressor() : state_(std::make_unique<State>()) {}
+Compressor::~Compressor() = default;
+
+void Compressor::Compress(ByteView bytes, std::string_view comment, Bytes& out) {
+  if (comment.find('\0') != std::string_view::npos) throw CodecError("gzip comment must not contain NUL");
+  State& s = *state_;
+  if (!s.ready) {
+    if (deflateInit2(&s.z, Z_BEST_COMPRESSION, Z_DEFLATED, kGzipWindow, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+      throw CodecError("deflate set-up failed");
+    }
+    s.ready = true;
+  } else if (deflateReset(&s.z) != Z_OK) {
+    throw CodecError("deflate reset failed");
+  }
+  s.comment.assign(comment);
+  gz_header header{};
+  header.os = 255;  // as Compress: the bytes must not depend on the machine that saved
+  header.comment = s.comment.empty() ? Z_NULL : reinterpret_cast<Bytef*>(s.comment.data());
+  deflateSetHeader(&s.z, &header);
+  out.resize(deflateBound(&s.z, static_cast<uLong>(bytes.size())) + s.comment.size() + 16);
+  s.z.next_in = const_cast<Bytef*>(bytes.data());
+  s.z.avail_in = static_cast<uInt>(bytes.size());
+  s.z.next_out = out.data();
+  s.z.avail_out = static_cast<uInt>(out.size());
+  int rc = Z_OK;
+  while ((rc = deflate(&s.z, Z_FINISH)) == Z_OK) {
+    const std::size_t used = out.size() - s.z.avail_out;
+    out.resize(out.size() * 2);
+    s.z.next_out = out.data() + used;
+    s.z.avail_out = static_cast<uInt>(out.size() - used);
+  }
+  const std::size_t used = out.size() - s.z.avail_out;
+  if (rc != Z_STREAM_END) {
+    // A state left mid-stream is set up afresh next time.
+    deflateEnd(&s.z);
+    s.z = z_stream{};
+    s.ready = false;
+    throw CodecError("deflate failed");
+  }
+  out.resize(used);
 }
 
 Bytes Inflate(ByteView gzip, std::size_t maxOutput) {

@@ -3,6 +3,7 @@
 // Every decoder treats its input as hostile: bad input is a CodecError, never a crash.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -32,6 +33,8 @@ public:
 namespace Base64 {
 // Standard alphabet with padding.
 std::string Encode(ByteView bytes);
+// The same into out (replacing its content), which keeps its capacity from call to call.
+void EncodeInto(ByteView bytes, std::string& out);
 // Strict: the standard alphabet, length a multiple of four, padding only at the end.
 // Throws CodecError otherwise.
 Bytes Decode(std::string_view text);
@@ -39,6 +42,7 @@ Bytes Decode(std::string_view text);
 
 // The 16-byte MD5 digest.
 Bytes Md5(ByteView bytes);
+std::array<std::uint8_t, 16> Md5Digest(ByteView bytes);
 
 // Cryptographically strong random bytes from the operating system's generator.
 Bytes RandomBytes(std::size_t count);
@@ -49,6 +53,9 @@ public:
   // Throws CodecError for a key or IV of the wrong size.
   AesCbc(ByteView key, ByteView iv);
   Bytes Encrypt(ByteView plain) const;
+  // The same into out (replacing its content; its capacity is kept), with a cipher context
+  // kept by the calling thread.
+  void EncryptInto(ByteView plain, Bytes& out) const;
   // Throws CodecError when the length is not a whole number of blocks or the padding is wrong
   // (which is what a wrong key usually gives).
   Bytes Decrypt(ByteView cipher) const;
@@ -64,6 +71,21 @@ namespace Gzip {
 // RFC 1952 at the best compression level. A non-empty comment goes into the header's FCOMMENT
 // field (it must not contain a NUL byte).
 Bytes Compress(ByteView bytes, std::string_view comment = {});
+// Compress's bytes, from one deflate state kept and reset between calls, into a buffer that
+// keeps its capacity: repeated saves compress without setting zlib up each time.
+class Compressor {
+public:
+  Compressor();
+  ~Compressor();
+  Compressor(const Compressor&) = delete;
+  Compressor& operator=(const Compressor&) = delete;
+  // Replaces out's content by the gzip form of bytes. Throws CodecError as Compress does.
+  void Compress(ByteView bytes, std::string_view comment, Bytes& out);
+
+private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 // Inflates one gzip member, reading and writing 4096 bytes at a time. Throws CodecError for
 // anything that is not complete, valid gzip (bad header, bad checksum, truncated data) or
 // that would inflate past maxOutput bytes.

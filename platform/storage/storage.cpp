@@ -83,8 +83,10 @@ std::string MoveAside(const std::string& path) {
   }
 }
 
+// Every statement is stepped and reset while the bound text is alive, so SQLite reads it in
+// place instead of copying it (a save's blob is the largest value written).
 void Bind(sqlite3_stmt* stmt, int index, std::string_view text) {
-  sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
 }
 
 }  // namespace
@@ -421,8 +423,9 @@ DefaultStore& TheDefault() {
 
 PreferencesStore& PreferencesStore::Default() {
   DefaultStore& d = TheDefault();
-  std::string folder = Application::PersistentDataPath();
-  if (folder.empty()) folder = Application::DefaultPersistentDataPath();
+  const std::string& set = Application::PersistentDataPath();
+  if (d.store != nullptr && !set.empty() && d.folder == set) return *d.store;
+  const std::string folder = set.empty() ? Application::DefaultPersistentDataPath() : set;
   if (d.store == nullptr || d.folder != folder) {
     d.store.reset();
     d.store = std::make_unique<PreferencesStore>(folder);

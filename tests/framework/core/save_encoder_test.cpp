@@ -1,0 +1,63 @@
+#include "framework/core/save_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include "framework/core/secure_storage.h"
+#include "framework/core/serialization_utility.h"
+
+namespace Korvel {
+namespace {
+
+platform::AesCbc TestCipher() {
+  const platform::Bytes key(32, 7);
+  const platform::Bytes iv(16, 9);
+  return platform::AesCbc(key, iv);
+}
+
+// The kept-buffer encoder must give the bytes of the object serializer, or saves written by one
+// would read differently from saves written by the other.
+TEST(SaveEncoder, WritesTheSerializersBytesForEveryKindOfText) {
+  const std::vector<StringDictionary> table = {
+      {},
+      {{"CoreVersion", "1"}},
+      {{"empty", ""}, {"", "no key"}},
+      {{"markup", "a<b>&c \"quoted\" 'single'"}, {"lines", "one\ntwo\r\nthree\tfour"}},
+      {{"utf8", "Grüße – ☃"}, {"control", std::string("bell\x07") + "x"}},
+      {{"Game", std::string(3000, 'Q')}, {"AnalyticsProperties", "PFNhdmVEYXRhV3JhcHBlcj4="}},
+  };
+  const platform::AesCbc cipher = TestCipher();
+  SaveEncoder encoder;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const StringDictionary& dictionary = table[i];
+    std::string xml;
+    SaveEncoder::WriteDictionaryXml(dictionary, xml);
+    EXPECT_EQ(xml, platform::Xml::Write(XmlUtility::ToElement(dictionary))) << "case " << i;
+    for (const bool compressed : {false, true}) {
+      for (const platform::AesCbc* key : {static_cast<const platform::AesCbc*>(nullptr), &cipher}) {
+        EXPECT_EQ(encoder.Dictionary(dictionary, compressed, key),
+                  SecureStorage::SerializeData(dictionary, compressed, key))
+            << "case " << i << " compressed " << compressed << " encrypted " << (key != nullptr);
+      }
+    }
+    // And it reads back as the same dictionary.
+    const auto read = SecureStorage::DeserializeData(encoder.Dictionary(dictionary, true, &cipher), true, &cipher);
+    ASSERT_TRUE(read.has_value()) << "case " << i;
+    EXPECT_EQ(*read, dictionary) << "case " << i;
+  }
+}
+
+TEST(SaveEncoder, WrapsHandlerDataAsSetObjectDoes) {
+  const std::vector<SaveDataWrapper> table = {
+      {std::string("{\"GdprAccepted\":1}"), 1},
+      {std::string(), 2},
+      {std::nullopt, 3},
+      {std::string("<ProgressionState>&amp;</ProgressionState>"), -4},
+  };
+  SaveEncoder encoder;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    EXPECT_EQ(encoder.Wrapper(table[i]), SerializationUtility::SerializeToBase64(table[i])) << "case " << i;
+  }
+}
+
+}  // namespace
+}  // namespace Korvel
