@@ -5,6 +5,8 @@
 
 #include "framework/core/core.h"
 #include "game/actors/base_enemy.h"
+#include "game/actors/base_projectile.h"
+#include "platform/assets/assets.h"
 #include "platform/physics/physics.h"
 
 using platform::Vector3;
@@ -23,6 +25,10 @@ void BasePowerUp::Awake() {
 }
 
 void BasePowerUp::OnInitialize() {
+  powerUpLevel = 0;
+  volleys_ = 0;
+  enemies.clear();
+  if (platform::Transform* gun = visuals.Get()) gun->SetLocalRotation(platform::Quat::Identity);
   sockets.clear();
   sockets.push_back(projectileSocket);
   for (const UpgradeSettings& upgrade : upgradeVisuals) {
@@ -134,4 +140,120 @@ void BasePowerUp::OnTriggerExit(platform::Collider& other) {
   if (enemies.empty()) {
     if (platform::Transform* gun = visuals.Get()) gun->SetLocalRotation(platform::Quat::Identity);
   }
+}
+
+// ---- rack ---------------------------------------------------------------------------------------
+
+PowerUpRack& PowerUpRack::Instance() {
+  static platform::Ref<PowerUpRack> instance;
+  if (PowerUpRack* rack = instance.Get()) return *rack;
+  platform::GameObject& object = platform::GameObject::Create("Weapons");
+  PowerUpRack& rack = object.AddComponent<PowerUpRack>();
+  instance.Reset(&rack);
+  return rack;
+}
+
+PowerUpRack::Kind* PowerUpRack::KindOf(const platform::Template& tmpl) {
+  for (Kind& kind : kinds_) {
+    if (kind.tmpl == &tmpl) return &kind;
+  }
+  return nullptr;
+}
+
+void PowerUpRack::Prepare(const PowerUpSettings& powerUps, int slots) {
+  slots_ = std::max(slots_, std::max(0, slots));
+  for (const PowerUpStats& stats : powerUps.powerUps) {
+    const platform::Template* tmpl = powerUps.GetPowerUpTemplate(stats.type);
+    if (tmpl == nullptr) continue;
+    Kind* kind = KindOf(*tmpl);
+    if (kind == nullptr) {
+      kinds_.push_back(Kind{tmpl, &stats, {}, 0, false});
+      kind = &kinds_.back();
+    }
+    kind->stats = &stats;
+    kind->waiting.reserve(static_cast<std::size_t>(slots_));
+  }
+}
+
+BasePowerUp* PowerUpRack::Make(Kind& kind) {
+  platform::GameObject& made = platform::Instantiate(*kind.tmpl, &transform());
+  auto* weapon = made.GetComponent<BasePowerUp>();
+  if (weapon == nullptr) {
+    Korvel::DevLog::LogError(this, "PowerUp", "A power-up template has no weapon on its root.");
+    platform::Destroy(made);
+    return nullptr;
+  }
+  made.SetActive(false);
+  weapon->rackKind_ = kind.tmpl;
+  ++kind.made;
+  if (!kind.shotsReserved && kind.stats != nullptr) {
+    // Every slot carrying this kind at its top level: the shots they can have out at once.
+    kind.shotsReserved = true;
+    weapon->settings = kind.stats;
+    if (const platform::Template* shot = kind.stats->projectile.Get()) {
+      ProjectilePool::Instance().ReserveBetweenFrames(*shot, weapon->PeakShotsInFlight() * std::max(1, slots_));
+    }
+  }
+  return weapon;
+}
+
+void PowerUpRack::Update() {
+  if (!ProjectilePool::OutsideGameplay()) return;
+  int budget = kMadePerFrame;
+  for (Kind& kind : kinds_) {
+    // Topped up between runs too: a dinosaur made anew leaves its weapons' objects behind.
+    while (budget > 0 && static_cast<int>(kind.waiting.size()) < slots_) {
+      --budget;
+      BasePowerUp* weapon = Make(kind);
+      if (weapon == nullptr) {
+        kind.made = slots_;
+        break;
+      }
+      kind.waiting.emplace_back(weapon);
+    }
+  }
+}
+
+BasePowerUp* PowerUpRack::Take(const platform::Template& tmpl, const PowerUpStats& stats) {
+  Kind* kind = KindOf(tmpl);
+  if (kind == nullptr) {
+    kinds_.push_back(Kind{&tmpl, &stats, {}, 0, false});
+    kind = &kinds_.back();
+  }
+  BasePowerUp* weapon = nullptr;
+  while (weapon == nullptr && !kind->waiting.empty()) {
+    weapon = kind->waiting.back().Get();  // one destroyed with its dinosaur is skipped
+    kind->waiting.pop_back();
+  }
+  if (weapon == nullptr) weapon = Make(*kind);
+  if (weapon == nullptr) return nullptr;
+  weapon->settings = &stats;
+  weapon->gameObject().SetActive(true);
+  return weapon;
+}
+
+void PowerUpRack::Return(BasePowerUp& weapon) {
+  weapon.StopAllCoroutines();
+  weapon.gameObject().SetActive(false);
+  weapon.transform().SetParent(&transform());
+  Kind* kind = weapon.rackKind_ != nullptr ? KindOf(*weapon.rackKind_) : nullptr;
+  if (kind == nullptr) {
+    platform::Destroy(weapon.gameObject());
+    return;
+  }
+  kind->waiting.emplace_back(&weapon);
+}
+
+int PowerUpRack::WaitingOf(const platform::Template& tmpl) const {
+  for (const Kind& kind : kinds_) {
+    if (kind.tmpl == &tmpl) return static_cast<int>(kind.waiting.size());
+  }
+  return 0;
+}
+
+int PowerUpRack::MadeOf(const platform::Template& tmpl) const {
+  for (const Kind& kind : kinds_) {
+    if (kind.tmpl == &tmpl) return kind.made;
+  }
+  return 0;
 }

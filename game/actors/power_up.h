@@ -1,7 +1,7 @@
 // Weapons the dinosaur mounts on its back from power-up crates: each keeps the enemies inside its
 // range, turns its gun towards the first living one and fires volleys of player projectiles at it
 // from every open socket. Upgrades open more sockets and raise damage and fire rate. The dinosaur
-// creates, upgrades, updates and destroys them.
+// mounts, upgrades and updates them; the rack keeps them while no dinosaur carries them.
 #pragma once
 
 #include <vector>
@@ -14,6 +14,7 @@
 namespace platform {
 class Collider;
 class SphereCollider;
+class Template;
 }  // namespace platform
 
 class BaseEnemy;
@@ -46,6 +47,7 @@ public:
   int PeakShotsInFlight() const;
 
   void Awake() override;
+  // At every mount: level 0, no volley yet, nobody in its sights, the upgrade parts shut.
   void OnInitialize() override;
   BaseEnemy* GetCurrentEnemy();
   void HandleUpdate() override;
@@ -64,8 +66,10 @@ protected:
   std::vector<platform::Ref<BaseEnemy>> enemies;  // in order of entry; one may be listed twice
 
 private:
+  friend class PowerUpRack;
   std::vector<platform::Ref<platform::Transform>> sockets;
   int volleys_ = 0;
+  const platform::Template* rackKind_ = nullptr;  // the template the rack made it from
 };
 
 class MachinegunPowerUp : public BasePowerUp {
@@ -78,4 +82,41 @@ class RocketLauncherPowerUp : public BasePowerUp {
 public:
   void OnInitialize() override;
   void HandleUpdate() override { BasePowerUp::HandleUpdate(); }
+};
+
+// Weapons waiting for a mount, switched off, per template: a swapped-out weapon or one taken off
+// at a restart comes back here, and between gameplay frames the rack tops each kind up to the
+// slots a dinosaur can have, with the shots they can have in the air reserved in the projectile
+// pool. A crate taken in play then makes nothing. One per scene, made on first use.
+class PowerUpRack : public platform::Component {
+public:
+  static PowerUpRack& Instance();
+
+  // Plans for `slots` weapons of every kind the settings list (idempotent for the same figures).
+  void Prepare(const PowerUpSettings& powerUps, int slots);
+  // A waiting weapon of that template, switched on and set to `stats`, or a newly made one when
+  // none waits; null when the template has no weapon on its root.
+  BasePowerUp* Take(const platform::Template& tmpl, const PowerUpStats& stats);
+  // Switched off and kept for the next mount of its kind.
+  void Return(BasePowerUp& weapon);
+  // Weapons of that template waiting / made since the rack was made.
+  int WaitingOf(const platform::Template& tmpl) const;
+  int MadeOf(const platform::Template& tmpl) const;
+  // Outside Gameplay frames, makes up to kMadePerFrame of the weapons still missing.
+  void Update() override;
+  static constexpr int kMadePerFrame = 1;
+
+private:
+  struct Kind {
+    const platform::Template* tmpl = nullptr;
+    const PowerUpStats* stats = nullptr;
+    std::vector<platform::Ref<BasePowerUp>> waiting;
+    int made = 0;
+    bool shotsReserved = false;
+  };
+  Kind* KindOf(const platform::Template& tmpl);
+  BasePowerUp* Make(Kind& kind);
+
+  std::vector<Kind> kinds_;
+  int slots_ = 0;
 };

@@ -1,5 +1,8 @@
 #include "game/actors/power_up_crate.h"
 
+#include <algorithm>
+
+#include "game/actors/power_up.h"
 #include "platform/physics/physics.h"
 
 namespace {
@@ -19,7 +22,18 @@ void PowerUpCrate::Awake() {
   if (!highlightMat) highlightMat = platform::Material::Create(highlightColor, "CrateHighlight");
 }
 
-void PowerUpCrate::OnInitialize() { SetUp(); }
+void PowerUpCrate::OnInitialize() {
+  SetUp();
+  // The weapons a crate can mount, for as many slots as any dinosaur has, with their shots, are
+  // made between gameplay frames.
+  const GameSettings& game = GetGameSettings();
+  if (!game.powerUps) return;
+  int slots = 0;
+  for (int i = 0; i < game.DinosAvailable(); ++i) {
+    if (const DinoSettings* dino = game.GetDinoSettings(i)) slots = std::max(slots, dino->maxPowerUps);
+  }
+  PowerUpRack::Instance().Prepare(*game.powerUps, slots);
+}
 
 void PowerUpCrate::Restart() {
   SetUp();

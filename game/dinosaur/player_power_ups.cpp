@@ -52,16 +52,12 @@ void Player::CreateNewPowerUp(PowerUpType type) {
     Korvel::DevLog::LogError(this, "Player", "A power-up could not be mounted: no template, stats or free socket.");
     return;
   }
-  platform::GameObject& made = platform::Instantiate(*weapon, socket);
-  auto* powerUp = made.GetComponent<BasePowerUp>();
-  if (powerUp == nullptr) {
-    Korvel::DevLog::LogError(this, "Player", "A power-up template has no weapon on its root.");
-    platform::Destroy(made);
-    return;
-  }
-  made.transform().SetLocalPosition(platform::Vector3(0.0f));
-  made.transform().SetLocalRotation(platform::Quat::Identity);
-  powerUp->settings = stats;
+  // A weapon waiting in the rack, or a new one when none does.
+  BasePowerUp* powerUp = PowerUpRack::Instance().Take(*weapon, *stats);
+  if (powerUp == nullptr) return;
+  powerUp->transform().SetParent(socket);
+  powerUp->transform().SetLocalPosition(platform::Vector3(0.0f));
+  powerUp->transform().SetLocalRotation(platform::Quat::Identity);
   powerUp->Initialize(*this);
   activePowerUps.emplace_back(powerUp);
   ReserveShots(*stats);
@@ -91,9 +87,9 @@ void Player::ReplacePowerUpWithType(PowerUpType type) {
   for (auto it = activePowerUps.begin(); it != activePowerUps.end(); ++it) {
     if ((*it)->PowerUpLevel() < (*lowest)->PowerUpLevel()) lowest = it;
   }
-  platform::GameObject& old = (*lowest)->gameObject();
+  BasePowerUp& old = **lowest;
   activePowerUps.erase(lowest);
-  platform::Destroy(old);
+  PowerUpRack::Instance().Return(old);
   CreateNewPowerUp(type);
 }
 
@@ -105,7 +101,7 @@ void Player::HandlePowerUps() {
 
 void Player::RestartPowerUps() {
   for (const Ref<BasePowerUp>& ref : activePowerUps) {
-    if (BasePowerUp* held = ref.Get()) platform::Destroy(held->gameObject());
+    if (BasePowerUp* held = ref.Get()) PowerUpRack::Instance().Return(*held);
   }
   activePowerUps.clear();
 }

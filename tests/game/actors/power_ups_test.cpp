@@ -163,4 +163,43 @@ TEST_F(PowerUpsTest, AMountedGunMakesItsShotsUpFrontAndItsVolleysOnlyReuseThem) 
   EXPECT_EQ(ProjectilePool::Instance().MadeOf(bullet), made) << "every volley came out of the pool";
 }
 
+TEST_F(PowerUpsTest, WeaponsAndTheirShotsAreReadyBeforePlayAndASwappedOutGunComesBackFreshFromTheRack) {
+  ASSERT_NO_FATAL_FAILURE(EnterGameplay());
+  const GameSettings& game = controller->GetGameSettings();
+  const platform::Template& gunKind = *game.powerUps->GetPowerUpTemplate(PowerUpType::MachineGun);
+  const platform::Template& rocketKind = *game.powerUps->GetPowerUpTemplate(PowerUpType::RocketLauncher);
+  const platform::Template& bullet = *Stats(PowerUpType::MachineGun).projectile.Get();
+  PowerUpRack& rack = PowerUpRack::Instance();
+  // Made while the run started: a weapon of each kind for each of the three slots a dinosaur
+  // can have, and the shots of three top-level guns.
+  EXPECT_EQ(rack.WaitingOf(gunKind), 3);
+  EXPECT_EQ(rack.WaitingOf(rocketKind), 3);
+  EXPECT_GE(ProjectilePool::Instance().MadeOf(bullet), 3 * 17 * 3);
+  const int guns = rack.MadeOf(gunKind);
+  const int rockets = rack.MadeOf(rocketKind);
+  const int bullets = ProjectilePool::Instance().MadeOf(bullet);
+
+  ASSERT_EQ(Dino().PowerUpSlots(), 1);
+  Dino().ObtainPowerUp(PowerUpType::MachineGun);
+  BasePowerUp* gun = Held(0);
+  ASSERT_NE(gun, nullptr);
+  ASSERT_TRUE(gun->UpgradePowerUp());
+  Frames(30);
+  // One slot: a rocket launcher swaps the gun out, and a gun swaps the launcher out again.
+  Dino().ObtainPowerUp(PowerUpType::RocketLauncher);
+  ASSERT_NE(Held(0), nullptr);
+  EXPECT_EQ(Held(0)->Type(), PowerUpType::RocketLauncher);
+  EXPECT_FALSE(gun->gameObject().activeSelf()) << "the gun waits in the rack";
+  Dino().ObtainPowerUp(PowerUpType::MachineGun);
+  EXPECT_EQ(Held(0), gun) << "the last weapon back is the first out";
+  EXPECT_TRUE(gun->gameObject().activeInHierarchy());
+  EXPECT_EQ(gun->PowerUpLevel(), 0);
+  EXPECT_EQ(gun->Volleys(), 0);
+  EXPECT_EQ(gun->Sockets().size(), 1u) << "the upgrade's barrels are shut again";
+  EXPECT_EQ(gun->transform().parent(), Dino().powerUpLocations[0].Get());
+  EXPECT_EQ(rack.MadeOf(gunKind), guns);
+  EXPECT_EQ(rack.MadeOf(rocketKind), rockets);
+  EXPECT_EQ(ProjectilePool::Instance().MadeOf(bullet), bullets);
+}
+
 }  // namespace
