@@ -13,6 +13,8 @@ BaseEnemy::BaseEnemy() = default;
 BaseEnemy::~BaseEnemy() = default;
 
 void BaseEnemy::ResolveParts() {
+  if (partsResolved_) return;
+  partsResolved_ = true;
   // Templates built from primitives make their renderers, bodies and colliders on wake, so a
   // reference the file could not name is taken from the object's own parts.
   if (ActorBody* parts = GetComponent<ActorBody>()) {
@@ -94,9 +96,11 @@ void BaseEnemy::Restart() {
       body->SetUseGravity(false);
     }
   }
-  platform::Animator* a = animator.Get();
-  Korvel::AnimatorExtension::SetBool(a, walk, false);
-  Korvel::AnimatorExtension::SetBool(a, run, false);
+  // Standing: only a pose that is set is cleared, so a restart adds no parameter to the animator.
+  if (platform::Animator* a = animator.Get()) {
+    if (a->GetBool(walk.hash())) a->SetBool(walk.hash(), false);
+    if (a->GetBool(run.hash())) a->SetBool(run.hash(), false);
+  }
   if (ActorRig* rig = GetComponent<ActorRig>()) rig->Rest();
 }
 

@@ -108,10 +108,12 @@ public:
   float MaxHealth() const { return maxHealth; }
   platform::Vector3 StartingPosition() const { return startingPosition; }
 
+  // Fills the references a template left empty from the object's own parts, once; a keeper
+  // calls it when it makes the enemy so that bringing it out later searches nothing.
+  void ResolveParts();
+
 protected:
   bool CanCompute();
-  // Fills the references a template left empty from the object's own parts.
-  void ResolveParts();
   void SetWalking();
   void SetRunning();
   platform::Routine _Hide();
@@ -133,4 +135,5 @@ private:
   Timer fireDotInterval;
   Timer fireDotDuration;
   float fireDamage = 0.0f;
+  bool partsResolved_ = false;
 };

@@ -82,6 +82,7 @@ BaseEnemy* ThreatController::MakeKept(Keep& keep) {
     return nullptr;
   }
   made.SetActive(false);
+  enemy->ResolveParts();
   enemy->spawned = true;
   enemy->spawnTemplate = keep.kind;
   ++keep.made;
