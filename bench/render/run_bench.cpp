@@ -2,11 +2,14 @@
 // machines), at the phone's portrait size and at a landscape desktop size, both in one run.
 // Each frame is timed on its own; the counters are medians over the gameplay frames:
 // frame_ms the whole frame, draw_ms the render system's part of it (culling, batching, GL
-// submission and the swap, which waits for the rasteriser), and what the GPU was asked to do.
+// submission and the swap, which waits for the rasteriser), frame_cpu_ms the processor time of
+// every thread of the process in the frame (the rasteriser's threads too: the work, however
+// loaded the machine is), and what the GPU was asked to do.
 //
 // CHOMPTON_BENCH_SCREENSHOT_DIR=D also writes D/run-WxH.png of the last measured frame: the
 // clock is manual and the seed fixed, so two builds can be compared picture against picture.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -16,6 +19,13 @@
 #include "bench/render/game_window.h"
 
 namespace {
+
+// Processor time of the whole process, every thread (the rasteriser's too), in milliseconds.
+double ProcessCpuMillis() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 void BM_RunFrame_Gl(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0));
@@ -32,18 +42,23 @@ void BM_RunFrame_Gl(benchmark::State& state) {
   }
   bench::DrawClock drawClock;
   const int wanted = 600;  // ten seconds of play
-  std::vector<double> frameMs, drawMs, drawCalls, batches, instances, shadowCasters, overlayDraws;
+  std::vector<double> frameMs, cpuMs, drawMs, drawCalls, batches, instances, shadowCasters, overlayDraws, cameras;
   for (auto _ : state) {
     engine.RunFrames(120);  // past the first uploads of the run's meshes and textures
-    for (auto* v : {&frameMs, &drawMs, &drawCalls, &batches, &instances, &shadowCasters, &overlayDraws}) v->clear();
+    for (auto* v :
+         {&frameMs, &cpuMs, &drawMs, &drawCalls, &batches, &instances, &shadowCasters, &overlayDraws, &cameras})
+      v->clear();
     for (int i = 0; i < wanted * 4 && static_cast<int>(frameMs.size()) < wanted; ++i) {
       // A dinosaur that died is brought back by the bot; the menu frames in between do not count.
       const bool inRun = game.State() == RunState::Gameplay;
       const auto start = std::chrono::steady_clock::now();
+      const double cpuStart = ProcessCpuMillis();
       engine.Frame();
+      const double cpu = ProcessCpuMillis() - cpuStart;
       const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
       if (!inRun || game.State() != RunState::Gameplay) continue;
       frameMs.push_back(spent.count());
+      cpuMs.push_back(cpu);
       drawMs.push_back(drawClock.lastMillis());
       const platform::RenderStats& s = platform::Graphics::lastFrameStats();
       drawCalls.push_back(s.drawCalls);
@@ -51,6 +66,7 @@ void BM_RunFrame_Gl(benchmark::State& state) {
       instances.push_back(s.instances);
       shadowCasters.push_back(s.shadowCasters);
       overlayDraws.push_back(s.overlayDraws);
+      cameras.push_back(s.cameras);
     }
   }
   if (frameMs.empty()) {
@@ -60,6 +76,7 @@ void BM_RunFrame_Gl(benchmark::State& state) {
   state.counters["gameplay_frames"] = static_cast<double>(frameMs.size());
   state.counters["frame_ms"] = bench::Median(frameMs);
   state.counters["frame_p90_ms"] = bench::Quantile(frameMs, 0.9);
+  state.counters["frame_cpu_ms"] = bench::Median(cpuMs);
   state.counters["draw_ms"] = bench::Median(drawMs);
   state.counters["draw_p90_ms"] = bench::Quantile(drawMs, 0.9);
   state.counters["draw_calls"] = bench::Median(drawCalls);
@@ -67,6 +84,7 @@ void BM_RunFrame_Gl(benchmark::State& state) {
   state.counters["instances"] = bench::Median(instances);
   state.counters["shadow_casters"] = bench::Median(shadowCasters);
   state.counters["overlay_draws"] = bench::Median(overlayDraws);
+  state.counters["cameras"] = bench::Median(cameras);
   // What the window really got: a window manager or a small screen may not give the size asked.
   state.counters["pixels_w"] = platform::Screen::width();
   state.counters["pixels_h"] = platform::Screen::height();
