@@ -18,6 +18,9 @@ namespace platform::render_detail {
 
 namespace {
 
+// The mesh shaders are built in variants: a software rasteriser runs both sides of a branch, so
+// every feature a batch does not use (texture, lighting, shadows, vertex colours) is left out at
+// compile time rather than switched off by a uniform.
 const char* const kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -30,64 +33,89 @@ layout(location = 7) in vec4 iModel3;
 layout(location = 8) in vec4 iColor;
 layout(location = 9) in vec4 iUV;
 uniform mat4 uViewProjection;
-uniform mat4 uLightViewProjection;
-uniform float uVertexColors;
-out vec3 vNormal;
-out vec2 vUV;
 out vec4 vColor;
+#ifdef TEXTURED
+out vec2 vUV;
+#endif
+#ifdef LIT
+out vec3 vNormal;
+#endif
+#ifdef SHADOWS
+uniform mat4 uLightViewProjection;
 out vec4 vLightPos;
+#endif
 void main() {
   mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
   vec4 world = model * vec4(aPosition, 1.0);
-  vNormal = mat3(model) * aNormal;
+#ifdef VERTEX_COLORS
+  vColor = iColor * aColor;
+#else
+  vColor = iColor;
+#endif
+#ifdef TEXTURED
   vUV = aUV * iUV.xy + iUV.zw;
-  vColor = iColor * mix(vec4(1.0), aColor, uVertexColors);
+#endif
+#ifdef LIT
+  vNormal = mat3(model) * aNormal;
+#endif
+#ifdef SHADOWS
   vLightPos = uLightViewProjection * world;
+#endif
   gl_Position = uViewProjection * world;
 }
 )";
 
 const char* const kMeshFragment = R"(
-in vec3 vNormal;
-in vec2 vUV;
 in vec4 vColor;
-in vec4 vLightPos;
+out vec4 fragColor;
+#ifdef TEXTURED
+in vec2 vUV;
 uniform sampler2D uTexture;
-uniform sampler2DShadow uShadowMap;
+#endif
+#ifdef LIT
+in vec3 vNormal;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
-uniform float uLit;
-uniform float uShadows;
+#endif
+#ifdef SHADOWS
+in vec4 vLightPos;
+uniform sampler2DShadow uShadowMap;
 uniform float uShadowStrength;
 uniform float uShadowBias;
-uniform float uSoftShadows;
 uniform float uShadowTexel;
-out vec4 fragColor;
 float LitFraction(vec4 lightPos, float ndl) {
   vec3 p = lightPos.xyz / lightPos.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   float ref = p.z - uShadowBias * (1.0 + 3.0 * (1.0 - ndl));
-  float lit;
-  if (uSoftShadows > 0.5) {
-    float t = uShadowTexel;
-    lit = 0.25 * (texture(uShadowMap, vec3(p.xy + vec2(-t, -t), ref)) + texture(uShadowMap, vec3(p.xy + vec2(t, -t), ref)) +
-                  texture(uShadowMap, vec3(p.xy + vec2(-t, t), ref)) + texture(uShadowMap, vec3(p.xy + vec2(t, t), ref)));
-  } else {
-    lit = texture(uShadowMap, vec3(p.xy, ref));
-  }
+#ifdef SOFT_SHADOWS
+  float t = uShadowTexel;
+  float lit = 0.25 * (texture(uShadowMap, vec3(p.xy + vec2(-t, -t), ref)) + texture(uShadowMap, vec3(p.xy + vec2(t, -t), ref)) +
+                      texture(uShadowMap, vec3(p.xy + vec2(-t, t), ref)) + texture(uShadowMap, vec3(p.xy + vec2(t, t), ref)));
+#else
+  float lit = texture(uShadowMap, vec3(p.xy, ref));
+#endif
   return mix(1.0, lit, uShadowStrength);
 }
+#endif
 void main() {
+#ifdef TEXTURED
   vec4 base = texture(uTexture, vUV) * vColor;
-  if (uLit < 0.5) {
-    fragColor = base;
-    return;
-  }
+#else
+  vec4 base = vColor;
+#endif
+#ifdef LIT
   vec3 n = normalize(vNormal);
   float ndl = max(dot(n, -uLightDirection), 0.0);
-  float shadow = (uShadows > 0.5 && ndl > 0.0) ? LitFraction(vLightPos, ndl) : 1.0;
+#ifdef SHADOWS
+  float shadow = ndl > 0.0 ? LitFraction(vLightPos, ndl) : 1.0;
+#else
+  float shadow = 1.0;
+#endif
   fragColor = vec4(base.rgb * (uAmbient + uLightColor * (ndl * shadow)), base.a);
+#else
+  fragColor = base;
+#endif
 }
 )";
 
@@ -164,17 +192,37 @@ struct Program {
   }
 };
 
+// The features a mesh shader variant is built with.
+enum MeshFeature : unsigned {
+  kTextured = 1,
+  kVertexColors = 2,
+  kLit = 4,
+  kShadows = 8,
+  kSoftShadows = 16,
+};
+constexpr unsigned kMeshVariants = 32;
+
+struct MeshProgram {
+  Program program;
+  bool built = false;       // tried (program.id is 0 when the driver refused it)
+  std::uint64_t stamp = 0;  // the camera pass whose uniforms it holds
+};
+
 class GlBackend final : public Backend {
 public:
   GlBackend(bool gles, void (*swap)()) : gles_(gles), swap_(swap) {}
   ~GlBackend() override { Release(); }
 
   bool Init(std::string& error) {
-    const std::string header =
+    header_ =
         gles_ ? "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\n" : "#version 330 core\n";
-    if (!Build(mesh_, header, kMeshVertex, kMeshFragment, error)) return false;
-    if (!Build(depth_, header, kDepthVertex, kDepthFragment, error)) return false;
-    if (!Build(sprite_, header, kSpriteVertex, kSpriteFragment, error)) return false;
+    // The plain lit, shadowed variant most of a scene draws with, built now so a broken driver
+    // is found at start-up; the others follow on first use.
+    if (!Build(MeshVariantSlot(kLit | kShadows), header_ + "#define LIT\n#define SHADOWS\n", kMeshVertex, kMeshFragment,
+               error))
+      return false;
+    if (!Build(depth_, header_, kDepthVertex, kDepthFragment, error)) return false;
+    if (!Build(sprite_, header_, kSpriteVertex, kSpriteFragment, error)) return false;
     glGenBuffers(1, &instanceVbo_);
     // Sprites (particles and overlays) share one dynamic vertex layout.
     glGenVertexArrays(1, &spriteVao_);
@@ -250,7 +298,7 @@ public:
     shadowTexel_ = 1.0f / static_cast<float>(resolution);
   }
 
-  void BeginCamera(const CameraPass& pass) override {
+  void BeginCamera(const CameraPass& pass, const Lighting& lighting) override {
     if (pass.target != nullptr) {
       TargetGpu& t = Target(*pass.target);
       glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
@@ -273,39 +321,71 @@ public:
     glCullFace(GL_BACK);
     // Left-handed frame: outward faces wind clockwise on screen.
     glFrontFace(GL_CW);
-    glUseProgram(mesh_.id);
-    glUniform1i(mesh_.U("uTexture"), 0);
-    glUniform1i(mesh_.U("uShadowMap"), 1);
+    glDisable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    blending_ = false;
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowReady_ ? shadowTexture_ : DummyShadow());
     glActiveTexture(GL_TEXTURE0);
+    boundTexture_ = 0;
+    // Each variant gets this pass's uniforms the first time it draws in it.
+    ++passStamp_;
+    pass_ = pass;
+    lighting_ = lighting;
+    current_ = nullptr;
   }
 
-  void DrawBatch(const MeshBatch& batch, const Lighting& l, const Matrix4x4& viewProjection) override {
-    glUseProgram(mesh_.id);
-    glUniformMatrix4fv(mesh_.U("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-    glUniformMatrix4fv(mesh_.U("uLightViewProjection"), 1, GL_FALSE, glm::value_ptr(l.lightViewProjection));
-    glUniform3fv(mesh_.U("uLightDirection"), 1, glm::value_ptr(l.direction));
-    glUniform3fv(mesh_.U("uLightColor"), 1, glm::value_ptr(l.color));
-    glUniform3fv(mesh_.U("uAmbient"), 1, glm::value_ptr(l.ambient));
-    glUniform1f(mesh_.U("uLit"), batch.lit ? 1.0f : 0.0f);
-    glUniform1f(mesh_.U("uShadows"), shadowReady_ && l.shadows && batch.receiveShadows ? 1.0f : 0.0f);
-    glUniform1f(mesh_.U("uShadowStrength"), l.shadowStrength);
-    glUniform1f(mesh_.U("uShadowBias"), l.shadowBias);
-    glUniform1f(mesh_.U("uSoftShadows"), l.softShadows ? 1.0f : 0.0f);
-    glUniform1f(mesh_.U("uShadowTexel"), shadowTexel_);
-    glUniform1f(mesh_.U("uVertexColors"), batch.vertexColors ? 1.0f : 0.0f);
-    glBindTexture(GL_TEXTURE_2D, batch.texture != nullptr ? Texture(*batch.texture) : white_);
-    if (batch.transparent) {
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      glDepthMask(GL_FALSE);
-    } else {
-      glDisable(GL_BLEND);
-      glDepthMask(GL_TRUE);
+  void DrawBatch(const MeshBatch& batch) override {
+    const Lighting& l = lighting_;
+    unsigned key = 0;
+    if (batch.texture != nullptr) key |= kTextured;
+    if (batch.vertexColors) key |= kVertexColors;
+    if (batch.lit) {
+      key |= kLit;
+      if (shadowReady_ && l.shadows && batch.receiveShadows) key |= l.softShadows ? kShadows | kSoftShadows : kShadows;
+    }
+    MeshProgram& p = MeshVariant(key);
+    if (p.program.id == 0) return;  // a variant the driver refused (logged once)
+    if (&p != current_) {
+      glUseProgram(p.program.id);
+      current_ = &p;
+    }
+    if (p.stamp != passStamp_) {
+      p.stamp = passStamp_;
+      Program& g = p.program;
+      glUniformMatrix4fv(g.U("uViewProjection"), 1, GL_FALSE, glm::value_ptr(pass_.viewProjection));
+      if ((key & kTextured) != 0) glUniform1i(g.U("uTexture"), 0);
+      if ((key & kLit) != 0) {
+        glUniform3fv(g.U("uLightDirection"), 1, glm::value_ptr(l.direction));
+        glUniform3fv(g.U("uLightColor"), 1, glm::value_ptr(l.color));
+        glUniform3fv(g.U("uAmbient"), 1, glm::value_ptr(l.ambient));
+      }
+      if ((key & kShadows) != 0) {
+        glUniform1i(g.U("uShadowMap"), 1);
+        glUniformMatrix4fv(g.U("uLightViewProjection"), 1, GL_FALSE, glm::value_ptr(l.lightViewProjection));
+        glUniform1f(g.U("uShadowStrength"), l.shadowStrength);
+        glUniform1f(g.U("uShadowBias"), l.shadowBias);
+        glUniform1f(g.U("uShadowTexel"), shadowTexel_);
+      }
+    }
+    if ((key & kTextured) != 0) {
+      const GLuint tex = Texture(*batch.texture);
+      if (tex != boundTexture_) {
+        glBindTexture(GL_TEXTURE_2D, tex);
+        boundTexture_ = tex;
+      }
+    }
+    if (batch.transparent != blending_) {
+      blending_ = batch.transparent;
+      if (blending_) {
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+      } else {
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+      }
     }
     DrawMesh(batch);
-    glDepthMask(GL_TRUE);
   }
 
   void DrawParticles(const std::vector<ParticleVertex>& quads, const Matrix4x4& viewProjection) override {
@@ -338,6 +418,11 @@ public:
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    // Mesh batches drawn after this in the same pass set their program and texture again.
+    current_ = nullptr;
+    boundTexture_ = 0;
+    blending_ = false;
   }
 
   void BeginOverlay(int screenWidth, int screenHeight) override {
@@ -439,6 +524,26 @@ private:
     char buf[16];
     std::snprintf(buf, sizeof buf, "%04X", v);
     return buf;
+  }
+
+  // The mesh shader built with the features `key` names, compiled on first use.
+  MeshProgram& MeshVariant(unsigned key) {
+    MeshProgram& p = meshVariants_[key];
+    if (p.built) return p;
+    p.built = true;
+    std::string defines;
+    if ((key & kTextured) != 0) defines += "#define TEXTURED\n";
+    if ((key & kVertexColors) != 0) defines += "#define VERTEX_COLORS\n";
+    if ((key & kLit) != 0) defines += "#define LIT\n";
+    if ((key & kShadows) != 0) defines += "#define SHADOWS\n";
+    if ((key & kSoftShadows) != 0) defines += "#define SOFT_SHADOWS\n";
+    std::string error;
+    if (!Build(p.program, header_ + defines, kMeshVertex, kMeshFragment, error)) {
+      Debug::LogError("Render: mesh shader variant " + std::to_string(key) + " failed: " + error);
+      if (p.program.id != 0) glDeleteProgram(p.program.id);
+      p.program.id = 0;
+    }
+    return p;
   }
 
   static GLuint Compile(GLenum type, const std::string& source, std::string& error) {
@@ -668,7 +773,20 @@ private:
 
   bool gles_;
   void (*swap_)();
-  Program mesh_, depth_, sprite_;
+  Program& MeshVariantSlot(unsigned key) {
+    meshVariants_[key].built = true;
+    return meshVariants_[key].program;
+  }
+
+  std::string header_;
+  MeshProgram meshVariants_[kMeshVariants];
+  MeshProgram* current_ = nullptr;  // the variant in use in this camera pass
+  std::uint64_t passStamp_ = 0;
+  CameraPass pass_;
+  Lighting lighting_;
+  GLuint boundTexture_ = 0;  // on unit 0, within a camera pass
+  bool blending_ = false;
+  Program depth_, sprite_;
   GLuint instanceVbo_ = 0;
   GLsizeiptr instanceCapacity_ = 0;
   GLuint spriteVao_ = 0, spriteVbo_ = 0, spriteEbo_ = 0;

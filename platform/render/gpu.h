@@ -90,8 +90,9 @@ public:
   virtual void BeginFrame(int screenWidth, int screenHeight) = 0;
   virtual void UploadInstances(const std::vector<InstanceData>& instances) = 0;
   virtual void RenderShadowMap(const Lighting& lighting, int resolution, const MeshBatch* batches, int count) = 0;
-  virtual void BeginCamera(const CameraPass& pass) = 0;
-  virtual void DrawBatch(const MeshBatch& batch, const Lighting& lighting, const Matrix4x4& viewProjection) = 0;
+  // Every batch drawn until the next BeginCamera is seen by this pass in this lighting.
+  virtual void BeginCamera(const CameraPass& pass, const Lighting& lighting) = 0;
+  virtual void DrawBatch(const MeshBatch& batch) = 0;
   virtual void DrawParticles(const std::vector<ParticleVertex>& quads, const Matrix4x4& viewProjection) = 0;
   virtual void BeginOverlay(int screenWidth, int screenHeight) = 0;
   virtual void DrawScreen(const ScreenVertex* vertices, int vertexCount, const std::uint32_t* indices, int indexCount,
@@ -111,8 +112,8 @@ public:
   void BeginFrame(int, int) override { drawCalls = 0; }
   void UploadInstances(const std::vector<InstanceData>&) override {}
   void RenderShadowMap(const Lighting&, int, const MeshBatch*, int count) override { drawCalls += count; }
-  void BeginCamera(const CameraPass&) override {}
-  void DrawBatch(const MeshBatch&, const Lighting&, const Matrix4x4&) override { ++drawCalls; }
+  void BeginCamera(const CameraPass&, const Lighting&) override {}
+  void DrawBatch(const MeshBatch&) override { ++drawCalls; }
   void DrawParticles(const std::vector<ParticleVertex>& quads, const Matrix4x4&) override {
     if (!quads.empty()) ++drawCalls;
   }

@@ -567,10 +567,9 @@ void Graphics::RenderFrame(bool advance) {
   }
   for (std::size_t ci = 0; ci < s.cameras.size(); ++ci) {
     const CameraWork& work = s.cameraWork[ci];
-    backend.BeginCamera(work.pass);
-    for (int b = 0; b < work.batchCount; ++b) {
-      backend.DrawBatch(s.batches[static_cast<std::size_t>(work.firstBatch + b)], lighting, work.pass.viewProjection);
-    }
+    backend.BeginCamera(work.pass, lighting);
+    for (int b = 0; b < work.batchCount; ++b)
+      backend.DrawBatch(s.batches[static_cast<std::size_t>(work.firstBatch + b)]);
     backend.DrawParticles(work.particles, work.pass.viewProjection);
   }
   stats.batches = static_cast<int>(s.batches.size());

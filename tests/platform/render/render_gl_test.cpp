@@ -2,6 +2,7 @@
 // skips when no window or GL 3.3 context can be made.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -114,6 +115,71 @@ TEST_F(RenderGlTest, ShadowOfABoxDarkensTheGroundUnderIt) {
   const float lit = px.At(static_cast<int>(open.x), static_cast<int>(open.y)).r;
   EXPECT_LT(dark, lit - 0.3f);
   EXPECT_NEAR(dark, 0.2f, 0.05f);  // ambient only
+}
+
+// Strips of ground, each with another kind of material, half in the shadow of a long wall and
+// half in the open. Each kind draws with its own shader variant; every one must still get the
+// light, the shadow, its texture and the camera of the frame it is drawn in, also after the
+// camera and the light changed.
+TEST_F(RenderGlTest, EveryKindOfMaterialGetsItsLightShadowAndTexture) {
+  Camera& cam = MakeCamera(Vector3(0, 20, 0), Vector3(0), Colors::Black);
+  cam.transform().SetRotation(Quat::LookRotation(Vectors::Down, Vectors::Forward));
+  cam.orthographic = true;
+  cam.orthographicSize = 8.0f;
+  Light& sun = MakeSun(0.8f);
+  sun.transform().SetRotation(Quat::LookRotation(Vector3(1, -1, 0), Vectors::Up));
+  sun.shadowStrength = 1.0f;
+  MakeObject(Primitives::Box(Vector3(2, 4, 30)), Material::Create(Colors::White), Vector3(0, 2, 0));
+  const float open = 0.2f + 0.8f * std::sqrt(0.5f);  // ambient and the sun at 45 degrees
+  auto tinted = std::make_shared<Texture2D>(1, 1, std::vector<std::uint8_t>{128, 255, 255, 255});
+  struct Strip {
+    const char* kind;
+    MaterialPtr material;
+    bool receiveShadows;
+    Color inShadow, inOpen;
+  };
+  std::vector<Strip> strips;
+  strips.push_back(
+      {"lit", Material::Create(Colors::White), true, Color(0.2f, 0.2f, 0.2f, 1), Color(open, open, open, 1)});
+  strips.push_back({"lit, no shadows received", Material::Create(Colors::White), false, Color(open, open, open, 1),
+                    Color(open, open, open, 1)});
+  const Color flat(0.3f, 0.6f, 0.9f, 1.0f);
+  strips.push_back({"unlit", Material::Create(flat), true, flat, flat});
+  strips.back().material->lit = false;
+  strips.push_back({"lit, textured", Material::Create(Colors::White), true, Color(0.1f, 0.2f, 0.2f, 1),
+                    Color(0.5f * open, open, open, 1)});
+  strips.back().material->SetMainTexture(tinted);
+  for (std::size_t i = 0; i < strips.size(); ++i) {
+    MeshRenderer& r = MakeObject(Primitives::Plane(Vector2(12, 2)), strips[i].material,
+                                 Vector3(0, 0, -6.0f + 3.0f * static_cast<float>(i)));
+    r.receiveShadows = strips[i].receiveShadows;
+  }
+  // Half a red glass pane over the open half of the unlit strip.
+  const MaterialPtr glass = Material::Create(Color(1, 0, 0, 0.5f));
+  glass->lit = false;
+  glass->blendMode = Material::BlendMode::Transparent;
+  MakeObject(Primitives::Plane(Vector2(2, 2)), glass, Vector3(-5, 0.5f, 0));
+
+  auto check = [&](const char* when) {
+    Graphics::RenderFrame();
+    const Pixels px = Read();
+    auto at = [&](Vector3 world) {
+      const Vector3 p = cam.WorldToScreenPoint(world);
+      return px.At(static_cast<int>(p.x), static_cast<int>(p.y));
+    };
+    for (std::size_t i = 0; i < strips.size(); ++i) {
+      SCOPED_TRACE(std::string(when) + ": " + strips[i].kind);
+      const float z = -6.0f + 3.0f * static_cast<float>(i);
+      ExpectColor(at(Vector3(3, 0, z)), strips[i].inShadow, 0.05f);
+      ExpectColor(at(Vector3(-3, 0, z)), strips[i].inOpen, 0.05f);
+    }
+    SCOPED_TRACE(when);
+    ExpectColor(at(Vector3(-5, 0, 0)), Color(0.5f + 0.5f * flat.r, 0.5f * flat.g, 0.5f * flat.b, 1), 0.05f);
+  };
+  check("first frame");
+  cam.transform().SetPosition(Vector3(1, 20, -1));
+  sun.shadows = LightShadows::Soft;
+  check("camera moved, soft shadows");
 }
 
 TEST_F(RenderGlTest, CameraIntoARenderTextureAndTheOverlayShowsIt) {
