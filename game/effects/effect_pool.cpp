@@ -34,9 +34,9 @@ void EffectPoolTimedObject::Release() {
 // ---- pool -----------------------------------------------------------------------------------
 
 void EffectPool::OnInitialize() {
-  TemplatePool<EffectPoolTimedObject>::OnInitialize();
   // Effects live at the scene's root, not under the pool, so they stay put however the pool moves.
   ReleaseSpawnNodeInBuild();
+  TemplatePool<EffectPoolTimedObject>::OnInitialize();
 }
 
 EffectPoolTimedObject* EffectPool::Take(Vector3 position) {

@@ -35,6 +35,10 @@ private:
 
 class EffectPool : public TemplatePool<EffectPoolTimedObject> {
 public:
+  // Nobody keeps an effect it asked for: at its peak the pool cuts the oldest one short (the one
+  // nearest its end) instead of making another in the middle of a fight.
+  EffectPool() { reuseOldestAtPeak = true; }
+
   bool overrideTime = false;  // every effect waits the pool's time instead of its own
   float time = 3.0f;          // seconds [>= 0]
   bool hideEffectWhenDone = true;

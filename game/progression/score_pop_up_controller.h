@@ -31,6 +31,9 @@ private:
 
 class ScorePopUpController : public TemplatePool<ScorePopUp> {
 public:
+  // At its peak the pool moves the oldest pop-up, nearly faded, to the new number.
+  ScorePopUpController() { reuseOldestAtPeak = true; }
+
   // isHealth: the number is health given back; the pop-up looks the same.
   ScorePopUp* Spawn(platform::Vector3 position, int value, bool isHealth);
   void HandleUpdate() override;

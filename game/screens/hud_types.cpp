@@ -205,5 +205,7 @@ void RegisterHudTypes(platform::AssetRegistry& r) {
   r.Component<UI_HealthBar>("UI_HealthBar")
       .Field("fillAmount", &UI_HealthBar::fillAmount)
       .Field("startingSize", &UI_HealthBar::startingSize, kNonNegative);
-  r.Component<UI_HealthBarsManager>("UI_HealthBarsManager").Field("template", &UI_HealthBarsManager::template_);
+  r.Component<UI_HealthBarsManager>("UI_HealthBarsManager")
+      .Field("template", &UI_HealthBarsManager::template_)
+      .Field("preWarm", &UI_HealthBarsManager::preWarm, FieldRange{0, 1000});
 }

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "tests/support/engine_fixture.h"
 
@@ -96,18 +98,52 @@ TEST_F(PoolTest, IdsCountFromZeroPerPoolType) {
   EXPECT_EQ(TokenPool::IDCount(), 1);
 }
 
-TEST_F(PoolTest, APreWarmedPoolMakesItsPeakAtTheFirstHandOutAndGrowsOnlyBeyondIt) {
+TEST_F(PoolTest, APreWarmedPoolMakesItsPeakWhenItInitializesAndGrowsOnlyBeyondIt) {
   pool->preWarm = 3;
-  EXPECT_EQ(pool->transform().childCount(), 0) << "nothing is made before it is needed";
+  pool->OnInitialize();
+  EXPECT_EQ(pool->transform().childCount(), 3) << "made with the scene, before anything is asked for";
+  EXPECT_EQ(pool->InactiveCount(), 3);
   Token* first = pool->Activate();
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(pool->ActiveCount(), 1);
-  EXPECT_EQ(pool->InactiveCount(), 2);
-  EXPECT_EQ(pool->transform().childCount(), 3);
   for (Token* waiting : {pool->Activate(), pool->Activate()}) EXPECT_FALSE(waiting->gameObject().activeSelf());
   EXPECT_EQ(pool->transform().childCount(), 3);
   pool->Activate();
+  EXPECT_EQ(pool->transform().childCount(), 4) << "a pool whose users keep what they get grows";
+  pool->OnInitialize();  // initialized again: everything back in the queue, nothing more made
+  EXPECT_EQ(pool->InactiveCount(), 4);
   EXPECT_EQ(pool->transform().childCount(), 4);
+}
+
+class ReusingPool : public TemplatePool<Token> {
+public:
+  ReusingPool() { reuseOldestAtPeak = true; }
+};
+
+TEST_F(PoolTest, AReusingPoolAtItsPeakHandsOutTheOldestAgainAndKeepsItsOrderThroughManyRounds) {
+  auto& reusing = platform::GameObject::Create("Reusing").AddComponent<ReusingPool>();
+  reusing.template_ = pool->template_;
+  reusing.preWarm = 3;
+  reusing.OnInitialize();
+  Token* a = reusing.Activate();
+  Token* b = reusing.Activate();
+  Token* c = reusing.Activate();
+  EXPECT_EQ(reusing.Activate(), a) << "the one out longest comes back";
+  EXPECT_EQ(reusing.Activate(), b);
+  EXPECT_EQ(reusing.transform().childCount(), 3);
+  EXPECT_EQ(reusing.ActiveCount(), 3);
+  const std::vector<platform::Ref<Token>> expected = {platform::Ref<Token>(c), platform::Ref<Token>(a),
+                                                      platform::Ref<Token>(b)};
+  EXPECT_EQ(reusing.Active(), expected);
+  // Released and taken again many times over: the waiting queue goes round its slots first in,
+  // first out, and the pool never makes a fourth.
+  for (int round = 0; round < 10; ++round) {
+    reusing.Deactivate(c);
+    reusing.Deactivate(a);
+    EXPECT_EQ(reusing.Activate(), c);
+    EXPECT_EQ(reusing.Activate(), a);
+    std::swap(a, c);
+  }
+  EXPECT_EQ(reusing.transform().childCount(), 3);
 }
 
 }  // namespace

@@ -81,6 +81,34 @@ TEST_F(EffectsTest, AnEffectKeepsItsOwnTimeUnlessThePoolOverridesItAndASecondAni
   EXPECT_EQ(own.SpawnEffect(Vector3(0.0f)), a) << "the pool hands the spent effect out again";
 }
 
+TEST_F(EffectsTest, APoolAtItsPeakCutsItsOldestEffectShortInsteadOfMakingOneAndTheOthersPlayOn) {
+  EffectPool& pool = Pool("burst");
+  pool.preWarm = 3;
+  effects->Initialize(*controller);
+  EXPECT_EQ(pool.InactiveCount(), 3) << "made with the scene";
+  EffectPoolTimedObject* a = pool.SpawnEffect(Vector3(1.0f, 0.0f, 0.0f));
+  Frames(5);
+  EffectPoolTimedObject* b = pool.SpawnEffect(Vector3(2.0f, 0.0f, 0.0f));
+  EffectPoolTimedObject* c = pool.SpawnEffect(Vector3(3.0f, 0.0f, 0.0f));
+  Frames(5);
+  EffectPoolTimedObject* fourth = pool.SpawnEffect(Vector3(4.0f, 0.0f, 0.0f));
+  EXPECT_EQ(fourth, a) << "the oldest, nearest its end, shows the new one";
+  EXPECT_EQ(pool.ActiveCount() + pool.InactiveCount(), 3) << "nothing made past the peak";
+  EXPECT_EQ(a->transform().position(), Vector3(4.0f, 0.0f, 0.0f));
+  for (EffectPoolTimedObject* playing : {a, b, c}) {
+    EXPECT_TRUE(playing->gameObject().activeSelf());
+    EXPECT_TRUE(playing->IsAnimating());
+  }
+  Frames(22);  // b and c end 0.5 s after they started; the reused one waits its whole time again
+  EXPECT_FALSE(b->gameObject().activeSelf());
+  EXPECT_FALSE(c->gameObject().activeSelf());
+  EXPECT_TRUE(a->gameObject().activeSelf());
+  Frames(6);
+  EXPECT_FALSE(a->gameObject().activeSelf());
+  EXPECT_EQ(pool.ActiveCount(), 0);
+  EXPECT_EQ(pool.InactiveCount(), 3);
+}
+
 TEST_F(EffectsTest, TheArrayPicksItsPoolByIndexClampedAndAnEmptyArrayDoesNothing) {
   EffectPool& first = Pool("first");
   EffectPool& second = Pool("second");

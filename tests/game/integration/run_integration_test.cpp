@@ -159,10 +159,12 @@ TEST_F(RunTest, ASelectionOutsideTheRosterRunsTheFirstDinosaurAndAnOverrideWinsO
 TEST_F(RunTest, ScorePopUpsComeBackFirstInFirstOutAndExpireInTheMenuToo) {
   ScorePopUpController* pops = run->scorePopUps.Get();
   ASSERT_NE(pops, nullptr);
-  // The order of reuse among what was handed out; the instances the scene has made in advance
-  // would queue ahead (the template pool's own tests pin that).
+  // The order of reuse among what was handed out: the instances the scene made in advance, which
+  // would queue ahead, are set aside (the template pool's own tests pin them), and so is the peak.
   EXPECT_GT(pops->preWarm, 0);
+  EXPECT_EQ(pops->InactiveCount(), pops->preWarm) << "made with the scene";
   pops->preWarm = 0;
+  pops->DestroyInactive();
   ScorePopUp* a = pops->Spawn(platform::Vector3(0.0f), 10, false);
   ScorePopUp* b = pops->Spawn(platform::Vector3(1.0f), 20, false);
   ASSERT_NE(a, nullptr);
