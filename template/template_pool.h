@@ -198,7 +198,10 @@ private:
     while (!active.empty()) {
       T* oldest = active.front().Get();
       active.erase(active.begin());
-      if (oldest != nullptr) return oldest;
+      if (oldest == nullptr) continue;
+      // Switched off as if it had ended, so that showing it again starts all of its parts afresh.
+      oldest->gameObject().SetActive(false);
+      return oldest;
     }
     return nullptr;
   }
