@@ -149,6 +149,12 @@ void PackMember::StartDeath() {
   Play(despawn);
 }
 
+void PackMember::Dismiss() {
+  target.Reset();
+  spawnInFrames_ = -1;
+  Die();
+}
+
 void PackMember::Die() {
   dead = true;
   dying_ = false;

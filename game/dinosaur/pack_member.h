@@ -42,6 +42,8 @@ public:
   void StartChase(BaseEnemy* newPrey);
   void HandleUpdate() override;
   void StartDeath();
+  // Gone at once, without the vanish: hidden until the next summon.
+  void Dismiss();
   bool IsDying() const { return dying_; }
   // Puts the member somewhere at once (the summon's circle, the catch-up behind the dinosaur).
   void PlaceAt(platform::Vector3 position);

@@ -130,6 +130,13 @@ BaseEnemy* Player::GetNearbyEnemy(Vector3 position) const {
   return nearest;
 }
 
+void Player::DismissPackMembers() {
+  // Hidden at once and kept for the next summon, which places and restarts them.
+  for (const platform::Ref<PackMember>& ref : packMembers) {
+    if (PackMember* member = ref.Get()) member->Dismiss();
+  }
+}
+
 void Player::ReleasePackMembers() {
   // The pack lives outside the dinosaur's tree; it goes with the dinosaur that summoned it.
   for (const platform::Ref<PackMember>& ref : packMembers) {

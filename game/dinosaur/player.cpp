@@ -79,7 +79,8 @@ void Player::OnInitialize() {
   dashCooldown = Timer(s.dashCooldown, true);
   dashDuration = Timer(s.dashDuration, true);
   currentSize = Dino().size;
-  specialMoveAction_ = SpecialMoveAction::For(move);
+  // A kept dinosaur keeps its move's action unless its settings now name another move.
+  if (!specialMoveAction_ || specialMoveAction_->Move() != move) specialMoveAction_ = SpecialMoveAction::For(move);
   InitiaizeAbilities();
 }
 
@@ -122,13 +123,59 @@ platform::Routine Player::_UpdateHUD() {
   if (IPlayerHud* hud = Hud()) hud->SetSpecialMoveIndicator(settings().startWithFullAbility ? 1.0f : 0.0f);
 }
 
-void Player::OnDestroy() {
+void Player::ClearLastRun() {
+  StopAllCoroutines();  // the bite, the rush, the growth and their scale changes end here
+  ReturnSwallowed();
+  // The bite under way ends without eating what it held: the level has been set up afresh.
+  targetIsInMouth = false;
+  isAttacking = false;
+  isAttackingTarget = Target();
+  ClearAllTargets();
+  invincible = false;
+  godMode = false;
+  growing = false;
+  dashing = false;
+  dashIsSpecialMove = false;
+  specialSkillActive = false;
+  reduce = false;
+  previousDirection = Vector2(0.0f);
+  previousMagnitude = 0.0f;
+  frontCameraDistance = 0.0f;
+  timeWithoutBumps = 0.0f;
+  specialMovesFired = 0;
+  abilityKills = 0;
+  DismissPackMembers();
+  // Feedbacks cut short put back the scales and colours they punched or flashed.
+  feedbackScratch_.clear();
+  gameObject().GetComponentsInChildren(feedbackScratch_, true);
+  for (platform::FeedbackPlayer* feedback : feedbackScratch_) feedback->StopFeedbacks();
+  feedbackScratch_.clear();
+  if (platform::Animator* a = animator.Get()) {
+    a->SetSpeed(1.0f);
+    Korvel::AnimatorExtension::ResetTrigger(a, runAttack);
+    Korvel::AnimatorExtension::ResetTrigger(a, growRoar);
+  }
+  RestartAnimations();
+  if (Transform* point = cameraPoint.Get()) point->SetLocalPosition(Vector3(0.0f));
+  transform().SetRotation(platform::Quat::Identity);
+  if (platform::Rigidbody* body = playerBody.Get()) {
+    body->SetVelocity(Vector3(0.0f));
+    body->SetAngularVelocity(Vector3(0.0f));
+  }
+}
+
+void Player::ReturnSwallowed() {
+  // Prey still in the jaws goes back under the parent it had.
   for (auto& [anchor, parent] : swallowed_) {
     Transform* a = anchor.Get();
     Transform* mouth = mouthAnchor.Get();
     if (a != nullptr && mouth != nullptr && a->IsChildOf(transform())) a->SetParent(parent.Get(), true);
   }
   swallowed_.clear();
+}
+
+void Player::OnDestroy() {
+  ReturnSwallowed();
   if (GenericTrigger* area = obstacleAppearanceArea.Get()) {
     area->OnObjectEnter.Remove(this);
     area->OnObjectExit.Remove(this);
@@ -218,6 +265,9 @@ void Player::StopRoar() { Korvel::AnimatorExtension::SetBool(animator.Get(), roa
 // ---- feedbacks declared as data -------------------------------------------------------------
 
 void Player::TakeUpFeedbacks() {
+  // The feedback parts are the template's: a kept dinosaur took them up when it was made.
+  if (feedbacksTaken_) return;
+  feedbacksTaken_ = true;
   std::vector<DinoFeedback*> parts;
   gameObject().GetComponentsInChildren(parts, true);
   for (DinoFeedback* part : parts) {

@@ -50,6 +50,11 @@ public:
   void OnInitialize() override;
   void OnDestroy() override;
   void Restart();
+  // A dinosaur kept from an earlier run, before it is initialized and restarted for the next one:
+  // whatever the last run left (its routines, a move, rush or growth under way, prey in the jaws,
+  // the pack out, feedbacks playing, its pose and speed, the run's counters) is cleared, so that
+  // it starts the run as a newly made one would. Also before it is switched off between runs.
+  void ClearLastRun();
   void HandleUpdate() override;
   void Die();
   void RushBarFilled();
@@ -252,6 +257,8 @@ private:
   void EatAtOnce(IConsumable& target);
   void SetScale(float scale);
   void ReleasePackMembers();
+  void DismissPackMembers();
+  void ReturnSwallowed();
   void TakeUpFeedbacks();
   platform::Routine _AttackRoutine(IConsumable* target);
   platform::Routine _GodMode();
@@ -283,6 +290,10 @@ private:
   // Anchors taken into the jaws, with the parent each had, so that a dinosaur destroyed with
   // prey in its mouth hands them back instead of destroying another room's objects.
   std::vector<std::pair<platform::Ref<platform::Transform>, platform::Ref<platform::Transform>>> swallowed_;
+  // ClearAllTargets walks the list from here, so both keep their capacity from run to run.
+  std::vector<Target> clearing_;
+  std::vector<platform::FeedbackPlayer*> feedbackScratch_;
+  bool feedbacksTaken_ = false;
   bool dashListenerAdded_ = false;
   bool appearanceListenersAdded_ = false;
   std::unique_ptr<SpecialMoveAction> specialMoveAction_;

@@ -70,11 +70,12 @@ void Player::CancelAttack() {
 }
 
 void Player::ClearAllTargets() {
-  std::vector<Target> old;
-  old.swap(targetsInRange);
-  for (const Target& t : old) {
+  // Walked from a second list, since an untargeted object may call back into the first.
+  clearing_.swap(targetsInRange);
+  for (const Target& t : clearing_) {
     if (IConsumable* c = t.Get()) c->OnConsumableUntargeted();
   }
+  clearing_.clear();
 }
 
 void Player::OnAttackTriggerEnter(IConsumable* target) {

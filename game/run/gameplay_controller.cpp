@@ -92,6 +92,12 @@ void GameplayController::OnInitialize() {
 void GameplayController::OnDestroy() {
   if (subscribed_) subscribed_->OnRunStateChanged.Remove(this);
   subscribed_.Reset();
+  for (const KeptDino& kept : keptDinos_) {
+    if (Player* dino = kept.dino.Get()) {
+      dino->OnHealthChanged.Remove(this);
+      dino->onScoreMultiplierChanged.Remove(this);
+    }
+  }
 }
 
 void GameplayController::HandleUpdate() {
@@ -150,8 +156,6 @@ platform::Routine GameplayController::_StartNewLevel() {
   if (LevelController* l = level.Get()) l->Restart();
   if (ThreatController* t = threat.Get()) t->Restart();
   ProjectilePool::Instance().ReleaseAll();
-  if (Player* old = player.Get()) platform::Destroy(old->gameObject());
-  player.Reset();
 
   const ProgressionController* progression = Progression(gameController);
   const int selected = dinoOverride >= 0        ? dinoOverride
@@ -164,16 +168,9 @@ platform::Routine GameplayController::_StartNewLevel() {
     platform::Debug::LogWarning(platform::Format("No dinosaur at index {0}; the first one runs.", selected), this);
     dinoSettings = GetGameSettings().GetDinoSettings(0);
   }
-  if (dinoSettings != nullptr && dinoSettings->playerTemplate) {
-    platform::GameObject& made =
-        platform::Instantiate(*dinoSettings->playerTemplate.Get(), Vector3(0.0f), platform::Quat::Identity, nullptr);
-    player.Reset(made.GetComponent<Player>());
-  }
+  player.Reset(dinoSettings != nullptr ? DinoFor(*dinoSettings) : nullptr);
   Player* dino = player.Get();
-  if (dino != nullptr) {
-    dino->onScoreMultiplierChanged.Add(this, &GameplayController::ScoreMultiplierChanged);
-    dino->Initialize(*this, *dinoSettings);
-  }
+  if (dino != nullptr) dino->Initialize(*this, *dinoSettings);
   totalScoreGained = 0;
   currentGrowthLevel = 0;
   expNeededToNextLevel = ExpForLevel(0);
@@ -185,8 +182,6 @@ platform::Routine GameplayController::_StartNewLevel() {
     if (dinoSettings != nullptr) hud->SetupVisuals(*dinoSettings);
   }
   if (dino != nullptr) {
-    // Listening before the restart lets the new run's full health reach the HUD.
-    dino->OnHealthChanged.Add(this, &GameplayController::PlayerChangedHealth);
     dino->Restart();
     if (auto* cam = dynamic_cast<CameraController*>(Camera())) cam->Follow(&dino->CameraPoint());
   }
@@ -208,6 +203,36 @@ platform::Routine GameplayController::_StartNewLevel() {
   if (IRunHud* h = Hud()) h->HideOpeningPrompt();
   starting_ = {};
   if (gameController != nullptr) gameController->ChangeRunState(RunState::Gameplay);
+}
+
+Player* GameplayController::DinoFor(const DinoSettings& dinoSettings) {
+  const platform::Template* from = dinoSettings.playerTemplate.Get();
+  Player* chosen = nullptr;
+  std::erase_if(keptDinos_, [](const KeptDino& kept) { return !kept.dino; });
+  for (const KeptDino& kept : keptDinos_) {
+    Player* dino = kept.dino.Get();
+    if (kept.from == from) {
+      chosen = dino;
+    } else if (dino->gameObject().activeSelf()) {
+      // Another dinosaur runs now: this one waits, switched off, with its pack.
+      dino->ClearLastRun();
+      dino->gameObject().SetActive(false);
+    }
+  }
+  if (chosen != nullptr) {
+    chosen->gameObject().SetActive(true);
+    chosen->ClearLastRun();
+    return chosen;
+  }
+  if (from == nullptr) return nullptr;
+  platform::GameObject& made = platform::Instantiate(*from, Vector3(0.0f), platform::Quat::Identity, nullptr);
+  chosen = made.GetComponent<Player>();
+  if (chosen == nullptr) return nullptr;
+  // Listening from the start lets the first run's full health and multiplier reach the HUD.
+  chosen->onScoreMultiplierChanged.Add(this, &GameplayController::ScoreMultiplierChanged);
+  chosen->OnHealthChanged.Add(this, &GameplayController::PlayerChangedHealth);
+  keptDinos_.push_back(KeptDino{from, platform::Ref<Player>(chosen)});
+  return chosen;
 }
 
 void GameplayController::LeaveRun() {

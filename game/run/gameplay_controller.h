@@ -3,10 +3,16 @@
 // by handing the score to the progression.
 #pragma once
 
+#include <vector>
+
 #include "game/contracts/contracts.h"
 #include "game/run/run_hud.h"
 #include "platform/core/core.h"
 #include "template/game_controller.h"
+
+namespace platform {
+class Template;
+}
 
 class Player;
 class LevelController;
@@ -101,6 +107,9 @@ private:
   void PlayerChangedHealth(int health);
   void ScoreMultiplierChanged(float multiplier);
   platform::Routine _StartNewLevel();
+  // The run's dinosaur for these settings: the one kept from an earlier run of the same template,
+  // cleared of that run, or made now (once) and kept; the others are switched off.
+  Player* DinoFor(const DinoSettings& dinoSettings);
   platform::Routine Defeat();
 
   int currentExp = 0;
@@ -113,4 +122,10 @@ private:
   platform::Ref<platform::Transform> currentTransform;
   platform::Ref<GameController> subscribed_;
   platform::Coroutine starting_;
+  // One dinosaur per template the runs have used, made the first time and kept across runs.
+  struct KeptDino {
+    const platform::Template* from = nullptr;
+    platform::Ref<Player> dino;
+  };
+  std::vector<KeptDino> keptDinos_;
 };

@@ -1,7 +1,11 @@
 // One run of the real game, start to defeat, and the run's scoring rules on the live dinosaur.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "game/actors/base_enemy.h"
+#include "game/actors/power_up.h"
+#include "game/dinosaur/pack_member.h"
 #include "game/progression/score_pop_up_controller.h"
 #include "tests/game/integration/game_world.h"
 
@@ -118,7 +122,6 @@ TEST_F(RunTest, TheSizeMarkerShowsTheNearerConsumableAndHidesOnlyForTheOneShown)
 TEST_F(RunTest, TheNextRunResetsTheCountersAndMakesANewDinosaur) {
   ASSERT_NO_FATAL_FAILURE(EnterGameplay());
   run->IncreaseScore(25);
-  Player* first = run->player.Get();
   Dino().LoseHealth(Dino().CurrentHealth() + 10);
   ASSERT_TRUE(ContinueToMenu());
   run->StartNewLevel();
@@ -128,8 +131,101 @@ TEST_F(RunTest, TheNextRunResetsTheCountersAndMakesANewDinosaur) {
   EXPECT_EQ(run->Score(), 0);
   EXPECT_EQ(run->Destruction(), 0);
   Frames(1);
-  EXPECT_NE(run->player.Get(), first);
   EXPECT_TRUE(run->player);
+}
+
+TEST_F(RunTest, AKeptDinosaurStartsTheNextRunAsANewOneWithItsPackHiddenAroundIt) {
+  const GameSettings& settings = controller->GetGameSettings();
+  int howler = -1;
+  for (int i = 0; i < settings.DinosAvailable(); ++i) {
+    if (settings.GetDinoSettings(i)->name == "Howler") howler = i;
+  }
+  ASSERT_GE(howler, 0);
+  const auto endRun = [this] {
+    ASSERT_NO_FATAL_FAILURE(EnterGameplay());
+    Dino().ReceiveSilentDamage(Dino().CurrentHealth() + 10, DamageCause::Hunger);
+    ASSERT_TRUE(ContinueToMenu());
+  };
+  ASSERT_NO_FATAL_FAILURE(endRun());
+  run->dinoOverride = howler;
+  run->StartNewLevel();
+  Frames(1);
+  Player* dino = run->player.Get();
+  ASSERT_NE(dino, nullptr);
+  const int fullHealth = dino->CurrentHealth();
+  const platform::Vector3 spawn = dino->transform().position();
+  const platform::Vector3 scale = dino->transform().localScale();
+  const float multiplier = dino->CurrentMultiplier();
+  const std::size_t listeners = dino->OnHealthChanged.ListenerCount();
+
+  // The run leaves all it can behind: the pack out, a gun, hits, a streak, the rush under way.
+  ASSERT_NO_FATAL_FAILURE(EnterGameplay());
+  Frames(30);
+  dino->SummonPackMembers();
+  ASSERT_EQ(dino->packMembers.size(), 3u);
+  std::vector<PackMember*> pack;
+  for (const auto& member : dino->packMembers) pack.push_back(member.Get());
+  dino->ObtainPowerUp(PowerUpType::MachineGun);
+  dino->LoseHealth(5, DamageCause::Projectile);
+  dino->IncreaseKillCount();
+  dino->IncreaseKillCount();
+  run->GrowALevel();
+  Frames(5);
+  EXPECT_TRUE(dino->IsInvincible());
+  EXPECT_TRUE(dino->SpecialSkillActive());
+  dino->ReceiveSilentDamage(dino->CurrentHealth() + 10, DamageCause::Hunger);
+  ASSERT_TRUE(ContinueToMenu());
+
+  run->StartNewLevel();
+  Frames(1);
+  ASSERT_EQ(run->player.Get(), dino) << "the same dinosaur, not a new one";
+  EXPECT_EQ(dino->CurrentHealth(), fullHealth);
+  EXPECT_FALSE(dino->IsInvincible());
+  EXPECT_FALSE(dino->godMode);
+  EXPECT_FALSE(dino->IsGrowing());
+  EXPECT_FALSE(dino->IsDashing());
+  EXPECT_FALSE(dino->SpecialSkillActive());
+  EXPECT_FLOAT_EQ(dino->CurrentMultiplier(), multiplier);
+  EXPECT_EQ(dino->ScoreMultiplierKills(), 0);
+  EXPECT_TRUE(dino->activePowerUps.empty());
+  EXPECT_EQ(dino->specialMovesFired, 0);
+  EXPECT_EQ(dino->abilityKills, 0);
+  for (DamageCause cause : {DamageCause::Hunger, DamageCause::Contact, DamageCause::Projectile}) {
+    EXPECT_EQ(dino->DamageTaken(cause), 0);
+  }
+  EXPECT_NEAR(glm::distance(dino->transform().position(), spawn), 0.0f, 0.01f) << "at the spawn point";
+  EXPECT_EQ(dino->transform().localScale(), scale);
+  EXPECT_EQ(dino->OnHealthChanged.ListenerCount(), listeners) << "the run listens to it once";
+  ASSERT_EQ(dino->packMembers.size(), 3u);
+  for (std::size_t i = 0; i < pack.size(); ++i) {
+    EXPECT_EQ(dino->packMembers[i].Get(), pack[i]) << "the pack stays the dinosaur's";
+    EXPECT_FALSE(pack[i]->gameObject().activeSelf()) << "and waits hidden";
+  }
+  ASSERT_NO_FATAL_FAILURE(EnterGameplay());
+  dino->SummonPackMembers();
+  for (std::size_t i = 0; i < pack.size(); ++i) {
+    EXPECT_EQ(dino->packMembers[i].Get(), pack[i]);
+    EXPECT_TRUE(pack[i]->gameObject().activeSelf());
+    EXPECT_NEAR(glm::distance(pack[i]->transform().position(), dino->PackPosition(static_cast<int>(i), 3)), 0.0f,
+                1e-3f);
+  }
+
+  // Another dinosaur's run: this one waits switched off with its pack, then comes back itself.
+  Dino().ReceiveSilentDamage(Dino().CurrentHealth() + 10, DamageCause::Hunger);
+  ASSERT_TRUE(ContinueToMenu());
+  run->dinoOverride = 0;
+  run->StartNewLevel();
+  Frames(1);
+  EXPECT_NE(run->player.Get(), dino);
+  EXPECT_FALSE(dino->gameObject().activeSelf());
+  for (PackMember* member : pack) EXPECT_FALSE(member->gameObject().activeSelf());
+  ASSERT_NO_FATAL_FAILURE(endRun());
+  run->dinoOverride = howler;
+  run->StartNewLevel();
+  Frames(1);
+  EXPECT_EQ(run->player.Get(), dino);
+  EXPECT_TRUE(dino->gameObject().activeSelf());
+  EXPECT_EQ(dino->CurrentHealth(), fullHealth);
 }
 
 TEST_F(RunTest, ASelectionOutsideTheRosterRunsTheFirstDinosaurAndAnOverrideWinsOverTheSelection) {
