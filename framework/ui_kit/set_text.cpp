@@ -5,15 +5,24 @@
 namespace Korvel {
 
 std::string SetTextCore::FormatValue(const platform::FormatArg& value) {
+  std::string out;
+  FormatValueTo(out, value);
+  return out;
+}
+
+void SetTextCore::FormatValueTo(std::string& out, const platform::FormatArg& value) {
   try {
-    return platform::FormatArgs(stringFormat, std::span<const platform::FormatArg>(&value, 1));
+    platform::FormatArgsTo(out, stringFormat, std::span<const platform::FormatArg>(&value, 1));
   } catch (const std::exception& e) {
     DevLog::LogError(this, "UI", "Bad text format \"" + stringFormat + "\": " + e.what());
-    return platform::FormatArgs("{0}", std::span<const platform::FormatArg>(&value, 1));
+    platform::FormatArgsTo(out, "{0}", std::span<const platform::FormatArg>(&value, 1));
   }
 }
 
-void SetTextCore::SetTextFormat(const platform::FormatArg& value) { SetTextNoFormat(FormatValue(value)); }
+void SetTextCore::SetTextFormat(const platform::FormatArg& value) {
+  FormatValueTo(formatted_, value);
+  SetTextNoFormat(formatted_);
+}
 
 void SetTextCore::SetTextNoFormat(const std::string& text) {
   lastText_ = text;
@@ -26,7 +35,8 @@ void SetTextUI::Awake() {
 
 void SetTextUI::SetTextNoFormat(const std::string& text) {
   SetTextCore::SetTextNoFormat(text);
-  if (platform::Text* t = textUI.Get()) t->SetText(text);
+  // The same text again (a score that did not move) leaves the label as it is.
+  if (platform::Text* t = textUI.Get(); t != nullptr && t->text() != text) t->SetText(text);
 }
 
 void SetTextUI::SetColor(platform::Color color) {
@@ -39,7 +49,7 @@ void SetTextRich::Awake() {
 
 void SetTextRich::SetTextNoFormat(const std::string& text) {
   SetTextCore::SetTextNoFormat(text);
-  if (platform::RichText* t = textMesh.Get()) t->SetText(text);
+  if (platform::RichText* t = textMesh.Get(); t != nullptr && t->text() != text) t->SetText(text);
 }
 
 void SetTextRich::SetColor(platform::Color color) {

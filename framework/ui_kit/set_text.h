@@ -23,6 +23,8 @@ public:
 
   // The format with the value in placeholder 0; a broken format shows the bare value and logs.
   virtual std::string FormatValue(const platform::FormatArg& value);
+  // The same into `out`, reusing its capacity.
+  void FormatValueTo(std::string& out, const platform::FormatArg& value);
   virtual void SetTextFormat(const platform::FormatArg& value);
   virtual void SetTextNoFormat(const std::string& text);
   virtual void ValidateStringFormat() {}
@@ -37,6 +39,7 @@ private:
     SetTextFormat(value);
   }
   std::string lastText_;
+  std::string formatted_;  // SetTextFormat's buffer, kept from one value to the next
 };
 
 class SetTextUI : public SetTextCore {

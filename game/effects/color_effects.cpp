@@ -230,6 +230,9 @@ void ColorAnimation::Awake() {
     if (auto* timed = t->gameObject().GetComponent<EffectPoolTimedObject>()) {
       timed->onAnimate.Add(this, &ColorAnimation::StartAnim);
       effect_.Reset(timed);
+      // The material it animates is this renderer's own copy, made now rather than at the
+      // effect's first play.
+      if (!animated_) InstantiateMaterial();
       break;
     }
   }

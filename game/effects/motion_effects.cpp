@@ -174,8 +174,17 @@ void TimedObjectsManager::OnDestroy() {
 
 void TimedObjectsManager::OnEnable() {
   for (const auto& object : animatedObjects) {
-    if (AnimateRandomly* a = object.Get()) a->gameObject().SetActive(false);
+    AnimateRandomly* a = object.Get();
+    if (a == nullptr) continue;
+    if (!objectsWoken_) {
+      // Each wakes once, switched on and off, so that what its parts build when they first wake
+      // (meshes, materials) is built with the effect, not the first time it plays.
+      a->gameObject().SetActive(false);
+      a->gameObject().SetActive(true);
+    }
+    a->gameObject().SetActive(false);
   }
+  objectsWoken_ = true;
 }
 
 void TimedObjectsManager::OnEffect() {

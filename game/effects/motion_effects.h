@@ -105,4 +105,5 @@ public:
 private:
   void OnEffect();
   platform::Ref<platform::Component> effect_;
+  bool objectsWoken_ = false;
 };

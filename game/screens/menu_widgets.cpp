@@ -16,6 +16,15 @@ void UI_DinoSkill::UpdateInfo(const SkillArtSettings* settings) {
 }
 
 void UI_UnlockProgress::SetPercentage(float amount) {
-  if (Korvel::SetTextCore* text = fillPercentageText.Get()) text->SetText(platform::Format("{0:N0}", amount));
+  if (Korvel::SetTextCore* text = fillPercentageText.Get()) {
+    // The bar animates every frame; the text changes only when the whole percent does.
+    const platform::FormatArg value(amount);
+    platform::FormatArgsTo(next_, "{0:N0}", std::span<const platform::FormatArg>(&value, 1));
+    if (!written_ || next_ != shown_) {
+      shown_.swap(next_);
+      written_ = true;
+      text->SetText(shown_);
+    }
+  }
   if (platform::Image* bar = fill.Get()) bar->SetFillAmount(std::clamp(amount / 100.0f, 0.0f, 1.0f));
 }

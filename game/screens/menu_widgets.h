@@ -2,6 +2,8 @@
 // badge and the unlock progress toward the next dinosaur.
 #pragma once
 
+#include <string>
+
 #include "framework/ui_kit/ui_kit.h"
 #include "platform/ui/ui.h"
 #include "template/game_controller.h"
@@ -34,4 +36,10 @@ public:
   void OnInitialize() override {}
   // Percent: the text shows it with grouped digits and no decimals; the bar is clamped full.
   void SetPercentage(float amount);
+
+private:
+  // The percentage as last written and the one being formatted; both keep their buffers.
+  std::string shown_;
+  std::string next_;
+  bool written_ = false;
 };

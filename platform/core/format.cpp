@@ -396,6 +396,13 @@ void FormatArg::AppendTo(std::string& out, std::string_view pattern, const Numbe
 std::string FormatArgs(std::string_view format, std::span<const FormatArg> args, const NumberCulture& culture) {
   std::string out;
   out.reserve(format.size() + 16 * args.size());
+  FormatArgsTo(out, format, args, culture);
+  return out;
+}
+
+void FormatArgsTo(std::string& out, std::string_view format, std::span<const FormatArg> args,
+                  const NumberCulture& culture) {
+  out.clear();
   const std::size_t n = format.size();
   std::size_t i = 0;
   while (i < n) {
@@ -470,7 +477,6 @@ std::string FormatArgs(std::string_view format, std::span<const FormatArg> args,
       Pad(out, std::move(text), alignment);
     }
   }
-  return out;
 }
 
 }  // namespace platform

@@ -67,6 +67,11 @@ private:
 
 std::string FormatArgs(std::string_view format, std::span<const FormatArg> args,
                        const NumberCulture& culture = NumberCulture::Invariant());
+// The same into `out`, which is emptied first and keeps its capacity: a caller that formats the
+// same kind of text again and again reuses one buffer. On a bad format `out` holds the text up to
+// the fault when the error is thrown.
+void FormatArgsTo(std::string& out, std::string_view format, std::span<const FormatArg> args,
+                  const NumberCulture& culture = NumberCulture::Invariant());
 
 template <typename... A>
 std::string Format(std::string_view format, const A&... args) {

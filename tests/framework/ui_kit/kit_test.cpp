@@ -338,6 +338,28 @@ TEST_F(KitTest, TextSettersFormatAndShow) {
   EXPECT_TRUE(go.activeSelf());
 }
 
+// Counts the writes a label gets.
+class CountingText : public Text {
+public:
+  int writes = 0;
+  void SetText(std::string value) override {
+    ++writes;
+    Text::SetText(std::move(value));
+  }
+};
+
+TEST_F(KitTest, ATextSetterWritesItsLabelOnlyWhenTheTextChanges) {
+  GameObject& go = Box("score", {0, 0}, {300, 50});
+  auto& label = go.AddComponent<CountingText>();
+  SetTextUI& setter = go.AddComponent<SetTextUI>();
+  setter.textUI.Reset(&label);
+  setter.stringFormat = "{0} pts";
+  for (int value : {10, 10, 10, 11, 11}) setter.SetText(value);
+  EXPECT_EQ(label.text(), "11 pts");
+  EXPECT_EQ(label.writes, 2);
+  EXPECT_EQ(setter.lastText(), "11 pts");
+}
+
 TEST_F(KitTest, TextColorAnimationFadesAlongTheGradientAndHides) {
   GameObject& go = Box("pop", {0, 0}, {300, 50});
   TextColorAnimation& anim = go.AddComponent<TextColorAnimation>();

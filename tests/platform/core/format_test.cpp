@@ -48,6 +48,16 @@ TEST(FormatTest, MalformedFormatsThrow) {
   EXPECT_THROW(Format(static_cast<const char*>(nullptr), 1), platform::ArgumentNullError);
 }
 
+TEST(FormatTest, FormattingIntoABufferReplacesItsTextAndKeepsItsCapacity) {
+  std::string out = "a text longer than any number it will hold later on";
+  const std::size_t capacity = out.capacity();
+  const platform::FormatArg args[] = {platform::FormatArg(1234), platform::FormatArg(0.5)};
+  platform::FormatArgsTo(out, "{0:N0} / {1}", args);
+  EXPECT_EQ(out, "1,234 / 0.5");
+  EXPECT_EQ(out.capacity(), capacity);
+  EXPECT_THROW(platform::FormatArgsTo(out, "{2}", args), FormatError);
+}
+
 TEST(FormatTest, CultureChangesSeparators) {
   platform::NumberCulture german{',', '.'};
   EXPECT_EQ(platform::FormatIn(german, "{0:N2}", 1234.5), "1.234,50");
