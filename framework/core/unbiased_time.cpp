@@ -1,6 +1,8 @@
 #include "framework/core/unbiased_time.h"
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 #include "platform/core/core.h"
 #include "platform/net/net.h"
@@ -20,6 +22,30 @@ UnbiasedTime::DeviceClock& DeviceClockSlot() {
 }
 
 }  // namespace
+
+struct UnbiasedTime::Refresh {
+  // Written by the main thread before the job is queued, read by the worker while it runs.
+  UnbiasedTimeSettings settings;
+  std::int64_t lastNetworkTicks = 0;
+  DeviceClock clock;
+  std::atomic<int> retries{0};
+  TimeData result;                // the worker's, until finished is set
+  std::shared_ptr<Refresh> self;  // the worker's hold on the job while it runs
+  std::mutex mutex;
+  std::condition_variable finishedChanged;
+  bool finished = false;  // guarded by mutex
+  bool queued = false;    // main thread only
+
+  static void Run(Refresh* job) {
+    GetTimeFromNTP(job->settings, job->lastNetworkTicks, job->retries, job->clock, job->result);
+    std::shared_ptr<Refresh> hold = std::move(job->self);
+    {
+      std::lock_guard<std::mutex> lock(job->mutex);
+      job->finished = true;
+    }
+    job->finishedChanged.notify_all();
+  }
+};
 
 const char* TimeStatusName(TimeStatus status) {
   switch (status) {
@@ -93,6 +119,7 @@ void UnbiasedTime::Begin() {
   if (begun_) return;
   begun_ = true;
   m_Instance = this;
+  if (refresh_ == nullptr) refresh_ = std::make_shared<Refresh>();
   const UnbiasedTimeSettings& settings = ConfiguredSettings();
   ntpServer = settings.ntpServer;
   ntpPort = settings.ntpPort;
@@ -100,47 +127,83 @@ void UnbiasedTime::Begin() {
   intervalTicks = settings.intervalTicks;
   timeout = settings.timeout;
   SetNow(TimeTicks());
-  retryCount_->store(0);
   GetTime();
 }
 
-void UnbiasedTime::Initialize() {
-  retryCount_->store(0);
-  GetTime();
+void UnbiasedTime::Initialize() { GetTime(); }
+
+int UnbiasedTime::RetryCount() const { return refresh_ != nullptr ? refresh_->retries.load() : 0; }
+
+bool UnbiasedTime::RefreshFinished() {
+  std::lock_guard<std::mutex> lock(refresh_->mutex);
+  return refresh_->finished;
 }
 
 void UnbiasedTime::GetTime() {
+  if (refresh_ == nullptr) refresh_ = std::make_shared<Refresh>();
+  Refresh& job = *refresh_;
   if (status_ != TimeStatus::Updating) {
+    // A job still with the worker (its result was never collected) is left to finish; the
+    // next refresh gets a job of its own.
+    if (job.queued && !RefreshFinished()) {
+      refresh_ = std::make_shared<Refresh>();
+      return GetTime();
+    }
     status_ = TimeStatus::Updating;
-    retryCount_->store(0);
-    UnbiasedTimeSettings settings;
-    settings.ntpServer = ntpServer;
-    settings.ntpPort = ntpPort;
-    settings.maxRetry = maxRetry;
-    settings.intervalTicks = intervalTicks;
-    settings.timeout = timeout;
-    // The worker gets copies only: this component may be destroyed while it runs.
-    const std::int64_t last = everApplied_ ? lastNetworkTicks : 0;
-    auto retries = retryCount_;
-    DeviceClock clock = DeviceClockSlot();
-    if (!clock) clock = [] { return DateTime::DeviceUtcTicks(); };
-    getTimeTask = platform::TaskPool::Shared().Run(
-        [settings, last, retries, clock] { return GetTimeFromNTP(settings, last, *retries, clock); });
+    job.retries.store(0);
+    // The worker reads its own copies (kept in the job, so their memory is reused): this
+    // component may be destroyed or reconfigured while it runs.
+    job.settings.ntpServer.assign(ntpServer);
+    job.settings.ntpPort = ntpPort;
+    job.settings.maxRetry = maxRetry;
+    job.settings.intervalTicks = intervalTicks;
+    job.settings.timeout = timeout;
+    job.lastNetworkTicks = everApplied_ ? lastNetworkTicks : 0;
+    const DeviceClock& clock = DeviceClockSlot();
+    if (clock) {
+      job.clock = clock;
+    } else if (job.clock) {
+      job.clock = nullptr;  // GetTimeFromNTP falls back to the device clock itself
+    }
+    job.finished = false;
+    job.queued = true;
+    job.self = refresh_;
+    Refresh* running = &job;
+    platform::TaskPool::Shared().Post([running] { Refresh::Run(running); });
     return;
   }
-  if (platform::IsReady(getTimeTask)) ApplyTaskResult(getTimeTask.get());
+  if (job.queued && RefreshFinished()) {
+    job.queued = false;
+    ApplyTaskResult(job.result);
+  }
 }
 
 bool UnbiasedTime::WaitForRefresh(std::chrono::milliseconds limit) {
-  if (status_ != TimeStatus::Updating || !getTimeTask.valid()) return false;
-  if (getTimeTask.wait_for(limit) != std::future_status::ready) return false;
-  ApplyTaskResult(getTimeTask.get());
+  if (status_ != TimeStatus::Updating || refresh_ == nullptr || !refresh_->queued) return false;
+  Refresh& job = *refresh_;
+  {
+    std::unique_lock<std::mutex> lock(job.mutex);
+    if (!job.finishedChanged.wait_for(lock, limit, [&] { return job.finished; })) return false;
+  }
+  job.queued = false;
+  ApplyTaskResult(job.result);
   return true;
 }
 
 TimeData UnbiasedTime::GetTimeFromNTP(const UnbiasedTimeSettings& settings, std::int64_t lastNetworkTicks,
                                       std::atomic<int>& retryCount, const DeviceClock& deviceClock) {
   TimeData data;
+  GetTimeFromNTP(settings, lastNetworkTicks, retryCount, deviceClock, data);
+  return data;
+}
+
+void UnbiasedTime::GetTimeFromNTP(const UnbiasedTimeSettings& settings, std::int64_t lastNetworkTicks,
+                                  std::atomic<int>& retryCount, const DeviceClock& deviceClock, TimeData& data) {
+  data.Status = TimeStatus::Uninitialized;
+  data.ConfidenceIsHigh = false;
+  data.NetworkTicks.reset();
+  data.roundTripTicks = 0;
+  data.failure.clear();
   retryCount.store(0);
   const int attempts = settings.maxRetry < 1 ? 1 : settings.maxRetry;
   for (;;) {
@@ -155,15 +218,15 @@ TimeData UnbiasedTime::GetTimeFromNTP(const UnbiasedTimeSettings& settings, std:
       data.ConfidenceIsHigh = true;
       data.NetworkTicks = attempt.ticks;
       data.roundTripTicks = attempt.roundTripTicks;
-      return data;
+      data.failure.clear();
+      return;
     }
-    data.failure = attempt.failure;
+    data.failure.assign(attempt.failure);
     if (retryCount.fetch_add(1) + 1 >= attempts) break;
   }
   data.Status = TimeStatus::Failed;
   data.ConfidenceIsHigh = false;
   if (lastNetworkTicks == 0) data.NetworkTicks = deviceClock ? deviceClock() : DateTime::DeviceUtcTicks();
-  return data;
 }
 
 void UnbiasedTime::ApplyTaskResult(const TimeData& result) {
@@ -187,7 +250,6 @@ void UnbiasedTime::Update() {
 
 void UnbiasedTime::OnApplicationFocus(bool focused) {
   if (!focused) return;
-  retryCount_->store(0);
   GetTime();
 }
 

@@ -68,7 +68,7 @@ public:
   // Before any time was applied the device clock stands in.
   std::int64_t TimeTicks() const;
   std::int64_t LastNetworkTicks() const { return lastNetworkTicks; }
-  int RetryCount() const { return retryCount_->load(); }
+  int RetryCount() const;
 
   void Initialize();
   void GetTime();
@@ -85,6 +85,9 @@ public:
   // applied. Runs on a worker thread.
   static TimeData GetTimeFromNTP(const UnbiasedTimeSettings& settings, std::int64_t lastNetworkTicks,
                                  std::atomic<int>& retryCount, const DeviceClock& deviceClock);
+  // The same into data, whose texts keep their memory from one refresh to the next.
+  static void GetTimeFromNTP(const UnbiasedTimeSettings& settings, std::int64_t lastNetworkTicks,
+                             std::atomic<int>& retryCount, const DeviceClock& deviceClock, TimeData& data);
 
   void Awake() override;
   void Update() override;
@@ -116,8 +119,12 @@ private:
   DateTime utcNow_ = DateTime::MinValue();
   bool confidenceIsHigh_ = false;
   platform::Event<bool, DateTime> onTimeReceive_;
-  std::shared_ptr<std::atomic<int>> retryCount_ = std::make_shared<std::atomic<int>>(0);
-  std::future<TimeData> getTimeTask;
+  // The refresh the worker runs: one object for the clock's life, filled in and handed to the
+  // task pool again for every refresh, so a refresh makes no task, promise or copy of its own.
+  // Shared with the worker, which keeps it while it runs (the clock may be destroyed meanwhile).
+  struct Refresh;
+  std::shared_ptr<Refresh> refresh_;
+  bool RefreshFinished();
 };
 
 }  // namespace KV::Time

@@ -7,6 +7,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -186,6 +187,8 @@ TaskPool::~TaskPool() {
     stopping_ = true;
     // Dropping the queued jobs breaks their promises, so waiting futures wake up.
     jobs_.clear();
+    head_ = 0;
+    queued_ = 0;
   }
   wake_.notify_all();
   for (auto& worker : workers_) worker.join();
@@ -200,7 +203,15 @@ void TaskPool::Enqueue(std::function<void()> job) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopping_) return;
-    jobs_.push_back(std::move(job));
+    if (queued_ == jobs_.size()) {
+      // Full: the ring doubles, its jobs moved to the front in order.
+      std::vector<std::function<void()>> grown(std::max<std::size_t>(4, jobs_.size() * 2));
+      for (std::size_t i = 0; i < queued_; ++i) grown[i] = std::move(jobs_[(head_ + i) % jobs_.size()]);
+      jobs_ = std::move(grown);
+      head_ = 0;
+    }
+    jobs_[(head_ + queued_) % jobs_.size()] = std::move(job);
+    ++queued_;
   }
   wake_.notify_one();
 }
@@ -210,10 +221,12 @@ void TaskPool::WorkerLoop() {
     std::function<void()> job;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      wake_.wait(lock, [this] { return stopping_ || queued_ > 0; });
       if (stopping_) return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
+      job = std::move(jobs_[head_]);
+      jobs_[head_] = nullptr;
+      head_ = (head_ + 1) % jobs_.size();
+      --queued_;
     }
     job();
   }

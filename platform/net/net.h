@@ -104,6 +104,11 @@ public:
     return result;
   }
 
+  // Queues a job with no result to hand back. A job whose captures fit a pointer or two is held
+  // inside the queue's own slots, and the queue keeps its memory: once it has grown, posting such
+  // a job asks the heap for nothing (the network-time refresh posts one every period).
+  void Post(std::function<void()> job) { Enqueue(std::move(job)); }
+
   unsigned threadCount() const { return static_cast<unsigned>(workers_.size()); }
 
 private:
@@ -112,7 +117,10 @@ private:
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<std::function<void()>> jobs_;
+  // A ring of slots: jobs_[(head_ + i) % size] for i < queued_.
+  std::vector<std::function<void()>> jobs_;
+  std::size_t head_ = 0;
+  std::size_t queued_ = 0;
   std::vector<std::thread> workers_;
   bool stopping_ = false;
 };

@@ -319,6 +319,25 @@ TEST_F(UnbiasedTimeTest, ALaterFailureKeepsTheLastNetworkBase) {
   EXPECT_EQ(clock.UtcNow().ticks, base + kSecond + kSecond / 50) << "51 frames of 0.02 s since the base";
 }
 
+// Every refresh runs on the clock's one kept job: each applies its own answer, none an older one.
+TEST_F(UnbiasedTimeTest, EachRefreshAppliesItsOwnAnswer) {
+  std::atomic<std::uint32_t> seconds{kNtpSecondsSoon};
+  NtpTestServer server([&seconds](const NtpPacket& request) {
+    const NtpPacket reply = testing_support::GoodReply(request, seconds.load(), 0);
+    return std::optional<std::vector<std::uint8_t>>(std::vector<std::uint8_t>(reply.begin(), reply.end()));
+  });
+  UnbiasedTime& clock = StartClock(server.port());
+  for (int i = 0; i < 3; ++i) {
+    Finish(clock);
+    ASSERT_EQ(UnbiasedTime::Status(), TimeStatus::Success) << i;
+    EXPECT_EQ(clock.LastNetworkTicks() / kSecond, (kTicksSoon + i * 60 * kSecond) / kSecond) << i;
+    seconds += 60;
+    clock.GetTime();
+  }
+  Finish(clock);
+  EXPECT_EQ(server.requests(), 4);
+}
+
 TEST_F(UnbiasedTimeTest, DestroyedClockIsMadeAnew) {
   NtpTestServer server(NtpTestServer::Silent());
   UnbiasedTime& first = StartClock(server.port(), 0.02f);

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <atomic>
+#include <future>
+#include <mutex>
 #include <vector>
 
 using platform::IPv4Endpoint;
@@ -98,6 +100,40 @@ TEST(TaskPoolTest, RunsJobsAndHandsBackResults) {
   for (int i = 0; i < 8; ++i) EXPECT_EQ(results[i].get(), i * i);
   auto failing = pool.Run([]() -> int { throw std::runtime_error("boom"); });
   EXPECT_THROW(failing.get(), std::runtime_error);
+}
+
+// The queue is a ring that grows when full: jobs run in the order posted, through growth and
+// through the ring's wrap-around.
+TEST(TaskPoolTest, PostedJobsRunInOrderThroughGrowthAndWrapAround) {
+  platform::TaskPool pool(1);
+  std::mutex mutex;
+  std::vector<int> ran;
+  std::promise<void> release;
+  auto gate = release.get_future().share();
+  pool.Post([gate] { gate.wait(); });
+  for (int i = 0; i < 11; ++i) {
+    pool.Post([&, i] {
+      std::lock_guard<std::mutex> lock(mutex);
+      ran.push_back(i);
+    });
+  }
+  release.set_value();
+  for (int round = 0; round < 3; ++round) {
+    std::vector<std::future<int>> waits;
+    for (int i = 0; i < 5; ++i) {
+      const int n = 11 + round * 5 + i;
+      pool.Post([&, n] {
+        std::lock_guard<std::mutex> lock(mutex);
+        ran.push_back(n);
+      });
+    }
+    waits.push_back(pool.Run([] { return 0; }));
+    waits.back().get();
+  }
+  std::vector<int> expected(26);
+  for (int i = 0; i < 26; ++i) expected[i] = i;
+  std::lock_guard<std::mutex> lock(mutex);
+  EXPECT_EQ(ran, expected);
 }
 
 TEST(TaskPoolTest, ShutdownDropsQueuedJobsAndBreaksTheirPromises) {
