@@ -10,8 +10,7 @@
 #include <thread>
 
 #include "bench/alloc_counter.h"
-#include "framework/core/network_time_utility.h"
-#include "framework/core/unbiased_time.h"
+#include "framework/core/core.h"
 #include "platform/core/core.h"
 #include "platform/net/net.h"
 
