@@ -223,7 +223,8 @@ class ThreatSettings : public platform::SettingsAsset {
 public:
   float enemySpawnDistance = 15.0f;  // world units from the dinosaur [>= 0]
   // Enemies that waves brought present at once, living or lying dead [>= 1]. A wave that would
-  // pass it first clears dead ones out of sight, then brings only as many as there is room for.
+  // pass it first clears dead ones (those out of sight first), then brings only as many as there
+  // is room for.
   int maxSpawnedEnemies = 24;
   std::vector<ThreatLevel> threatLevel;
 

@@ -206,18 +206,19 @@ bool ThreatController::ClearOneDead() {
   const platform::Vector3 dino =
       run != nullptr && run->player ? run->player->transform().position() : platform::Vector3(0.0f);
   const ArtSettings& art = GetArtSettings();
+  // A body out of the dinosaur's sight first; else the one that fell first among those listed.
+  std::size_t dead = spawned_.size();
   for (std::size_t i = 0; i < spawned_.size(); ++i) {
     BaseEnemy* enemy = spawned_[i].Get();
-    if (enemy == nullptr) {
+    if (enemy == nullptr || (!enemy->alive && !art.CanRender(enemy->transform().position(), dino))) {
       PutAway(i);
       return true;
     }
-    // A body the dinosaur can see stays where it fell.
-    if (enemy->alive || art.CanRender(enemy->transform().position(), dino)) continue;
-    PutAway(i);
-    return true;
+    if (!enemy->alive && dead == spawned_.size()) dead = i;
   }
-  return false;
+  if (dead == spawned_.size()) return false;
+  PutAway(dead);
+  return true;
 }
 
 BaseEnemy* ThreatController::Bring(const platform::Template& kind, Vector3 at, platform::Transform& parent) {
@@ -265,8 +266,8 @@ void ThreatController::SpawnEnemies() {
   for (int k = 0;; ++k) {
     const ThreatLevel* current = CurrentThreatLevel();
     if (current == nullptr || k >= current->spawnEnemyCount) break;
-    // The town holds so many of them at once: the dead out of sight make room, else the wave
-    // is smaller.
+    // The town holds so many of them at once: a dead one makes room (one out of sight first),
+    // else the wave is smaller.
     if (static_cast<int>(spawned_.size()) >= cap && !ClearOneDead()) break;
     const platform::Template* tmpl = current->GetRandomEnemyType();
     if (tmpl == nullptr) {

@@ -73,7 +73,8 @@ private:
   BaseEnemy* Bring(const platform::Template& kind, platform::Vector3 at, platform::Transform& parent);
   // Out of the level's list and the spawned list, switched off and kept.
   void PutAway(std::size_t index);
-  // Makes room for one more spawned enemy by putting away one that lies dead out of sight.
+  // Makes room for one more spawned enemy by putting away one that lies dead, out of sight if
+  // one is; false when every one is alive.
   bool ClearOneDead();
 
   const ThreatSettings* settings = nullptr;

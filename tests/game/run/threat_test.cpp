@@ -226,7 +226,7 @@ TEST_F(ThreatTest, TheKeepsFillBetweenFramesAndWavesAfterThatOnlyBringKeptEnemie
   EXPECT_EQ(threat->EnemiesMade(), 24) << "no wave made an enemy";
 }
 
-TEST_F(ThreatTest, WavesStopAtTheCapUntilADeadEnemyOutOfSightMakesRoom) {
+TEST_F(ThreatTest, AtTheCapWavesWaitForTheDeadToMakeRoomThoseOutOfSightFirst) {
   threatSettings.maxSpawnedEnemies = 4;
   Frames(1);
   threat->AddThreatScore(350.0f);  // level 2: three every 2 s
@@ -234,26 +234,36 @@ TEST_F(ThreatTest, WavesStopAtTheCapUntilADeadEnemyOutOfSightMakesRoom) {
   ASSERT_EQ(threat->Spawned().size(), 3u);
   ASSERT_TRUE(Until([&] { return threat->Spawned().size() > 3u; }, 150));
   ASSERT_EQ(threat->Spawned().size(), 4u) << "the second wave brings only the one there is room for";
-  BaseEnemy* fallen = threat->Spawned()[1].Get();
-  fallen->TakeDamage(1000.0f, false);
-  ASSERT_FALSE(fallen->alive);
-  // The third wave finds no room: a body the dinosaur can see stays where it fell.
+  // Each wave sets the timer anew.
   float last = threat->SpawnTimer();
-  ASSERT_TRUE(Until(
-      [&] {
-        const bool newWave = threat->SpawnTimer() > last;  // each wave sets the timer anew
-        last = threat->SpawnTimer();
-        return newWave;
-      },
-      150));
-  EXPECT_EQ(threat->Spawned().size(), 4u);
-  EXPECT_FALSE(fallen->alive);
-  // Far out of sight, the body goes back to its keep and the next wave brings it back alive.
-  fallen->transform().SetPosition(Vector3(5000.0f, 0.0f, 0.0f));
-  ASSERT_TRUE(Until([&] { return fallen->alive; }, 150));
+  auto nextWave = [&] {
+    return Until(
+        [&] {
+          const bool now = threat->SpawnTimer() > last;
+          last = threat->SpawnTimer();
+          return now;
+        },
+        150);
+  };
+  const std::vector<platform::Ref<BaseEnemy>> before = threat->Spawned();
+  ASSERT_TRUE(nextWave());
+  EXPECT_EQ(threat->Spawned(), before) << "all four alive: the third wave brings nobody";
+
+  BaseEnemy* inSight = threat->Spawned()[1].Get();
+  BaseEnemy* farAway = threat->Spawned()[2].Get();
+  inSight->TakeDamage(1000.0f, false);
+  farAway->TakeDamage(1000.0f, false);
+  farAway->transform().SetPosition(Vector3(5000.0f, 0.0f, 0.0f));
+  threatSettings.threatLevel[2].spawnEnemyCount = 1;
+  ASSERT_TRUE(nextWave());
   ASSERT_EQ(threat->Spawned().size(), 4u);
-  EXPECT_FLOAT_EQ(fallen->health, fallen->MaxHealth());
-  EXPECT_LT(glm::distance(fallen->transform().position(), Vector3(15.0f, 0.0f, 0.0f)), threat->waveSpread + 0.01f);
+  EXPECT_TRUE(farAway->alive) << "the body out of sight went back to its keep and came out again";
+  EXPECT_FALSE(inSight->alive);
+  EXPECT_FLOAT_EQ(farAway->health, farAway->MaxHealth());
+  EXPECT_LT(glm::distance(farAway->transform().position(), Vector3(15.0f, 0.0f, 0.0f)), 0.01f);
+  ASSERT_TRUE(nextWave());
+  EXPECT_TRUE(inSight->alive) << "then the one in sight";
+  EXPECT_EQ(threat->Spawned().size(), 4u);
   EXPECT_EQ(town->enemies.size(), 4u);
 }
 
