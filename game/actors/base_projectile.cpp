@@ -208,6 +208,12 @@ BaseProjectile* ProjectilePool::Make(const platform::Template& tmpl, Vector3 pos
     platform::Destroy(made);
     return nullptr;
   }
+  // The explosion's parts wake the first time they are shown: shown once now, where the shot is
+  // made, so that its first explosion in play builds nothing.
+  if (platform::Transform* e = projectile->explosionParticle.Get()) {
+    e->gameObject().SetActive(true);
+    e->gameObject().SetActive(false);
+  }
   made_[&tmpl] += 1;
   return projectile;
 }

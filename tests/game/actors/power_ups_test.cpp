@@ -200,6 +200,15 @@ TEST_F(PowerUpsTest, WeaponsAndTheirShotsAreReadyBeforePlayAndASwappedOutGunCome
   EXPECT_EQ(rack.MadeOf(gunKind), guns);
   EXPECT_EQ(rack.MadeOf(rocketKind), rockets);
   EXPECT_EQ(ProjectilePool::Instance().MadeOf(bullet), bullets);
+  // A shot that never exploded has its explosion built already: the first burst in play makes
+  // no renderer.
+  BaseProjectile* shot =
+      ProjectilePool::Instance().Spawn(bullet, Vector3(0.0f, -50.0f, 0.0f), platform::Quat::Identity);
+  ASSERT_NE(shot, nullptr);
+  ASSERT_NE(shot->explosionParticle.Get(), nullptr);
+  EXPECT_FALSE(shot->explosionParticle->gameObject().activeSelf());
+  EXPECT_FALSE(shot->explosionParticle->GetComponentsInChildren<platform::MeshRenderer>(true).empty());
+  ProjectilePool::Instance().Release(*shot);
 }
 
 }  // namespace
