@@ -1,5 +1,8 @@
 #include "framework/analytics/standard_properties.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -68,15 +71,52 @@ std::optional<DateTime> ParseUtcIso8601(const std::string& text) {
 }
 
 std::string PropertiesSaveData::ToJson() const {
-  nlohmann::ordered_json json;
-  json["LaunchCount"] = LaunchCount;
-  json["SessionStart"] = SessionStart.ToUniversalTime().ToIso8601();
-  json["FirstSeen"] = FirstSeen.ToUniversalTime().ToIso8601();
-  json["LastSeen"] = LastSeen.ToUniversalTime().ToIso8601();
-  json["SecondsPlayed"] = SecondsPlayed;
-  json["NextLoggedMinute"] = NextLoggedMinute;
-  json["RvCount"] = RvCount;
-  return json.dump();
+  std::string text;
+  WriteJson(text);
+  return text;
+}
+
+namespace {
+
+template <typename Integer>
+void AppendInteger(std::string& out, Integer value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+
+// As a JSON writer gives a double: the shortest text that reads back as the same value, with
+// ".0" on a whole number so it reads as a floating-point number again; null for NaN and infinity.
+void AppendDouble(std::string& out, double value) {
+  if (!std::isfinite(value)) {
+    out += "null";
+    return;
+  }
+  char digits[32];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+  if (std::find_if(digits, end, [](char c) { return c == '.' || c == 'e'; }) == end) out += ".0";
+}
+
+}  // namespace
+
+void PropertiesSaveData::WriteJson(std::string& out) const {
+  // Dates are digits, '-', ':', '.', 'T' and 'Z': nothing in them needs escaping.
+  out.assign("{\"LaunchCount\":");
+  AppendInteger(out, LaunchCount);
+  out += ",\"SessionStart\":\"";
+  SessionStart.ToUniversalTime().AppendIso8601(out);
+  out += "\",\"FirstSeen\":\"";
+  FirstSeen.ToUniversalTime().AppendIso8601(out);
+  out += "\",\"LastSeen\":\"";
+  LastSeen.ToUniversalTime().AppendIso8601(out);
+  out += "\",\"SecondsPlayed\":";
+  AppendDouble(out, SecondsPlayed);
+  out += ",\"NextLoggedMinute\":";
+  AppendInteger(out, NextLoggedMinute);
+  out += ",\"RvCount\":";
+  AppendInteger(out, RvCount);
+  out += '}';
 }
 
 std::optional<PropertiesSaveData> PropertiesSaveData::FromJson(const std::string& text) {

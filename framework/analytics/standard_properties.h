@@ -23,6 +23,8 @@ struct PropertiesSaveData {
   std::uint32_t RvCount = 0;
 
   std::string ToJson() const;
+  // The same text into out (its content replaced; its memory kept).
+  void WriteJson(std::string& out) const;
   // None for text that is not such an object or a date that does not read. A member that is
   // missing keeps its default.
   static std::optional<PropertiesSaveData> FromJson(const std::string& json);
@@ -52,6 +54,10 @@ public:
   void SetIsDirtySaveData(bool) override {}
   void CreateNewSaveData() override;
   std::optional<std::string> GetSaveData() override { return ToSaveData().ToJson(); }
+  bool WriteSaveData(std::string& out) override {
+    ToSaveData().WriteJson(out);
+    return true;
+  }
   void LoadSaveDataWrapper(const SaveDataWrapper* loaded) override;
   void ReloadSaveDataWrapper(const SaveDataWrapper* loaded) override;
 

@@ -1,5 +1,6 @@
 #include "framework/analytics/user_consent_service.h"
 
+#include <charconv>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -46,10 +47,18 @@ void CheckType(ConsentTypes consentType) {
 }  // namespace
 
 std::string UserConsentData::ToJson() const {
-  nlohmann::ordered_json json;
-  json["GdprAccepted"] = static_cast<int>(GdprAccepted);
-  json["AgeRestrictedAccepted"] = static_cast<int>(AgeRestrictedAccepted);
-  return json.dump();
+  std::string text;
+  WriteJson(text);
+  return text;
+}
+
+void UserConsentData::WriteJson(std::string& out) const {
+  char digits[16];
+  out.assign("{\"GdprAccepted\":");
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<int>(GdprAccepted)).ptr);
+  out += ",\"AgeRestrictedAccepted\":";
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<int>(AgeRestrictedAccepted)).ptr);
+  out += '}';
 }
 
 std::optional<UserConsentData> UserConsentData::FromJson(const std::string& text) {

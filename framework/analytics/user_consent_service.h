@@ -25,6 +25,8 @@ struct UserConsentData {
   ConsentStatus AgeRestrictedAccepted = ConsentStatus::Undefined;
 
   std::string ToJson() const;
+  // The same text into out (its content replaced; its memory kept).
+  void WriteJson(std::string& out) const;
   // None for text that is not such an object; a status outside -1..1 reads as Undefined.
   static std::optional<UserConsentData> FromJson(const std::string& json);
   bool operator==(const UserConsentData&) const = default;
@@ -68,6 +70,10 @@ public:
   void SetIsDirtySaveData(bool) override {}
   void CreateNewSaveData() override;
   std::optional<std::string> GetSaveData() override { return userConsentData.ToJson(); }
+  bool WriteSaveData(std::string& out) override {
+    userConsentData.WriteJson(out);
+    return true;
+  }
   void LoadSaveDataWrapper(const SaveDataWrapper* loaded) override;
   void ReloadSaveDataWrapper(const SaveDataWrapper* loaded) override;
 

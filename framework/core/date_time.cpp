@@ -1,5 +1,6 @@
 #include "framework/core/date_time.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -77,11 +78,18 @@ DateTime DateTime::ToLocalTime() const {
 }
 
 std::string DateTime::ToIso8601() const {
+  std::string text;
+  AppendIso8601(text);
+  return text;
+}
+
+void DateTime::AppendIso8601(std::string& out) const {
   const Civil c = ToCivil(ticks);
   char text[96];  // roomy enough for any int the compiler can imagine in each field
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%07lld%s", c.year, c.month, c.day, c.hour, c.minute,
-                c.second, static_cast<long long>(c.fraction), kind == DateTimeKind::Utc ? "Z" : "");
-  return text;
+  const int n =
+      std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%07lld%s", c.year, c.month, c.day, c.hour,
+                    c.minute, c.second, static_cast<long long>(c.fraction), kind == DateTimeKind::Utc ? "Z" : "");
+  if (n > 0) out.append(text, static_cast<std::size_t>(std::min(n, static_cast<int>(sizeof text) - 1)));
 }
 
 int DateTime::Year() const { return ToCivil(ticks).year; }

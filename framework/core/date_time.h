@@ -33,6 +33,8 @@ struct DateTime {
 
   // "2024-05-01T12:00:00.1234567Z" for UTC, no suffix otherwise.
   std::string ToIso8601() const;
+  // The same text appended to out.
+  void AppendIso8601(std::string& out) const;
   // Civil parts of this value as it stands (no conversion).
   int Year() const;
   int Month() const;

@@ -40,6 +40,14 @@ public:
   virtual void CreateNewSaveData() = 0;
   // The data as text, or none when there is nothing to write.
   virtual std::optional<std::string> GetSaveData() = 0;
+  // GetSaveData's text written into out (its content replaced), false for none. The save
+  // manager asks this on every save; a handler saved often writes into out's kept memory.
+  virtual bool WriteSaveData(std::string& out) {
+    std::optional<std::string> data = GetSaveData();
+    if (!data) return false;
+    out.assign(*data);
+    return true;
+  }
   virtual void LoadSaveDataWrapper(const SaveDataWrapper* loaded) = 0;
   // After a restart; loaded may be null.
   virtual void ReloadSaveDataWrapper(const SaveDataWrapper* loaded) = 0;

@@ -107,15 +107,23 @@ void SaveEncoder::WriteDictionaryXml(const StringDictionary& dictionary, std::st
 }
 
 void SaveEncoder::WriteWrapperXml(const SaveDataWrapper& wrapper, std::string& out) {
+  std::string_view data;
+  if (wrapper.data) data = *wrapper.data;
+  WriteWrapperXml(wrapper.data ? &data : nullptr, wrapper.version, out);
+}
+
+void SaveEncoder::WriteWrapperXml(const std::string_view* data, int version, std::string& out) {
   out.clear();
   constexpr std::string_view root = SaveDataWrapper::XmlTypeName;
   char number[16];
-  const auto end = std::to_chars(number, number + sizeof number, wrapper.version).ptr;
+  const auto end = std::to_chars(number, number + sizeof number, version).ptr;
   Open(out, 0, root);
-  bool plain = !wrapper.data || AppendLeaf(out, 1, "data", *wrapper.data);
+  bool plain = data == nullptr || AppendLeaf(out, 1, "data", *data);
   plain = plain && AppendLeaf(out, 1, "version", std::string_view(number, static_cast<std::size_t>(end - number)));
   Close(out, 0, root);
   if (!plain) {
+    const SaveDataWrapper wrapper(data != nullptr ? std::optional<std::string>(std::string(*data)) : std::nullopt,
+                                  version);
     out = platform::Xml::Write(XmlUtility::ToElement(wrapper));
     return;
   }
@@ -146,6 +154,11 @@ const std::string& SaveEncoder::Dictionary(const StringDictionary& dictionary, b
 
 const std::string& SaveEncoder::Wrapper(const SaveDataWrapper& wrapper) {
   WriteWrapperXml(wrapper, xml_);
+  return Encode(false, nullptr);
+}
+
+const std::string& SaveEncoder::Wrapper(std::string_view data, int version) {
+  WriteWrapperXml(&data, version, xml_);
   return Encode(false, nullptr);
 }
 

@@ -20,10 +20,13 @@ public:
   const std::string& Dictionary(const StringDictionary& dictionary, bool compressed, const AesCbc* cipher);
   // The Base64 text of the wrapper (neither compressed nor encrypted), valid until the next call.
   const std::string& Wrapper(const SaveDataWrapper& wrapper);
+  // The same for a wrapper of this data and version, without making one.
+  const std::string& Wrapper(std::string_view data, int version);
 
   // The XML text alone, as platform::Xml::Write gives it for the element form (tests compare them).
   static void WriteDictionaryXml(const StringDictionary& dictionary, std::string& out);
   static void WriteWrapperXml(const SaveDataWrapper& wrapper, std::string& out);
+  static void WriteWrapperXml(const std::string_view* data, int version, std::string& out);
 
 private:
   const std::string& Encode(bool compressed, const AesCbc* cipher);

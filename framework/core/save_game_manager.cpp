@@ -88,10 +88,9 @@ bool SaveGameManager::SaveGame() {
   }
   for (const auto& [key, handler] : dataHandlers) {
     if (!handler->IsDirtySaveData()) continue;
-    const SaveDataWrapper wrapper = SaveDataExtensions::MakeWrapper(*handler);
-    if (!wrapper.data) continue;
-    // What SetObject stores, encoded into the manager's own buffers.
-    secure.SetString(key, wrapperEncoder_.Wrapper(wrapper));
+    // What SetObject stores for the handler's wrapper, written into the manager's own buffers.
+    if (!handler->WriteSaveData(handlerData_)) continue;
+    secure.SetString(key, wrapperEncoder_.Wrapper(handlerData_, handler->SaveDataVersion()));
   }
   SetCoreVersion(CurrentVersion);
   RestartAutoSaveTimer();

@@ -69,6 +69,7 @@ private:
   bool enableSaveGame = false;
   bool isReloading = false;
   SaveEncoder wrapperEncoder_;
+  std::string handlerData_;  // the handler's text being saved; keeps its memory
   float nextAutoSaveTime = std::numeric_limits<float>::max();
 };
 

@@ -38,6 +38,21 @@ TEST_F(StandardPropertiesTest, RecordRoundTripsThroughTheSaveAndEachLaunchCounts
   EXPECT_EQ(analytics->GetStandardProperties().LaunchCount, 3);
 }
 
+// Seconds played are written by hand (into the save's kept text): every value reads back exactly
+// and as a floating-point number, whole numbers included.
+TEST_F(StandardPropertiesTest, SecondsPlayedReadBackExactly) {
+  for (const double seconds : {0.0, 61.0, 199.98334376327693, 1e-7, 123456789.125, 1e15, 4.2e300}) {
+    PropertiesSaveData data;
+    data.SecondsPlayed = seconds;
+    std::string kept = "text a save held before";
+    data.WriteJson(kept);
+    EXPECT_EQ(kept, data.ToJson());
+    const auto back = PropertiesSaveData::FromJson(kept);
+    ASSERT_TRUE(back) << kept;
+    EXPECT_EQ(back->SecondsPlayed, seconds) << kept;
+  }
+}
+
 TEST_F(StandardPropertiesTest, StoredFormIsOneJsonObjectWithIsoDatesInUtc) {
   PropertiesSaveData data;
   data.LaunchCount = 2;

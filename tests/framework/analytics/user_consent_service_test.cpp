@@ -54,6 +54,20 @@ TEST_F(UserConsentServiceTest, AnAnswerIsInTheStoreTheMomentItChangesAndSurvives
   EXPECT_TRUE(consent->GetNecessaryConsent().empty());
 }
 
+TEST_F(UserConsentServiceTest, TheRecordIsWrittenAsTheJsonObjectItIsReadFrom) {
+  using Korvel::UserConsent::UserConsentData;
+  for (const ConsentStatus gdpr : {ConsentStatus::Undefined, ConsentStatus::Denied, ConsentStatus::Accepted}) {
+    UserConsentData data;
+    data.GdprAccepted = gdpr;
+    data.AgeRestrictedAccepted = ConsentStatus::Accepted;
+    std::string kept = "an older, longer record held in the save's text";
+    data.WriteJson(kept);
+    EXPECT_EQ(kept, R"({"GdprAccepted":)" + std::to_string(static_cast<int>(gdpr)) + R"(,"AgeRestrictedAccepted":1})");
+    EXPECT_EQ(kept, data.ToJson());
+    EXPECT_EQ(UserConsentData::FromJson(kept), data);
+  }
+}
+
 TEST_F(UserConsentServiceTest, StoredRecordsReadLenientlyAndUnknownTypesAreRefused) {
   const struct {
     const char* json;

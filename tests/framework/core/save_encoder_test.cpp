@@ -52,10 +52,15 @@ TEST(SaveEncoder, WrapsHandlerDataAsSetObjectDoes) {
       {std::string(), 2},
       {std::nullopt, 3},
       {std::string("<ProgressionState>&amp;</ProgressionState>"), -4},
+      {std::string("tab\tand\x01control"), 5},
   };
   SaveEncoder encoder;
   for (std::size_t i = 0; i < table.size(); ++i) {
-    EXPECT_EQ(encoder.Wrapper(table[i]), SerializationUtility::SerializeToBase64(table[i])) << "case " << i;
+    const std::string expected = SerializationUtility::SerializeToBase64(table[i]);
+    EXPECT_EQ(encoder.Wrapper(table[i]), expected) << "case " << i;
+    if (table[i].data) {
+      EXPECT_EQ(encoder.Wrapper(*table[i].data, table[i].version), expected) << "case " << i;
+    }
   }
 }
 
