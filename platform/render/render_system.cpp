@@ -79,11 +79,14 @@ public:
       lists_.clear();
       batches_.clear();
       stamps_.clear();
+      extents_.clear();
+      firstUse_.clear();
     }
     order_.clear();
     ++frame_;
   }
-  void Add(const MeshBatch& shape, const InstanceData& data) {
+  // `extent` is how big the instance is on screen at most (half its world box's diagonal).
+  void Add(const MeshBatch& shape, const InstanceData& data, float extent) {
     const BatchKey key{shape.mesh, shape.texture, shape.subMesh,
                        (shape.vertexColors ? 1u : 0u) | (shape.lit ? 2u : 0u) | (shape.transparent ? 4u : 0u) |
                            (shape.receiveShadows ? 8u : 0u)};
@@ -93,18 +96,31 @@ public:
       lists_.emplace_back();
       batches_.push_back(shape);
       stamps_.push_back(0);
+      extents_.push_back(0.0f);
+      firstUse_.push_back(0);
     }
     if (stamps_[slot] != frame_) {
       // First use this frame: the key's mesh may be a new one at a dead one's address.
       stamps_[slot] = frame_;
       batches_[slot] = shape;
+      extents_[slot] = extent;
+      firstUse_[slot] = order_.size();
       order_.push_back(slot);
     }
+    extents_[slot] = std::max(extents_[slot], extent);
     lists_[slot].push_back(data);
   }
   // Appends the instances to the frame buffer and returns the batches pointing into it,
-  // opaque ones first, each pass in the order its first object was added.
+  // opaque ones first, smallest first; transparent ones in the order their first object was added.
   void Finish(std::vector<InstanceData>& frame, std::vector<MeshBatch>& out) {
+    // Opaque batches go smallest first: the wide surfaces under everything (ground, water,
+    // roads) come last, so the depth test throws away their hidden fragments before they are
+    // shaded instead of shading them and painting over them. Ties keep first-use order.
+    auto extent = [this](std::size_t slot) { return batches_[slot].transparent ? 0.0f : extents_[slot]; };
+    std::sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
+      if (extent(a) != extent(b)) return extent(a) < extent(b);
+      return firstUse_[a] < firstUse_[b];
+    });
     for (int pass = 0; pass < 2; ++pass) {
       for (std::size_t slot : order_) {
         MeshBatch b = batches_[slot];
@@ -122,6 +138,8 @@ private:
   std::vector<std::vector<InstanceData>> lists_;
   std::vector<MeshBatch> batches_;
   std::vector<std::uint64_t> stamps_;  // frame in which each slot was last used
+  std::vector<float> extents_;         // the largest instance of each slot this frame
+  std::vector<std::size_t> firstUse_;  // each slot's place in this frame's first-use order
   std::vector<std::size_t> order_;     // slots used this frame, in first-use order
   std::uint64_t frame_ = 0;
 };
@@ -185,7 +203,8 @@ State& S() {
 bool InMask(int mask, const GameObject& object) { return ((static_cast<unsigned>(mask) >> object.layer()) & 1u) != 0; }
 
 // Adds every visible sub-mesh of a renderer to the builder; returns true when anything was added.
-bool AddRenderer(BatchBuilder& builder, Renderer& r, const Mesh& mesh, const Matrix4x4& model, bool shadowPass) {
+bool AddRenderer(BatchBuilder& builder, Renderer& r, const Mesh& mesh, const Matrix4x4& model, const Bounds& world,
+                 bool shadowPass) {
   const auto& mats = r.sharedMaterials();
   const int subs = std::min(mesh.subMeshCount(), static_cast<int>(mats.size()));
   bool any = false;
@@ -208,7 +227,7 @@ bool AddRenderer(BatchBuilder& builder, Renderer& r, const Mesh& mesh, const Mat
     data.model = model;
     data.color = m->color();
     data.uvScaleOffset = Vector4(m->mainTextureScale(), m->mainTextureOffset());
-    builder.Add(shape, data);
+    builder.Add(shape, data, glm::length(world.extents));
     any = true;
   }
   return any;
@@ -512,8 +531,9 @@ void Graphics::RenderFrame(bool advance) {
       const Mesh* mesh = r->drawMesh();
       if (mesh == nullptr) continue;
       const Matrix4x4 model = r->drawMatrix();
-      if (!lightFrustum.Intersects(mesh->bounds().Transformed(model))) continue;
-      if (AddRenderer(s.builder, *r, *mesh, model, true)) ++stats.shadowCasters;
+      const Bounds world = mesh->bounds().Transformed(model);
+      if (!lightFrustum.Intersects(world)) continue;
+      if (AddRenderer(s.builder, *r, *mesh, model, world, true)) ++stats.shadowCasters;
     }
     shadowFirst = static_cast<int>(s.batches.size());
     s.builder.Finish(s.instances, s.batches);
@@ -545,8 +565,9 @@ void Graphics::RenderFrame(bool advance) {
         const Mesh* mesh = r->drawMesh();
         if (mesh == nullptr) continue;
         const Matrix4x4 model = r->drawMatrix();
-        if (!frustum.Intersects(mesh->bounds().Transformed(model))) continue;
-        if (AddRenderer(s.builder, *r, *mesh, model, false)) {
+        const Bounds world = mesh->bounds().Transformed(model);
+        if (!frustum.Intersects(world)) continue;
+        if (AddRenderer(s.builder, *r, *mesh, model, world, false)) {
           RenderSystemAccess::SetVisible(*r, s.frame, true);
           ++stats.instances;
         }

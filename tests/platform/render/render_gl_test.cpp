@@ -182,6 +182,44 @@ TEST_F(RenderGlTest, EveryKindOfMaterialGetsItsLightShadowAndTexture) {
   check("camera moved, soft shadows");
 }
 
+// Boxes of one kind share one instanced draw over a wide ground drawn after them: one switched
+// off is gone, one moved shows where it is now and no longer where it was, the rest stay.
+TEST_F(RenderGlTest, ABatchedBoxSwitchedOffIsGoneAndAMovedOneShowsWhereItIsNow) {
+  Camera& cam = MakeCamera(Vector3(0, 20, 0), Vector3(0), Colors::Black);
+  cam.transform().SetRotation(Quat::LookRotation(Vectors::Down, Vectors::Forward));
+  cam.orthographic = true;
+  cam.orthographicSize = 6.0f;
+  const Color groundColour(0.2f, 0.6f, 0.2f, 1.0f), boxColour(0.9f, 0.3f, 0.1f, 1.0f);
+  const MaterialPtr ground = Material::Create(groundColour);
+  ground->lit = false;
+  MakeObject(Primitives::Box(Vector3(200, 1, 200)), ground, Vector3(0, -0.5f, 0));
+  const MaterialPtr paint = Material::Create(boxColour);
+  paint->lit = false;
+  const MeshPtr box = Primitives::Box(Vector3(1.5f, 1, 1.5f));
+  std::vector<MeshRenderer*> boxes;
+  for (int i = 0; i < 4; ++i) boxes.push_back(&MakeObject(box, paint, Vector3(-4.5f + 3.0f * i, 0.5f, 0)));
+  auto at = [&](const Pixels& px, float x, float z) {
+    const Vector3 p = cam.WorldToScreenPoint(Vector3(x, 1, z));
+    return px.At(static_cast<int>(p.x), static_cast<int>(p.y));
+  };
+  Graphics::RenderFrame();
+  EXPECT_LE(Graphics::lastFrameStats().batches, 2);  // the boxes are one batch, the ground another
+  Pixels px = Read();
+  for (int i = 0; i < 4; ++i) ExpectColor(at(px, -4.5f + 3.0f * i, 0), boxColour);
+  ExpectColor(at(px, 0, 3), groundColour);
+
+  boxes[1]->gameObject().SetActive(false);
+  boxes[2]->SetEnabled(false);
+  boxes[3]->transform().SetPosition(Vector3(0, 0.5f, 3));
+  Graphics::RenderFrame();
+  px = Read();
+  ExpectColor(at(px, -4.5f, 0), boxColour);
+  ExpectColor(at(px, -1.5f, 0), groundColour);
+  ExpectColor(at(px, 1.5f, 0), groundColour);
+  ExpectColor(at(px, 4.5f, 0), groundColour);
+  ExpectColor(at(px, 0, 3), boxColour);
+}
+
 TEST_F(RenderGlTest, CameraIntoARenderTextureAndTheOverlayShowsIt) {
   const Color clear(0.9f, 0.1f, 0.1f, 1.0f);
   Camera& preview = MakeCamera(Vector3(0, 0, -5), Vector3(0), clear);
