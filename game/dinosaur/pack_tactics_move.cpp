@@ -130,6 +130,22 @@ BaseEnemy* Player::GetNearbyEnemy(Vector3 position) const {
   return nearest;
 }
 
+void Player::ReservePackMembers(const CharacterSettings& shared) {
+  const platform::Template* memberTemplate = shared.packMember.Get();
+  if (memberTemplate == nullptr) return;
+  while (static_cast<int>(packMembers.size()) < shared.packSize) {
+    platform::GameObject& made =
+        platform::Instantiate(*memberTemplate, transform().position(), transform().rotation(), nullptr);
+    auto* member = made.GetComponent<PackMember>();
+    if (member == nullptr) {
+      platform::Destroy(made);
+      return;
+    }
+    member->Dismiss();
+    packMembers.emplace_back(member);
+  }
+}
+
 void Player::DismissPackMembers() {
   // Hidden at once and kept for the next summon, which places and restarts them.
   for (const platform::Ref<PackMember>& ref : packMembers) {

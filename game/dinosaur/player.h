@@ -118,6 +118,8 @@ public:
   void StartEarthquake();
   void HandleEarthquake();
   void SummonPackMembers();
+  // Makes the members a summon needs, hidden, so that the first summon makes none.
+  void ReservePackMembers(const CharacterSettings& shared);
   void HandlePackTactics();
   BaseEnemy* GetNearbyEnemy(platform::Vector3 position) const;
   // Where member `index` of a pack of `count` stands: on the orbit circle, the first straight

@@ -46,7 +46,7 @@ void PaletteCycler::CycleRegular(int index) {
     SetPalette(regularPalettes[static_cast<std::size_t>(i)]);
     return;
   }
-  blend_ = StartCoroutine(_Blend(regularPalettes[static_cast<std::size_t>(i)]));
+  StartBlend(regularPalettes[static_cast<std::size_t>(i)]);
 }
 
 void PaletteCycler::CycleBoss() {
@@ -57,14 +57,21 @@ void PaletteCycler::CycleBoss() {
     SetPalette(bossPalette);
     return;
   }
-  blend_ = StartCoroutine(_Blend(bossPalette));
+  StartBlend(bossPalette);
 }
 
-platform::Routine PaletteCycler::_Blend(Palette palette) {
+void PaletteCycler::StartBlend(const Palette& palette) {
+  blendTo_.rendererColors.assign(palette.rendererColors.begin(), palette.rendererColors.end());
+  blendTo_.camColor = palette.camColor;
+  blend_ = StartCoroutine(_Blend());
+}
+
+platform::Routine PaletteCycler::_Blend() {
+  const Palette& palette = blendTo_;
+  std::vector<Color>& starts = blendFrom_;
   platform::Camera* camera = TargetCamera();
   const Color cameraStart = camera != nullptr ? camera->backgroundColor : platform::Colors::White;
-  std::vector<Color> starts;
-  starts.reserve(affectedRenderers.size());
+  starts.clear();
   for (const auto& object : affectedRenderers) {
     platform::Renderer* r = RendererOf(object.Get());
     starts.push_back(r != nullptr ? CurrentColor(*r) : platform::Colors::White);

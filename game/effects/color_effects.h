@@ -40,8 +40,13 @@ public:
   int CurrentIndex() const { return current_; }
 
 private:
-  platform::Routine _Blend(Palette palette);
+  // Blends to blendTo_ from the colours shown when it starts (kept in blendFrom_): both keep their
+  // buffers from one blend to the next.
+  platform::Routine _Blend();
+  void StartBlend(const Palette& palette);
   platform::Camera* TargetCamera() const;
+  Palette blendTo_;
+  std::vector<platform::Color> blendFrom_;
   platform::Coroutine blend_;
   int current_ = -1;
 };

@@ -1,5 +1,6 @@
 #include "game/run/gameplay_controller.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/actors/base_projectile.h"
@@ -84,6 +85,7 @@ void GameplayController::OnInitialize() {
   if (ScorePopUpController* pops = scorePopUps.Get()) pops->Initialize(*this);
   if (GameBehaviour* bars = healthBars.Get()) bars->Initialize(*this);
   if (IFollowCamera* cam = PlayerCamera(Camera())) cameraOffset = cam->FollowOffset();
+  MakeRoster();
   if (subscribed_) subscribed_->OnRunStateChanged.Remove(this);
   subscribed_.Reset(gameController);
   if (gameController != nullptr) gameController->OnRunStateChanged.Add(this, &GameplayController::OnRunStateChanged);
@@ -224,15 +226,38 @@ Player* GameplayController::DinoFor(const DinoSettings& dinoSettings) {
     chosen->ClearLastRun();
     return chosen;
   }
+  return MakeDino(dinoSettings);
+}
+
+Player* GameplayController::MakeDino(const DinoSettings& dinoSettings) {
+  const platform::Template* from = dinoSettings.playerTemplate.Get();
   if (from == nullptr) return nullptr;
   platform::GameObject& made = platform::Instantiate(*from, Vector3(0.0f), platform::Quat::Identity, nullptr);
-  chosen = made.GetComponent<Player>();
-  if (chosen == nullptr) return nullptr;
+  auto* dino = made.GetComponent<Player>();
+  if (dino == nullptr) return nullptr;
   // Listening from the start lets the first run's full health and multiplier reach the HUD.
-  chosen->onScoreMultiplierChanged.Add(this, &GameplayController::ScoreMultiplierChanged);
-  chosen->OnHealthChanged.Add(this, &GameplayController::PlayerChangedHealth);
-  keptDinos_.push_back(KeptDino{from, platform::Ref<Player>(chosen)});
-  return chosen;
+  dino->onScoreMultiplierChanged.Add(this, &GameplayController::ScoreMultiplierChanged);
+  dino->OnHealthChanged.Add(this, &GameplayController::PlayerChangedHealth);
+  keptDinos_.push_back(KeptDino{from, platform::Ref<Player>(dino)});
+  return dino;
+}
+
+void GameplayController::MakeRoster() {
+  const GameSettings& game = GetGameSettings();
+  for (int i = 0; i < game.DinosAvailable(); ++i) {
+    const DinoSettings* dinoSettings = game.GetDinoSettings(i);
+    const platform::Template* from = dinoSettings != nullptr ? dinoSettings->playerTemplate.Get() : nullptr;
+    if (from == nullptr ||
+        std::any_of(keptDinos_.begin(), keptDinos_.end(), [from](const KeptDino& kept) { return kept.from == from; })) {
+      continue;
+    }
+    Player* dino = MakeDino(*dinoSettings);
+    if (dino == nullptr) continue;
+    if (dinoSettings->specialMove == SpecialMove::PackTactics && game.player) {
+      dino->ReservePackMembers(*game.player);
+    }
+    dino->gameObject().SetActive(false);
+  }
 }
 
 void GameplayController::LeaveRun() {

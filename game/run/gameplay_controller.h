@@ -110,6 +110,10 @@ private:
   // The run's dinosaur for these settings: the one kept from an earlier run of the same template,
   // cleared of that run, or made now (once) and kept; the others are switched off.
   Player* DinoFor(const DinoSettings& dinoSettings);
+  // Makes the roster's dinosaurs (and a pack for the one whose move summons it) with the scene,
+  // woken and switched off, so that no run makes one in the middle of play.
+  void MakeRoster();
+  Player* MakeDino(const DinoSettings& dinoSettings);
   platform::Routine Defeat();
 
   int currentExp = 0;

@@ -12,10 +12,12 @@ namespace platform {
 namespace {
 // Frames are rounded up to a size class; larger ones go straight to the heap. Each thread keeps
 // its own lists (routines live on the main thread, but nothing here relies on it), and a list
-// holds at most kMaxSpareFrames so a burst of routines does not pin memory for ever.
+// holds at most kMaxSpareFrames so a burst of routines does not pin memory for ever. A hot fight
+// runs a few hundred at once (every effect's parts wobble and fade in routines of their own), and
+// the bound sits above that, so such fights reuse their frames instead of freeing and remaking them.
 constexpr std::size_t kFrameGranule = 64;
 constexpr std::size_t kFrameClasses = 32;  // up to 2 KiB
-constexpr std::size_t kMaxSpareFrames = 64;
+constexpr std::size_t kMaxSpareFrames = 512;
 
 struct FrameFreeLists {
   struct Node {
@@ -245,7 +247,7 @@ std::unique_ptr<RoutineState> RoutineScheduler::NewState() {
 
 void RoutineScheduler::Compact() {
   // Finished states are wiped and kept (up to a bound) for the next start instead of freed.
-  constexpr std::size_t kMaxSpareStates = 64;
+  constexpr std::size_t kMaxSpareStates = 512;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < states_.size(); ++i) {
     std::unique_ptr<RoutineState>& s = states_[i];

@@ -314,6 +314,7 @@ public:
   Vector2 leftStick_{0.0f};
   std::map<std::string, float, std::less<>> overrides_;
   std::vector<PendingEvent> queue_;
+  std::vector<InputEvent> due_;
   ScriptedInput script_;
   bool multiTouch_ = true;
   bool simulateTouch_ = true;
@@ -554,7 +555,10 @@ private:
   static TouchKey ScriptTouch(int handle) { return TouchKey{TouchSource::Script, 0, handle}; }
 
   void ApplyScript() {
+    // The events due this frame go through a list kept from frame to frame (taken for the call,
+    // in case applying one queues another).
     std::vector<InputEvent> due;
+    due.swap(due_);
     for (auto it = queue_.begin(); it != queue_.end();) {
       if (it->framesLeft <= 0) {
         due.push_back(std::move(it->event));
@@ -565,6 +569,8 @@ private:
       }
     }
     for (const InputEvent& e : due) Apply(e);
+    due.clear();
+    due_.swap(due);
   }
 
   void Apply(const InputEvent& e) {

@@ -239,12 +239,12 @@ BaseEventData& BaseInputModule::GetBaseEventData() {
 }
 
 namespace {
-std::vector<Ref<GameObject>> Chain(GameObject* go) {
-  std::vector<Ref<GameObject>> out;
+// The object and its ancestors, nearest first, into `out`.
+void Chain(GameObject* go, std::vector<Ref<GameObject>>& out) {
+  out.clear();
   for (Transform* t = go != nullptr ? &go->transform() : nullptr; t != nullptr; t = t->parent()) {
     out.emplace_back(&t->gameObject());
   }
-  return out;
 }
 }  // namespace
 
@@ -263,26 +263,40 @@ void BaseInputModule::HandlePointerExitAndEnter(PointerEventData& data, GameObje
 
   // The lowest common ancestor keeps its hover; everything below it on the old side exits.
   GameObject* common = nullptr;
-  const std::vector<Ref<GameObject>> newChain = Chain(newEnterTarget);
+  // The ancestor lists are the module's own: a handler that moves another pointer in the middle
+  // of this one would find them in use, so they are taken for the call and given back after.
+  std::vector<Ref<GameObject>> newChain;
+  std::vector<Ref<GameObject>> oldChain;
+  newChain.swap(newChain_);
+  oldChain.swap(oldChain_);
+  Chain(newEnterTarget, newChain);
   if (GameObject* old = data.pointerEnter.Get()) {
-    for (const Ref<GameObject>& o : Chain(old)) {
+    Chain(old, oldChain);
+    for (const Ref<GameObject>& o : oldChain) {
       if (std::find(newChain.begin(), newChain.end(), o) != newChain.end()) {
         common = o.Get();
         break;
       }
     }
-    for (const Ref<GameObject>& o : Chain(old)) {
+    for (const Ref<GameObject>& o : oldChain) {
       if (o.Get() == common) break;
       ExecuteEvents::Execute<IPointerExitHandler>(o.Get(), [&](IPointerExitHandler& x) { x.OnPointerExit(data); });
       std::erase(data.hovered, o);
     }
   }
   data.pointerEnter = newEnterTarget;
+  const auto giveBack = [&] {
+    newChain.clear();
+    oldChain.clear();
+    newChain_.swap(newChain);
+    oldChain_.swap(oldChain);
+  };
   for (const Ref<GameObject>& n : newChain) {
     if (n.Get() == common) break;
     ExecuteEvents::Execute<IPointerEnterHandler>(n.Get(), [&](IPointerEnterHandler& x) { x.OnPointerEnter(data); });
     data.hovered.push_back(n);
   }
+  giveBack();
 }
 
 bool PointerInputModule::MouseState::AnyPressesThisFrame() const {
@@ -308,6 +322,22 @@ bool PointerInputModule::GetPointerData(int id, PointerEventData*& data, bool cr
     data = nullptr;
     return false;
   }
+  if (!sparePointers_.empty()) {
+    auto node = std::move(sparePointers_.back());
+    sparePointers_.pop_back();
+    PointerEventData& reused = *node.mapped();
+    // As new, but with the hover list's buffer kept.
+    std::vector<Ref<GameObject>> hovered;
+    hovered.swap(reused.hovered);
+    hovered.clear();
+    reused = PointerEventData(eventSystem());
+    reused.hovered.swap(hovered);
+    reused.pointerId = id;
+    node.key() = id;
+    data = &reused;
+    pointerData_.insert(std::move(node));
+    return true;
+  }
   auto fresh = std::make_unique<PointerEventData>(eventSystem());
   fresh->pointerId = id;
   data = fresh.get();
@@ -317,7 +347,9 @@ bool PointerInputModule::GetPointerData(int id, PointerEventData*& data, bool cr
 
 void PointerInputModule::RemovePointerData(PointerEventData& data) {
   if (inputPointerEvent_ == &data) inputPointerEvent_ = nullptr;
-  pointerData_.erase(data.pointerId);
+  constexpr std::size_t kMaxSparePointers = 16;
+  auto node = pointerData_.extract(data.pointerId);
+  if (!node.empty() && sparePointers_.size() < kMaxSparePointers) sparePointers_.push_back(std::move(node));
 }
 
 PointerEventData* PointerInputModule::GetLastPointerEventData(int id) const {

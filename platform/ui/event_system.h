@@ -176,19 +176,37 @@ std::vector<T*> Handlers(GameObject* target) {
 
 template <typename T>
 bool CanHandleEvent(GameObject* target) {
-  return !Handlers<T>(target).empty();
+  if (target == nullptr || !target->activeInHierarchy()) return false;
+  for (const auto& c : target->components()) {
+    if (c->isActiveAndEnabled() && dynamic_cast<T*>(c.get()) != nullptr) return true;
+  }
+  return false;
 }
 
 // Calls fn on every handler of the object; true when there was one.
 template <typename T, typename Fn>
 bool Execute(GameObject* target, Fn&& fn) {
+  if (target == nullptr || !target->activeInHierarchy()) return false;
   const Ref<GameObject> alive(target);
-  const std::vector<T*> handlers = Handlers<T>(target);
-  for (T* h : handlers) {
-    if (!alive) break;
-    fn(*h);
+  // Gathered before any is called, since a handler may add or remove components; the few an
+  // object has are held on the stack.
+  constexpr std::size_t kHeld = 8;
+  T* held[kHeld];
+  std::vector<T*> more;
+  std::size_t count = 0;
+  for (const auto& c : target->components()) {
+    if (!c->isActiveAndEnabled()) continue;
+    T* h = dynamic_cast<T*>(c.get());
+    if (h == nullptr) continue;
+    if (count < kHeld) {
+      held[count] = h;
+    } else {
+      more.push_back(h);
+    }
+    ++count;
   }
-  return !handlers.empty();
+  for (std::size_t i = 0; i < count && alive; ++i) fn(i < kHeld ? *held[i] : *more[i - kHeld]);
+  return count > 0;
 }
 
 // The first object from target upwards that handles T.
@@ -354,6 +372,9 @@ protected:
   std::vector<RaycastResult> raycastResultCache_;
 
 private:
+  // HandlePointerExitAndEnter's lists of ancestors, kept from one pointer move to the next.
+  std::vector<Ref<GameObject>> newChain_;
+  std::vector<Ref<GameObject>> oldChain_;
   std::shared_ptr<BaseInput> inputOverride_;
   std::unique_ptr<AxisEventData> axisEventData_;
   std::unique_ptr<BaseEventData> baseEventData_;
@@ -421,6 +442,9 @@ protected:
 
 private:
   std::map<int, std::unique_ptr<PointerEventData>> pointerData_;
+  // Entries of pointers that went away (a finger lifted), kept whole for the next new pointer:
+  // every tap on a touch screen brings a new id.
+  std::vector<std::map<int, std::unique_ptr<PointerEventData>>::node_type> sparePointers_;
   MouseState mouseState_;
 };
 

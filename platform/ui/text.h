@@ -100,7 +100,8 @@ public:
   Vector2 shadowOffset{3.0f, -4.0f};
 
   const std::string& text() const { return text_; }
-  virtual void SetText(std::string value) { text_ = std::move(value); }
+  // Copied into the text it holds, whose buffer is kept from one text to the next.
+  virtual void SetText(std::string_view value) { text_.assign(value.data(), value.size()); }
 
   // Lays the text out in the current rectangle.
   Layout ComputeLayout() const;

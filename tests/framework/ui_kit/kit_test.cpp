@@ -342,9 +342,9 @@ TEST_F(KitTest, TextSettersFormatAndShow) {
 class CountingText : public Text {
 public:
   int writes = 0;
-  void SetText(std::string value) override {
+  void SetText(std::string_view value) override {
     ++writes;
-    Text::SetText(std::move(value));
+    Text::SetText(value);
   }
 };
 

@@ -152,6 +152,9 @@ TEST_F(RunTest, AKeptDinosaurStartsTheNextRunAsANewOneWithItsPackHiddenAroundIt)
   Frames(1);
   Player* dino = run->player.Get();
   ASSERT_NE(dino, nullptr);
+  // Made with the scene, as every dinosaur of the roster is, with its pack waiting hidden.
+  ASSERT_EQ(dino->packMembers.size(), 3u);
+  for (const auto& member : dino->packMembers) EXPECT_FALSE(member->gameObject().activeSelf());
   const int fullHealth = dino->CurrentHealth();
   const platform::Vector3 spawn = dino->transform().position();
   const platform::Vector3 scale = dino->transform().localScale();
