@@ -25,6 +25,12 @@
 
 namespace {
 
+double ThreadCpuMicros() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
 // The headless game on the shipped assets in a scratch data folder, played by the bot into a run.
 class PlayedGame {
 public:
@@ -73,7 +79,7 @@ private:
 };
 
 // Between two saves a frame of play runs (untimed), so every save has something new to write
-// (the seconds played move on), as a real autosave has.
+// (the seconds played move on), as a real autosave has. The reported time is the save alone.
 void BM_GameSave(benchmark::State& state) {
   PlayedGame game;
   Korvel::Core* core = Korvel::Core::Instance();
@@ -91,13 +97,16 @@ void BM_GameSave(benchmark::State& state) {
   std::int64_t saves = 0;
   std::int64_t written = 0;
   std::uint64_t allocs = 0;
+  double cpu = 0.0;
   const std::uint64_t commitsBefore = store.CommitCount();
   for (auto _ : state) {
     engine.Frame();
     const std::uint64_t allocsBefore = bench::AllocationCount();
+    const double cpuStart = ThreadCpuMicros();
     const auto start = std::chrono::steady_clock::now();
     const bool ok = core->save.SaveGame();
     const auto end = std::chrono::steady_clock::now();
+    cpu += ThreadCpuMicros() - cpuStart;
     allocs += bench::AllocationCount() - allocsBefore;
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     ++saves;
@@ -105,6 +114,9 @@ void BM_GameSave(benchmark::State& state) {
   }
   const double n = saves > 0 ? static_cast<double>(saves) : 1.0;
   state.counters["allocs_per_save"] = static_cast<double>(allocs) / n;
+  // The time above is wall clock and includes the commit's wait for the disk (the store syncs
+  // its log at every commit); this is the processor's share: encoding and SQLite's own work.
+  state.counters["save_cpu_us"] = cpu / n;
   state.counters["commits_per_save"] = static_cast<double>(store.CommitCount() - commitsBefore) / n;
   state.counters["saves_written"] = static_cast<double>(written) / n;
   state.counters["blob_bytes"] = static_cast<double>(store.GetString(core->save.PreferenceKey()).size());
