@@ -1,6 +1,7 @@
 // The render system: once a frame it steps particles and camera rigs, culls and batches every
 // renderer per camera on the CPU, and hands the result to the backend (GL or null).
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <map>
@@ -251,34 +252,167 @@ bool SeenBy(const Renderer& r, const State::CullView& view) {
   return view.frustum.Intersects(mesh->bounds().Transformed(r.drawMatrix())) && HasDrawableSubMesh(r, *mesh);
 }
 
-Matrix4x4 ShadowMatrix(const Light& sun, const Camera* reference, int resolution) {
-  Vector3 centre(0.0f);
-  float radius = RenderSettings::shadowDistance * 0.5f;
-  if (reference != nullptr) {
-    const Transform& t = reference->transform();
-    if (reference->orthographic) {
-      radius = std::max(radius, reference->orthographicSize * std::max(1.0f, reference->aspect()) * 1.1f);
-      centre = t.position() + t.forward() * std::min(RenderSettings::shadowDistance * 0.5f, radius);
-    } else {
-      // The sphere around the near part of the view frustum that gets shadows.
-      const float d = RenderSettings::shadowDistance;
-      const float tanHalf = std::tan(reference->fieldOfView * Mathf::Deg2Rad * 0.5f);
-      const float farHalfWidth = d * tanHalf * std::max(1.0f, reference->aspect());
-      centre = t.position() + t.forward() * (d * 0.5f);
-      radius = std::sqrt(d * d * 0.25f + farHalfWidth * farHalfWidth * 2.0f) * 0.75f;
-    }
-  }
+// The light's view: the sun's rotation undone.
+Matrix4x4 LightView(const Light& sun) {
   const Quaternion rotation =
       Quat::LookRotation(sun.direction(), std::abs(sun.direction().y) > 0.99f ? Vectors::Forward : Vectors::Up);
-  Matrix4x4 view = glm::inverse(glm::mat4_cast(rotation));
-  // Snap the centre to whole shadow texels so the map does not shimmer as the camera moves.
-  Vector3 c = Vector3(view * Vector4(centre, 1.0f));
-  const float texel = 2.0f * radius / static_cast<float>(resolution);
-  c.x = std::floor(c.x / texel) * texel;
-  c.y = std::floor(c.y / texel) * texel;
-  view = glm::translate(Matrix4x4(1.0f), -c) * view;
-  const float depthRange = radius + 100.0f;  // casters up-light of the view still throw shadows
-  return glm::orthoLH_NO(-radius, radius, -radius, radius, -depthRange, radius) * view;
+  return glm::inverse(glm::mat4_cast(rotation));
+}
+
+// The radius of the sphere around the near part of a camera's view that gets shadows; it sets
+// how many shadow texels a world unit gets.
+float ShadowSphere(const Camera* reference, Vector3& centre) {
+  centre = Vector3(0.0f);
+  float radius = RenderSettings::shadowDistance * 0.5f;
+  if (reference == nullptr) return radius;
+  const Transform& t = reference->transform();
+  if (reference->orthographic) {
+    radius = std::max(radius, reference->orthographicSize * std::max(1.0f, reference->aspect()) * 1.1f);
+    centre = t.position() + t.forward() * std::min(RenderSettings::shadowDistance * 0.5f, radius);
+  } else {
+    const float d = RenderSettings::shadowDistance;
+    const float tanHalf = std::tan(reference->fieldOfView * Mathf::Deg2Rad * 0.5f);
+    const float farHalfWidth = d * tanHalf * std::max(1.0f, reference->aspect());
+    centre = t.position() + t.forward() * (d * 0.5f);
+    radius = std::sqrt(d * d * 0.25f + farHalfWidth * farHalfWidth * 2.0f) * 0.75f;
+  }
+  return radius;
+}
+
+// A convex polygon of at most a few dozen corners, kept on the stack.
+struct Polygon {
+  std::array<Vector3, 24> points;
+  int count = 0;
+};
+
+// Keeps the part of `in` where dot(n, p) + d >= 0.
+Polygon ClipPolygon(const Polygon& in, Vector3 n, float d) {
+  Polygon out;
+  for (int i = 0; i < in.count; ++i) {
+    const Vector3 a = in.points[static_cast<std::size_t>(i)];
+    const Vector3 b = in.points[static_cast<std::size_t>((i + 1) % in.count)];
+    const float da = glm::dot(n, a) + d, db = glm::dot(n, b) + d;
+    if (da >= 0.0f && out.count < 24) out.points[static_cast<std::size_t>(out.count++)] = a;
+    if ((da >= 0.0f) != (db >= 0.0f) && out.count < 24) {
+      out.points[static_cast<std::size_t>(out.count++)] = a + (b - a) * (da / (da - db));
+    }
+  }
+  return out;
+}
+
+// Corners of the part of the world that can show a shadow on screen: the reference camera's view
+// up to the shadow distance, cut down to the box around what it sees that receives shadows.
+// Returns the number of points written (0: nothing on screen can show a shadow).
+int ShadowedRegion(const Camera& cam, const Bounds& receivers, std::array<Vector3, 256>& out) {
+  const Transform& t = cam.transform();
+  const float nearZ = cam.nearClipPlane;
+  const float farZ = std::max(nearZ * 1.01f, std::min(cam.farClipPlane, RenderSettings::shadowDistance));
+  const float tanHalf = std::tan(cam.fieldOfView * Mathf::Deg2Rad * 0.5f);
+  Vector3 corners[8];
+  for (int i = 0; i < 8; ++i) {
+    const float z = (i & 4) != 0 ? farZ : nearZ;
+    const float h = z * tanHalf, w = h * cam.aspect();
+    corners[i] =
+        t.position() + t.forward() * z + t.right() * ((i & 1) != 0 ? w : -w) + t.up() * ((i & 2) != 0 ? h : -h);
+  }
+  static constexpr int kFaces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
+                                       {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+  Vector3 middle(0.0f);
+  for (const Vector3& c : corners) middle += c * 0.125f;
+  struct HalfSpace {
+    Vector3 n;
+    float d;
+  };
+  HalfSpace frustum[6];
+  for (int f = 0; f < 6; ++f) {
+    const Vector3 a = corners[kFaces[f][0]], b = corners[kFaces[f][1]], c = corners[kFaces[f][2]];
+    Vector3 n = glm::normalize(glm::cross(b - a, c - a));
+    if (glm::dot(n, middle - a) < 0.0f) n = -n;
+    frustum[f] = {n, -glm::dot(n, a)};
+  }
+  const Vector3 lo = receivers.min(), hi = receivers.max();
+  const HalfSpace box[6] = {{Vector3(1, 0, 0), -lo.x}, {Vector3(-1, 0, 0), hi.x}, {Vector3(0, 1, 0), -lo.y},
+                            {Vector3(0, -1, 0), hi.y}, {Vector3(0, 0, 1), -lo.z}, {Vector3(0, 0, -1), hi.z}};
+  int count = 0;
+  auto keep = [&](const Polygon& p) {
+    for (int i = 0; i < p.count && count < static_cast<int>(out.size()); ++i)
+      out[static_cast<std::size_t>(count++)] = p.points[static_cast<std::size_t>(i)];
+  };
+  // Every corner of the intersection lies on a face of the view cut by the box, or on a face of
+  // the box cut by the view.
+  for (const auto& face : kFaces) {
+    Polygon p;
+    for (int k : face) p.points[static_cast<std::size_t>(p.count++)] = corners[k];
+    for (const HalfSpace& h : box) p = ClipPolygon(p, h.n, h.d);
+    keep(p);
+  }
+  for (int f = 0; f < 6; ++f) {
+    Polygon p;
+    for (int k = 0; k < 4; ++k) {
+      // Box corner k of face f: walk the face's square in its own plane.
+      const int axis = f / 2;
+      const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+      Vector3 q;
+      q[axis] = (f % 2 == 0) ? lo[axis] : hi[axis];
+      q[u] = (k == 1 || k == 2) ? hi[u] : lo[u];
+      q[v] = (k >= 2) ? hi[v] : lo[v];
+      p.points[static_cast<std::size_t>(p.count++)] = q;
+    }
+    for (const HalfSpace& h : frustum) p = ClipPolygon(p, h.n, h.d);
+    keep(p);
+  }
+  return count;
+}
+
+// The light's view-projection for the shadow map and the map's size in texels. The map keeps the
+// texel density the sphere around the near view gives at full resolution, and covers only the
+// region that can show a shadow on screen, so a view that sees little fills a smaller map.
+struct ShadowFit {
+  Matrix4x4 viewProjection{1.0f};
+  int size = 0;  // 0: nothing on screen can show a shadow
+};
+
+ShadowFit FitShadowMap(const Light& sun, const Camera* reference, const Bounds* receivers, int resolution) {
+  ShadowFit fit;
+  Vector3 centre;
+  const float radius = ShadowSphere(reference, centre);
+  const Matrix4x4 view = LightView(sun);
+  float texel = 2.0f * radius / static_cast<float>(resolution);
+  Vector3 lo, hi;
+  if (reference != nullptr && !reference->orthographic) {
+    if (receivers == nullptr) return fit;  // the camera sees nothing that takes a shadow
+    std::array<Vector3, 256> points;
+    const int n = ShadowedRegion(*reference, *receivers, points);
+    if (n == 0) return fit;
+    lo = hi = Vector3(view * Vector4(points[0], 1.0f));
+    for (int i = 1; i < n; ++i) {
+      const Vector3 p = Vector3(view * Vector4(points[static_cast<std::size_t>(i)], 1.0f));
+      lo = glm::min(lo, p);
+      hi = glm::max(hi, p);
+    }
+    // A texel of margin each side for filtering and for the snap below.
+    const float extent = std::max(hi.x - lo.x, hi.y - lo.y) + 2.0f * texel;
+    if (extent / texel > static_cast<float>(resolution)) {
+      // Wider than the full map at that density: the whole map, texels a little coarser (in
+      // steps, so they do not change size with every camera move).
+      texel = std::ceil(extent / static_cast<float>(resolution) / (texel * 0.125f)) * (texel * 0.125f);
+      fit.size = resolution;
+    } else {
+      fit.size = std::clamp(static_cast<int>(std::ceil(extent / texel / 64.0f)) * 64, 64, resolution);
+    }
+  } else {
+    const Vector3 c = Vector3(view * Vector4(centre, 1.0f));
+    lo = c - Vector3(radius);
+    hi = c + Vector3(radius);
+    fit.size = resolution;
+  }
+  // Snap to whole texels so the map does not shimmer as the camera moves.
+  const float half = 0.5f * texel * static_cast<float>(fit.size);
+  const float cx = std::floor((lo.x + hi.x) * 0.5f / texel) * texel;
+  const float cy = std::floor((lo.y + hi.y) * 0.5f / texel) * texel;
+  // Casters up-light of the region still throw shadows into it.
+  fit.viewProjection = glm::orthoLH_NO(cx - half, cx + half, cy - half, cy + half, lo.z - 100.0f, hi.z + 1.0f) * view;
+  return fit;
 }
 
 void BuildParticles(const Camera& camera, std::vector<ParticleVertex>& out, int& count) {
@@ -517,28 +651,15 @@ void Graphics::RenderFrame(bool advance) {
   const bool drawing = backend.isGpu();
   s.lazyCulling = !drawing;
 
-  // Shadow casters around the reference camera.
-  int shadowFirst = 0, shadowCount = 0;
-  if (drawing && lighting.shadows && !s.cameras.empty()) {
-    const Camera* reference = Camera::main();
+  // The camera the shadows are fitted to, and the box around what it sees that takes shadows.
+  const bool shadowsWanted = drawing && lighting.shadows && !s.cameras.empty();
+  const Camera* reference = nullptr;
+  if (shadowsWanted) {
+    reference = Camera::main();
     if (reference == nullptr || !reference->isActiveAndEnabled()) reference = s.cameras.back();
-    const int resolution = std::clamp(RenderSettings::shadowMapResolution, 256, 4096);
-    lighting.lightViewProjection = ShadowMatrix(*Light::Sun(), reference, resolution);
-    const Frustum lightFrustum(lighting.lightViewProjection);
-    s.builder.Begin();
-    for (Renderer* r : renderers) {
-      if (r->shadowCastingMode == ShadowCastingMode::Off || !r->isActiveAndEnabled()) continue;
-      const Mesh* mesh = r->drawMesh();
-      if (mesh == nullptr) continue;
-      const Matrix4x4 model = r->drawMatrix();
-      const Bounds world = mesh->bounds().Transformed(model);
-      if (!lightFrustum.Intersects(world)) continue;
-      if (AddRenderer(s.builder, *r, *mesh, model, world, true)) ++stats.shadowCasters;
-    }
-    shadowFirst = static_cast<int>(s.batches.size());
-    s.builder.Finish(s.instances, s.batches);
-    shadowCount = static_cast<int>(s.batches.size()) - shadowFirst;
   }
+  Bounds receivers;
+  bool anyReceiver = false;
 
   s.cameraWork.resize(s.cameras.size());
   for (std::size_t ci = 0; ci < s.cameras.size(); ++ci) {
@@ -570,6 +691,15 @@ void Graphics::RenderFrame(bool advance) {
         if (AddRenderer(s.builder, *r, *mesh, model, world, false)) {
           RenderSystemAccess::SetVisible(*r, s.frame, true);
           ++stats.instances;
+          if (&cam == reference && r->receiveShadows) {
+            if (!anyReceiver) {
+              receivers = world;
+              anyReceiver = true;
+            } else {
+              receivers.Encapsulate(world.min());
+              receivers.Encapsulate(world.max());
+            }
+          }
         }
       }
     } else {
@@ -581,11 +711,33 @@ void Graphics::RenderFrame(bool advance) {
     BuildParticles(cam, work.particles, stats.particles);
   }
 
-  backend.UploadInstances(s.instances);
-  if (shadowCount > 0) {
-    backend.RenderShadowMap(lighting, std::clamp(RenderSettings::shadowMapResolution, 256, 4096),
-                            s.batches.data() + shadowFirst, shadowCount);
+  // Shadow casters whose shadow can fall where the reference camera looks.
+  int shadowFirst = 0, shadowCount = 0, shadowSize = 0;
+  if (shadowsWanted) {
+    const int resolution = std::clamp(RenderSettings::shadowMapResolution, 256, 4096);
+    const ShadowFit fit = FitShadowMap(*Light::Sun(), reference, anyReceiver ? &receivers : nullptr, resolution);
+    lighting.lightViewProjection = fit.viewProjection;
+    shadowSize = fit.size;
   }
+  if (shadowSize > 0) {
+    const Frustum lightFrustum(lighting.lightViewProjection);
+    s.builder.Begin();
+    for (Renderer* r : renderers) {
+      if (r->shadowCastingMode == ShadowCastingMode::Off || !r->isActiveAndEnabled()) continue;
+      const Mesh* mesh = r->drawMesh();
+      if (mesh == nullptr) continue;
+      const Matrix4x4 model = r->drawMatrix();
+      const Bounds world = mesh->bounds().Transformed(model);
+      if (!lightFrustum.Intersects(world)) continue;
+      if (AddRenderer(s.builder, *r, *mesh, model, world, true)) ++stats.shadowCasters;
+    }
+    shadowFirst = static_cast<int>(s.batches.size());
+    s.builder.Finish(s.instances, s.batches);
+    shadowCount = static_cast<int>(s.batches.size()) - shadowFirst;
+  }
+
+  backend.UploadInstances(s.instances);
+  if (shadowCount > 0) backend.RenderShadowMap(lighting, shadowSize, s.batches.data() + shadowFirst, shadowCount);
   for (std::size_t ci = 0; ci < s.cameras.size(); ++ci) {
     const CameraWork& work = s.cameraWork[ci];
     backend.BeginCamera(work.pass, lighting);

@@ -220,6 +220,37 @@ TEST_F(RenderGlTest, ABatchedBoxSwitchedOffIsGoneAndAMovedOneShowsWhereItIsNow) 
   ExpectColor(at(px, 0, 3), boxColour);
 }
 
+// The shadow map covers only what the camera can see take a shadow, yet a caster outside the
+// view still throws its shadow into it; a view with nothing that takes shadows has no shadow pass.
+TEST_F(RenderGlTest, ACasterOutOfViewShadowsWhatIsInViewAndAViewOfNothingHasNoShadowPass) {
+  Camera& cam = MakeCamera(Vector3(0, 10, -10), Vector3(0));
+  cam.fieldOfView = 30.0f;
+  Light& sun = MakeSun(0.8f);
+  sun.transform().SetRotation(Quat::LookRotation(Vector3(1, -0.5f, 0), Vectors::Up));
+  sun.shadowStrength = 1.0f;
+  MeshRenderer& ground = MakeObject(Primitives::Plane(Vector2(60, 60)), Material::Create(Colors::White), Vector3(0));
+  ground.shadowCastingMode = ShadowCastingMode::Off;
+  // A pole far to the left: its shadow, sixteen units long, crosses the middle of the view.
+  MakeObject(Primitives::Box(Vector3(1, 8, 1)), Material::Create(Colors::White), Vector3(-12, 4, 0));
+  for (const Vector3 corner : {Vector3(-11.5f, 0, 0), Vector3(-11.5f, 8, 0), Vector3(-11.5f, 8, -0.5f)}) {
+    EXPECT_LT(cam.WorldToScreenPoint(corner).x, 0.0f) << "the pole must stay out of view";
+  }
+  Graphics::RenderFrame();
+  EXPECT_EQ(Graphics::lastFrameStats().shadowCasters, 1);
+  const Pixels px = Read();
+  auto at = [&](Vector3 world) {
+    const Vector3 p = cam.WorldToScreenPoint(world);
+    return px.At(static_cast<int>(p.x), static_cast<int>(p.y)).r;
+  };
+  EXPECT_NEAR(at(Vector3(0, 0, 0)), 0.2f, 0.05f);  // ambient only
+  EXPECT_NEAR(at(Vector3(0, 0, 2.5f)), 0.2f + 0.8f * (0.5f / std::sqrt(1.25f)), 0.05f);
+
+  cam.transform().SetRotation(Quat::LookRotation(Vectors::Up, Vectors::Forward));  // the sky
+  Graphics::RenderFrame();
+  EXPECT_EQ(Graphics::lastFrameStats().instances, 0);
+  EXPECT_EQ(Graphics::lastFrameStats().shadowCasters, 0);
+}
+
 TEST_F(RenderGlTest, CameraIntoARenderTextureAndTheOverlayShowsIt) {
   const Color clear(0.9f, 0.1f, 0.1f, 1.0f);
   Camera& preview = MakeCamera(Vector3(0, 0, -5), Vector3(0), clear);
