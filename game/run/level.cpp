@@ -107,8 +107,14 @@ void Level::Restart() {
 
 void Level::HandleUpdate() {
   if (LevelRegion* region = activeRegion.Get()) region->HandleUpdate();
-  for (auto& c : powerUpCrates) {
-    if (auto* crate = dynamic_cast<IPowerUpCrate*>(c.Get())) crate->HandleUpdate();
+  // The crate side of each entry is looked up once per object, not once per frame.
+  if (crateSides_.size() != powerUpCrates.size()) crateSides_.assign(powerUpCrates.size(), CrateSide{});
+  for (std::size_t i = 0; i < powerUpCrates.size(); ++i) {
+    platform::Component* object = powerUpCrates[i].Get();
+    if (object == nullptr) continue;
+    CrateSide& side = crateSides_[i];
+    if (!(side.handle == object->handle())) side = CrateSide{object->handle(), dynamic_cast<IPowerUpCrate*>(object)};
+    if (side.crate != nullptr) side.crate->HandleUpdate();
   }
 }
 

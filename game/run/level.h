@@ -81,6 +81,11 @@ private:
   platform::Ref<LevelRegion> activeRegion;
   std::vector<platform::Ref<BaseEnemy>> asleep_;
   std::vector<platform::NavRect> awakeAreas_;  // kept between updates, so a region change allocates nothing
+  struct CrateSide {
+    platform::ObjectRegistry::Handle handle;  // the object `crate` was looked up for
+    IPowerUpCrate* crate = nullptr;
+  };
+  std::vector<CrateSide> crateSides_;  // per powerUpCrates entry
   bool gathered_ = false;
 };
 

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -36,7 +38,13 @@ public:
   T* GetComponent() const {
     for (const auto& c : components_) {
       if (c->destroyed_) continue;
-      if (T* t = dynamic_cast<T*>(c.get())) return t;
+      if constexpr (std::is_final_v<T>) {
+        // Nothing derives from a final type: the exact type is the only match, and comparing
+        // type identities is much cheaper than a cast that walks the component's bases.
+        if (typeid(*c) == typeid(T)) return static_cast<T*>(c.get());
+      } else {
+        if (T* t = dynamic_cast<T*>(c.get())) return t;
+      }
     }
     return nullptr;
   }
