@@ -103,8 +103,15 @@ public:
     if (auto* run = dynamic_cast<GameplayController*>(controller_->gameplay.Get())) {
       if (ThreatController* threat = run->threat.Get()) threat->AddThreatScore(900.0f);
     }
-    engine.RunFrames(300);
+    // Not hidden: what these frames allocate (a pool or list still growing) is reported beside the
+    // measured window's figure, so a growth that only the warm-up sees shows as well.
+    const std::uint64_t before = bench::AllocationCount();
+    engine.RunFrames(kWarmFrames);
+    warmAllocsPerFrame_ = static_cast<double>(bench::AllocationCount() - before) / kWarmFrames;
   }
+  static constexpr int kWarmFrames = 300;
+  // Allocations per frame over the hot town's warm-up, after the run started.
+  double WarmAllocsPerFrame() const { return warmAllocsPerFrame_; }
   ~Town() {
     platform::Engine& engine = platform::Engine::Instance();
     engine.SendApplicationQuit();
@@ -150,6 +157,7 @@ private:
   std::unique_ptr<platform::AssetDatabase> database_;
   GameController* controller_ = nullptr;
   AutoplayBot* bot_ = nullptr;
+  double warmAllocsPerFrame_ = 0.0;
 };
 
 // Today's frame cost in this run, for the other towns' ratios (0 until today's town has run).
@@ -192,6 +200,7 @@ void BM_TownFrame(benchmark::State& state, TownKind kind) {
   state.counters["allocs_per_frame"] = frames > 0 ? static_cast<double>(allocs) / static_cast<double>(frames) : 0.0;
   state.counters["allocs_per_gameplay_frame"] =
       gameplayFrames > 0 ? static_cast<double>(gameplayAllocs) / static_cast<double>(gameplayFrames) : 0.0;
+  state.counters["allocs_per_warmup_frame"] = town.WarmAllocsPerFrame();
   state.counters["active_enemies"] = town.ActiveEnemies();
   state.counters["enemy_shots"] = static_cast<double>(ProjectilePool::Instance().EnemyShots() - shotsBefore);
   state.counters["spawned_enemies"] = town.Spawned();

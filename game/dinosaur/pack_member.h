@@ -44,6 +44,8 @@ public:
   void StartDeath();
   // Gone at once, without the vanish: hidden until the next summon.
   void Dismiss();
+  // Takes up its feedback parts, once (the first summon does it otherwise).
+  void TakeUpFeedbacks();
   bool IsDying() const { return dying_; }
   // Puts the member somewhere at once (the summon's circle, the catch-up behind the dinosaur).
   void PlaceAt(platform::Vector3 position);
@@ -61,7 +63,6 @@ public:
   void OnTriggerExit(platform::Collider& other) override;
 
 private:
-  void TakeUpFeedbacks();
   void Die();
   Player* Owner() const { return owner_.Get(); }
   BaseEnemy* PreyOf(platform::Collider& other) const;

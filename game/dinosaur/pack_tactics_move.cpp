@@ -141,6 +141,7 @@ void Player::ReservePackMembers(const CharacterSettings& shared) {
       platform::Destroy(made);
       return;
     }
+    member->TakeUpFeedbacks();
     member->Dismiss();
     packMembers.emplace_back(member);
   }

@@ -60,17 +60,28 @@ void Player::Initialize(GameBehaviour& parent, const DinoSettings& aSettings) {
   BaseGameBehaviour::Initialize(parent);
 }
 
-void Player::OnInitialize() {
+void Player::PrepareParts() {
   TakeUpFeedbacks();
-  if (IFollowCamera* rig = CameraRig(Camera())) startingOffset = rig->FollowOffset();
-  runAttackDelay = Timer(GetArtSettings().biteInterval, true);
-  InitAttack();
-  InitializePowerUps();
   if (GenericTrigger* area = obstacleAppearanceArea.Get(); area != nullptr && !appearanceListenersAdded_) {
     area->OnObjectEnter.Add(this, &Player::OnAppearanceAreaEnter);
     area->OnObjectExit.Add(this, &Player::OnAppearanceAreaExit);
     appearanceListenersAdded_ = true;
   }
+  if (GenericTrigger* dash = dashTrigger.Get(); dash != nullptr && !dashListenerAdded_) {
+    dash->OnObjectEnter.Add(this, &Player::OnDashTriggerEnter);
+    dashListenerAdded_ = true;
+  }
+  // ClearLastRun's list of feedbacks, sized once.
+  gameObject().GetComponentsInChildren(feedbackScratch_, true);
+  feedbackScratch_.clear();
+}
+
+void Player::OnInitialize() {
+  PrepareParts();
+  if (IFollowCamera* rig = CameraRig(Camera())) startingOffset = rig->FollowOffset();
+  runAttackDelay = Timer(GetArtSettings().biteInterval, true);
+  InitAttack();
+  InitializePowerUps();
   const SpecialMove move = Dino().specialMove;
   const CharacterSettings& s = settings();
   specialMoveDuration = Timer(GetSpecialMoveDuration(s, move), true);

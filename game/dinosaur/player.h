@@ -55,6 +55,9 @@ public:
   // the pack out, feedbacks playing, its pose and speed, the run's counters) is cleared, so that
   // it starts the run as a newly made one would. Also before it is switched off between runs.
   void ClearLastRun();
+  // Takes up its feedback parts and listens to its volumes, once; the run's initialization does it
+  // too, and a dinosaur made ahead of its first run does it when it is made.
+  void PrepareParts();
   void HandleUpdate() override;
   void Die();
   void RushBarFilled();

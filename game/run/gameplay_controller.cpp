@@ -253,6 +253,7 @@ void GameplayController::MakeRoster() {
     }
     Player* dino = MakeDino(*dinoSettings);
     if (dino == nullptr) continue;
+    dino->PrepareParts();
     if (dinoSettings->specialMove == SpecialMove::PackTactics && game.player) {
       dino->ReservePackMembers(*game.player);
     }
