@@ -40,6 +40,12 @@ void BaseEnemy::ResolveParts() {
   if (!aiPathing) aiPathing.Reset(GetComponent<platform::PathFollower>());
   if (!destinationSetter) destinationSetter.Reset(GetComponent<platform::TargetFollower>());
   if (!animator) animator.Reset(GetComponentInChildren<platform::Animator>(true));
+  // The walk and run poses are declared now (at their current values), so the first step in play
+  // adds no parameter to the animator.
+  if (platform::Animator* a = animator.Get()) {
+    a->SetBool(walk.hash(), a->GetBool(walk.hash()));
+    a->SetBool(run.hash(), a->GetBool(run.hash()));
+  }
   if (!mesh && !skinnedMesh) mesh.Reset(GetComponentInChildren<platform::MeshRenderer>(true));
   if (!baseMat) {
     if (platform::MeshRenderer* r = mesh.Get()) {
