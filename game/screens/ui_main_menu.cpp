@@ -161,14 +161,6 @@ void UIMainMenu::PopulateSelection() {
   box->SetSizeDelta({pad * 2.0f + width * count + entrySpacing * std::max(count - 1.0f, 0.0f), box->sizeDelta().y});
 }
 
-std::vector<ISnappingScrollRectEntry*> UIMainMenu::EntryList() const {
-  std::vector<ISnappingScrollRectEntry*> list;
-  for (const auto& e : entries) {
-    if (UIDinoEntry* entry = e.Get()) list.push_back(entry);
-  }
-  return list;
-}
-
 // The dinosaur last played, as long as it may still be started (a reset or a shorter list since).
 int UIMainMenu::FirstSelection() const {
   const int last = CurrentDino();
@@ -193,8 +185,12 @@ void UIMainMenu::OnRunStateChanged(RunState newState) {
   }
   gameObject().SetActive(true);
   if (UI_SnappingScrollRect* list = uiSnappingScrollRect.Get(); list != nullptr && !entries.empty()) {
-    const std::vector<ISnappingScrollRectEntry*> all = EntryList();
-    list->SetChildren(&all, Entry(std::clamp(currentSelection, 0, static_cast<int>(entries.size()) - 1)));
+    // Filled in place: the menu comes back after every run.
+    entryList_.clear();
+    for (const auto& e : entries) {
+      if (UIDinoEntry* entry = e.Get()) entryList_.push_back(entry);
+    }
+    list->SetChildren(&entryList_, Entry(std::clamp(currentSelection, 0, static_cast<int>(entries.size()) - 1)));
   } else {
     UpdateInfo(GetGameSettings().GetDinoSettings(currentSelection));
   }

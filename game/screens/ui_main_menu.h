@@ -90,7 +90,7 @@ private:
   void UpdateInfo(const DinoSettings* data, bool forceProgression = false);
   void SetTutorialFlag(bool value);
   int FirstSelection() const;
-  std::vector<ISnappingScrollRectEntry*> EntryList() const;
+  std::vector<ISnappingScrollRectEntry*> entryList_;  // what the scroll list is handed, kept
   float Milestone(int completed) const;
   float Ease(float progress) const;
 
