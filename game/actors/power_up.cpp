@@ -172,6 +172,7 @@ void PowerUpRack::Prepare(const PowerUpSettings& powerUps, int slots) {
     }
     kind->stats = &stats;
     kind->waiting.reserve(static_cast<std::size_t>(slots_));
+    kind->kept.reserve(static_cast<std::size_t>(slots_));
   }
 }
 
@@ -186,6 +187,7 @@ BasePowerUp* PowerUpRack::Make(Kind& kind) {
   made.SetActive(false);
   weapon->rackKind_ = kind.tmpl;
   ++kind.made;
+  kind.kept.emplace_back(weapon);
   if (!kind.shotsReserved && kind.stats != nullptr) {
     // Every slot carrying this kind at its top level: the shots they can have out at once.
     kind.shotsReserved = true;
@@ -201,8 +203,9 @@ void PowerUpRack::Update() {
   if (!ProjectilePool::OutsideGameplay()) return;
   int budget = kMadePerFrame;
   for (Kind& kind : kinds_) {
-    // Topped up between runs too: a dinosaur made anew leaves its weapons' objects behind.
-    while (budget > 0 && static_cast<int>(kind.waiting.size()) < slots_) {
+    // Topped up between runs too: a dinosaur made anew takes its weapons' objects with it. The
+    // ones a dinosaur still carries come back at its next run start or when it is switched off.
+    while (budget > 0 && Existing(kind) < slots_) {
       --budget;
       BasePowerUp* weapon = Make(kind);
       if (weapon == nullptr) {
@@ -212,6 +215,11 @@ void PowerUpRack::Update() {
       kind.waiting.emplace_back(weapon);
     }
   }
+}
+
+int PowerUpRack::Existing(Kind& kind) {
+  std::erase_if(kind.kept, [](const platform::Ref<BasePowerUp>& ref) { return !ref; });
+  return static_cast<int>(kind.kept.size());
 }
 
 BasePowerUp* PowerUpRack::Take(const platform::Template& tmpl, const PowerUpStats& stats) {

@@ -86,8 +86,8 @@ public:
 
 // Weapons waiting for a mount, switched off, per template: a swapped-out weapon or one taken off
 // at a restart comes back here, and between gameplay frames the rack tops each kind up to the
-// slots a dinosaur can have, with the shots they can have in the air reserved in the projectile
-// pool. A crate taken in play then makes nothing. One per scene, made on first use.
+// slots a dinosaur can have (counting the ones mounted now), with the shots they can have in the air reserved in the
+// projectile pool. A crate taken in play then makes nothing. One per scene, made on first use.
 class PowerUpRack : public platform::Component {
 public:
   static PowerUpRack& Instance();
@@ -113,9 +113,13 @@ private:
     std::vector<platform::Ref<BasePowerUp>> waiting;
     int made = 0;
     bool shotsReserved = false;
+    // Every weapon it made that still exists, waiting or mounted: mounted ones come back.
+    std::vector<platform::Ref<BasePowerUp>> kept;
   };
   Kind* KindOf(const platform::Template& tmpl);
   BasePowerUp* Make(Kind& kind);
+  // Its weapons that still exist; the ones gone with their dinosaur are forgotten.
+  static int Existing(Kind& kind);
 
   std::vector<Kind> kinds_;
   int slots_ = 0;

@@ -156,6 +156,7 @@ void Player::ClearLastRun() {
   specialMovesFired = 0;
   abilityKills = 0;
   DismissPackMembers();
+  RestartPowerUps();  // its weapons wait in the rack for whichever dinosaur runs next
   // Feedbacks cut short put back the scales and colours they punched or flashed.
   feedbackScratch_.clear();
   gameObject().GetComponentsInChildren(feedbackScratch_, true);

@@ -211,4 +211,35 @@ TEST_F(PowerUpsTest, WeaponsAndTheirShotsAreReadyBeforePlayAndASwappedOutGunCome
   ProjectilePool::Instance().Release(*shot);
 }
 
+TEST_F(PowerUpsTest, RunsWithDifferentDinosaursHandTheSameWeaponsAroundAndTheRackMakesNoMore) {
+  const GameSettings& game = controller->GetGameSettings();
+  int howler = -1;
+  for (int i = 0; i < game.DinosAvailable(); ++i) {
+    if (game.GetDinoSettings(i)->name == "Howler") howler = i;
+  }
+  ASSERT_GE(howler, 0);
+  const platform::Template& gunKind = *game.powerUps->GetPowerUpTemplate(PowerUpType::MachineGun);
+  const platform::Template& rocketKind = *game.powerUps->GetPowerUpTemplate(PowerUpType::RocketLauncher);
+  PowerUpRack& rack = PowerUpRack::Instance();
+  ASSERT_NO_FATAL_FAILURE(EnterGameplay());
+  const int guns = rack.MadeOf(gunKind);
+  const int rockets = rack.MadeOf(rocketKind);
+  // Each run ends with a weapon mounted; the dinosaur of the next run alternates.
+  for (int dino : {howler, 0, howler, 0}) {
+    Dino().ObtainPowerUp(PowerUpType::MachineGun);
+    ASSERT_NE(Held(0), nullptr);
+    Dino().ReceiveSilentDamage(Dino().CurrentHealth() + 10, DamageCause::Hunger);
+    ASSERT_TRUE(ContinueToMenu());
+    Frames(30);  // menu frames, where the rack tops up what is missing
+    run->dinoOverride = dino;
+    run->StartNewLevel();
+    ASSERT_NO_FATAL_FAILURE(EnterGameplay());
+    EXPECT_TRUE(Dino().activePowerUps.empty());
+    EXPECT_EQ(rack.WaitingOf(gunKind), 3) << "the last run's gun is back in the rack";
+    EXPECT_EQ(rack.WaitingOf(rocketKind), 3);
+  }
+  EXPECT_EQ(rack.MadeOf(gunKind), guns);
+  EXPECT_EQ(rack.MadeOf(rocketKind), rockets);
+}
+
 }  // namespace
