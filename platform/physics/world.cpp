@@ -185,6 +185,9 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
   Collision collision;
   bool dispatching = false;
   std::vector<Collider*> overlapScratch;
+  // The colliders one sphere overlap found, kept between queries.
+  std::vector<ColliderState*> sphereFound;
+  static constexpr std::size_t kBodyCollidersReserved = 8;
 
   // ---- pair filter -------------------------------------------------------------------------
   static BodyState* OwnerOf(const btCollisionObject* o) {
@@ -447,7 +450,14 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
   }
 
   std::unique_ptr<BodyState> TakeBodyState() {
-    if (spareBodies.empty()) return std::make_unique<BodyState>();
+    if (spareBodies.empty()) {
+      // Records are handed around between bodies: each has room for a few of either kind, so a
+      // pooled body switched on again need not grow the one it gets.
+      auto made = std::make_unique<BodyState>();
+      made->solids.reserve(kBodyCollidersReserved);
+      made->triggers.reserve(kBodyCollidersReserved);
+      return made;
+    }
     std::unique_ptr<BodyState> state = std::move(spareBodies.back());
     spareBodies.pop_back();
     return state;
@@ -892,13 +902,16 @@ struct SweepCollector : public btCollisionWorld::ConvexResultCallback {
 };
 
 struct OverlapCollector : public btCollisionWorld::ContactResultCallback {
-  OverlapCollector(const World::Impl& w, const btCollisionObject* q, int mask, bool triggers)
-      : impl(w), query(q), layerMask(mask), hitTriggers(triggers) {}
+  OverlapCollector(const World::Impl& w, const btCollisionObject* q, int mask, bool triggers,
+                   std::vector<ColliderState*>& into)
+      : impl(w), query(q), layerMask(mask), hitTriggers(triggers), found(into) {
+    found.clear();
+  }
   const World::Impl& impl;
   const btCollisionObject* query;
   int layerMask;
   bool hitTriggers;
-  std::vector<ColliderState*> found;
+  std::vector<ColliderState*>& found;
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     return World::Impl::Accepts(static_cast<const btCollisionObject*>(proxy->m_clientObject), layerMask, hitTriggers);
@@ -1272,7 +1285,7 @@ void World::OverlapSphere(Vector3 position, float radius, int layerMask, bool hi
   impl_->Sync(false, 0.0f);
   impl_->queryShape->setUnscaledRadius(radius);
   impl_->queryObject.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(position)));
-  OverlapCollector cb(*impl_, &impl_->queryObject, layerMask, hitTriggers);
+  OverlapCollector cb(*impl_, &impl_->queryObject, layerMask, hitTriggers, impl_->sphereFound);
   impl_->dynamics.contactTest(&impl_->queryObject, cb);
   for (ColliderState* cs : cb.found) out.push_back(cs->collider);
 }
