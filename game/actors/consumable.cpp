@@ -13,10 +13,15 @@ IConsumable* FindConsumable(platform::Collider& collider) {
   return nullptr;
 }
 
+void GenericTrigger::Awake() { objectsInArea.reserve(kReserved); }
+
 void GenericTrigger::OnTriggerEnter(platform::Collider& other) {
   IConsumable* consumable = FindConsumable(other);
   if (consumable == nullptr) return;
   OnObjectEnter.Invoke(consumable);
+  if (objectsInArea.size() == objectsInArea.capacity()) {
+    std::erase_if(objectsInArea, [](const platform::Ref<IConsumable>& ref) { return !ref; });
+  }
   objectsInArea.emplace_back(consumable);
 }
 

@@ -30,8 +30,11 @@ public:
   // and its objects may be destroyed by anyone before they leave the volume.
   std::vector<platform::Ref<IConsumable>> objectsInArea;
 
+  // Room for a crowd up front; a full list drops its destroyed entries before it grows.
+  void Awake() override;
   void OnTriggerEnter(platform::Collider& other) override;
   void OnTriggerExit(platform::Collider& other) override;
+  static constexpr std::size_t kReserved = 64;
 };
 
 // Collects the enemies inside a sphere trigger whose radius the owner sets.
