@@ -149,6 +149,10 @@ Vector3 ParticleSystem::ShapePoint(Vector3& direction) {
 
 void ParticleSystem::EmitOne(const EmitParams* params) {
   if (static_cast<int>(particles_.size()) >= main.maxParticles) return;
+  // The first particle takes room for the most it may have, so a later burst adds none.
+  if (particles_.capacity() < static_cast<std::size_t>(main.maxParticles)) {
+    particles_.reserve(static_cast<std::size_t>(main.maxParticles));
+  }
   Particle p;
   Vector3 dir;
   const Vector3 local = ShapePoint(dir);

@@ -419,11 +419,19 @@ void BuildParticles(const Camera& camera, std::vector<ParticleVertex>& out, int&
   const Transform& t = camera.transform();
   const Vector3 right = t.right();
   const Vector3 up = t.up();
+  // Room for a busy screen up front and for this frame's quads, so a new peak grows the kept
+  // list once rather than step by step.
+  constexpr std::size_t kParticlesReserved = 2048;
+  std::size_t live = 0;
+  for (ParticleSystem* ps : ParticleSystem::ActiveSystems()) live += static_cast<std::size_t>(ps->particleCount());
+  const std::size_t wanted = out.size() + 4 * std::max(live, kParticlesReserved);
+  if (out.capacity() < wanted) out.reserve(wanted);
   for (ParticleSystem* ps : ParticleSystem::ActiveSystems()) {
     if (!ps->isActiveAndEnabled() || ps->particleCount() == 0 || !InMask(camera.cullingMask, ps->gameObject()))
       continue;
     const Matrix4x4 toWorld = ps->simulationToWorld();
     thread_local std::vector<Particle> buffer;
+    if (buffer.capacity() < kParticlesReserved) buffer.reserve(kParticlesReserved);
     const int n = ps->GetParticles(buffer);
     for (int i = 0; i < n; ++i) {
       const Particle& p = buffer[static_cast<std::size_t>(i)];
