@@ -47,6 +47,8 @@ void Feedback::SetReducedMotion(bool reduced) {
 bool Feedback::ReducedMotion() { return ComfortSlot().reducedMotion; }
 IFeedbackEffects* Feedback::Effects() { return EffectsSlot(); }
 
+void FeedbackPlayer::Awake() { running_.reserve(feedbacks.actions.size()); }
+
 void FeedbackPlayer::Initialization() {
   for (const FeedbackAction& a : feedbacks.actions) {
     if (a.type == FeedbackActionType::Sound && !a.sound.empty() && !Audio::GetClip(a.sound)) {

@@ -131,6 +131,8 @@ public:
   bool IsPlaying() const { return playing_; }
   bool initialized() const { return initialized_; }
 
+  // Makes room for the list's running state, so its first play allocates nothing.
+  void Awake() override;
   void Update() override;
   void OnDisable() override;
 
