@@ -25,6 +25,7 @@ const char* ParameterTypeName(const ParameterValue& value) {
 }
 
 EventParameters::EventParameters(std::initializer_list<Entry> entries) {
+  entries_.reserve(entries.size());
   for (const Entry& entry : entries) Add(entry.first, entry.second);
 }
 

@@ -425,7 +425,7 @@ void BuildParticles(const Camera& camera, std::vector<ParticleVertex>& out, int&
   std::size_t live = 0;
   for (ParticleSystem* ps : ParticleSystem::ActiveSystems()) live += static_cast<std::size_t>(ps->particleCount());
   const std::size_t wanted = out.size() + 4 * std::max(live, kParticlesReserved);
-  if (out.capacity() < wanted) out.reserve(wanted);
+  if (out.capacity() < wanted) out.reserve(std::max(wanted, 2 * out.capacity()));
   for (ParticleSystem* ps : ParticleSystem::ActiveSystems()) {
     if (!ps->isActiveAndEnabled() || ps->particleCount() == 0 || !InMask(camera.cullingMask, ps->gameObject()))
       continue;
