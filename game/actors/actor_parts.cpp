@@ -114,6 +114,7 @@ void ActorFeedback::Awake() {
   if (!sound.empty())
     player.feedbacks.actions.push_back(platform::FeedbackAction::Sound(sound, volume, pitchMin, pitchMax, loop));
   if (shake > 0.0f) player.feedbacks.actions.push_back(platform::FeedbackAction::CameraShake(shake, shakeDuration));
+  player.Initialization();  // readied with the actor, so its first play in a fight allocates nothing
   player_.Reset(&player);
 }
 

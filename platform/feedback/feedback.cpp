@@ -50,6 +50,7 @@ IFeedbackEffects* Feedback::Effects() { return EffectsSlot(); }
 void FeedbackPlayer::Awake() { running_.reserve(feedbacks.actions.size()); }
 
 void FeedbackPlayer::Initialization() {
+  running_.reserve(feedbacks.actions.size());
   for (const FeedbackAction& a : feedbacks.actions) {
     if (a.type == FeedbackActionType::Sound && !a.sound.empty() && !Audio::GetClip(a.sound)) {
       Debug::LogWarning("Feedback on " + gameObject().name() + ": no sound named \"" + a.sound + "\"", this);

@@ -117,8 +117,8 @@ class FeedbackPlayer : public Component {
 public:
   FeedbackList feedbacks;
 
-  // Checks the list (unknown sounds are reported once, here) and readies it. PlayFeedbacks does
-  // this itself the first time.
+  // Checks the list (unknown sounds are reported once, here) and readies it, room for its
+  // running state included. PlayFeedbacks does this itself the first time.
   void Initialization();
   // Starts the list from the top; a list already playing is stopped first. Particles appear at
   // `position`, or at the player's object. An inactive or disabled player plays nothing.

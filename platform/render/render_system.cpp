@@ -669,7 +669,8 @@ void Graphics::RenderFrame(bool advance) {
   Bounds receivers;
   bool anyReceiver = false;
 
-  s.cameraWork.resize(s.cameras.size());
+  // Never shrunk: a camera that comes back finds its kept lists.
+  if (s.cameraWork.size() < s.cameras.size()) s.cameraWork.resize(s.cameras.size());
   for (std::size_t ci = 0; ci < s.cameras.size(); ++ci) {
     Camera& cam = *s.cameras[ci];
     CameraWork& work = s.cameraWork[ci];
