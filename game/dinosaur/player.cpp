@@ -1,5 +1,7 @@
 #include "game/dinosaur/player.h"
 
+#include <algorithm>
+
 #include "framework/core/core.h"
 #include "game/actors/consumable.h"
 #include "game/dinosaur/dino_feedback.h"
@@ -74,6 +76,11 @@ void Player::PrepareParts() {
   // ClearLastRun's list of feedbacks, sized once.
   gameObject().GetComponentsInChildren(feedbackScratch_, true);
   feedbackScratch_.clear();
+  // Room for what a run gathers: its weapons, a crowd at the mouth, what a bite holds.
+  activePowerUps.reserve(static_cast<std::size_t>(std::max(kWeaponsReserved, PowerUpSlots())));
+  targetsInRange.reserve(kTargetsReserved);
+  clearing_.reserve(kTargetsReserved);  // the two swap at every clear
+  swallowed_.reserve(kSwallowedReserved);
 }
 
 void Player::OnInitialize() {

@@ -298,6 +298,9 @@ private:
   // ClearAllTargets walks the list from here, so both keep their capacity from run to run.
   std::vector<Target> clearing_;
   std::vector<platform::FeedbackPlayer*> feedbackScratch_;
+  static constexpr int kWeaponsReserved = 4;
+  static constexpr std::size_t kTargetsReserved = 64;
+  static constexpr std::size_t kSwallowedReserved = 8;
   bool feedbacksTaken_ = false;
   bool dashListenerAdded_ = false;
   bool appearanceListenersAdded_ = false;
