@@ -142,8 +142,11 @@ struct OutboxClient::Worker {
 
   Worker(OutboxClient& o, const std::string& path, std::size_t capacity) : owner(o), outbox(path, capacity) {}
 
+  // The worker's batch of inserts, kept between wakes.
+  std::vector<OutboxEvent> inserts;
+
   void Apply(std::vector<Command>& commands) {
-    std::vector<OutboxEvent> inserts;
+    inserts.clear();
     auto flushInserts = [&] {
       outbox.Append(inserts);
       inserts.clear();
@@ -211,6 +214,9 @@ struct OutboxClient::Worker {
 
   void Loop() {
     std::unique_lock lock(mutex);
+    // Swapped with the queue at every wake, so both keep their room and an enqueue on the
+    // game's thread does not grow a queue just emptied.
+    std::vector<Command> work;
     while (true) {
       const auto now = std::chrono::steady_clock::now();
       auto until = now + owner.policy_.flushInterval;
@@ -218,7 +224,7 @@ struct OutboxClient::Worker {
       wake.wait_until(lock, until, [&] {
         return stopping || !queue.empty() || flushRequests != flushesDone || commitRequests != commitsDone;
       });
-      std::vector<Command> work;
+      work.clear();
       work.swap(queue);
       const std::uint64_t flushTarget = flushRequests;
       const std::uint64_t commitTarget = commitRequests;
