@@ -43,6 +43,7 @@ ScorePopUp* ScorePopUpController::Spawn(platform::Vector3 position, int value, b
 
 void ScorePopUpController::HandleUpdate() {
   // Expiring pop-ups leave the list while it is walked, so walk a copy.
+  if (scratch_.capacity() < active.capacity()) scratch_.reserve(active.capacity());
   scratch_.assign(active.begin(), active.end());
   for (auto& ref : scratch_) {
     if (ScorePopUp* popUp = ref.Get()) popUp->HandleUpdate();

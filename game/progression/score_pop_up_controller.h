@@ -32,7 +32,11 @@ private:
 class ScorePopUpController : public TemplatePool<ScorePopUp> {
 public:
   // At its peak the pool moves the oldest pop-up, nearly faded, to the new number.
-  ScorePopUpController() { reuseOldestAtPeak = true; }
+  ScorePopUpController() {
+    reuseOldestAtPeak = true;
+    scratch_.reserve(kScratchReserved);
+  }
+  static constexpr std::size_t kScratchReserved = 32;  // above the pool's pre-warmed pop-ups
 
   // isHealth: the number is health given back; the pop-up looks the same.
   ScorePopUp* Spawn(platform::Vector3 position, int value, bool isHealth);

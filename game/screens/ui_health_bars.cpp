@@ -65,6 +65,8 @@ void UI_HealthBarsManager::Release(IHealthBar* bar) {
 }
 
 void UI_HealthBarsManager::HandleUpdate() {
+  // As much room as the active list has: the copy grows only when the pool itself did.
+  if (scratch_.capacity() < active.capacity()) scratch_.reserve(active.capacity());
   scratch_.assign(active.begin(), active.end());
   for (auto& ref : scratch_) {
     if (UI_HealthBar* bar = ref.Get()) bar->HandleUpdate();

@@ -14,6 +14,10 @@ namespace platform {
 
 class Animator final : public Component {
 public:
+  // Room for the parameters a model declares, so setting them in play adds none.
+  Animator() { parameters_.reserve(kParametersReserved); }
+  static constexpr std::size_t kParametersReserved = 16;
+
   // Stable hash of a parameter name (FNV-1a), the same in every run.
   static constexpr std::int32_t StringToHash(std::string_view name) {
     std::uint32_t hash = 2166136261u;
