@@ -245,9 +245,14 @@ std::unique_ptr<RoutineState> RoutineScheduler::NewState() {
   return state;
 }
 
+RoutineScheduler::RoutineScheduler() {
+  states_.reserve(kPrewarmedStates);
+  spare_.reserve(kMaxSpareStates);
+  for (std::size_t i = 0; i < kPrewarmedStates; ++i) spare_.push_back(std::make_unique<RoutineState>());
+}
+
 void RoutineScheduler::Compact() {
   // Finished states are wiped and kept (up to a bound) for the next start instead of freed.
-  constexpr std::size_t kMaxSpareStates = 512;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < states_.size(); ++i) {
     std::unique_ptr<RoutineState>& s = states_[i];

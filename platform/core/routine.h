@@ -138,6 +138,11 @@ struct RoutineState {
 // Owns every running routine; the engine ticks it once per frame after Update.
 class RoutineScheduler {
 public:
+  // Starts with spare states for a busy scene, so the routines of a hot fight take kept ones.
+  RoutineScheduler();
+  static constexpr std::size_t kPrewarmedStates = 256;
+  static constexpr std::size_t kMaxSpareStates = 512;
+
   Coroutine Start(Component& owner, Routine routine);
   void Stop(Coroutine handle);
   void StopAllFor(const Component& owner);
