@@ -124,6 +124,7 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
     dynamics.getPairCache()->setOverlapFilterCallback(this);
     queryShape = std::make_unique<btSphereShape>(1.0f);
     queryObject.setCollisionShape(queryShape.get());
+    sphereFound.reserve(kSphereFoundReserved);
   }
 
   World& world;
@@ -188,6 +189,7 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
   // The colliders one sphere overlap found, kept between queries.
   std::vector<ColliderState*> sphereFound;
   static constexpr std::size_t kBodyCollidersReserved = 8;
+  static constexpr std::size_t kSphereFoundReserved = 128;  // a blast in a crowd
 
   // ---- pair filter -------------------------------------------------------------------------
   static BodyState* OwnerOf(const btCollisionObject* o) {
