@@ -202,9 +202,13 @@ void RoutineScheduler::Stop(Coroutine handle) {
 
 void RoutineScheduler::StopAllFor(const Component& owner) {
   if (owner.routineCount_ == 0) return;
+  // No compaction while walking the list: it would shift the states past the index and leave
+  // some of the owner's routines running after the owner is gone.
+  ++ticking_;
   for (std::size_t i = 0; i < states_.size(); ++i) {
     if (states_[i]->owner == &owner) Finish(*states_[i]);
   }
+  if (--ticking_ == 0 && dirty_) Compact();
 }
 
 void RoutineScheduler::Tick() {

@@ -164,6 +164,23 @@ TEST_F(Routines, StopCoroutineAndStopAll) {
   EXPECT_EQ(b, 3);
 }
 
+TEST_F(Routines, StoppingAllOfAnOwnersRoutinesStopsEveryOneOfThem) {
+  // Several routines of one owner, between frames: each stop used to compact the list under the
+  // walk and skip the next one, which then outlived its owner.
+  Host& other = GameObject::Create("other").AddComponent<Host>();
+  int counts[6] = {};
+  for (int i = 0; i < 6; ++i) (i % 3 == 2 ? other : host()).StartCoroutine(Counter(counts[i]));
+  host().StopAllCoroutines();
+  Frames(2);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(counts[i], i % 3 == 2 ? 3 : 1) << "routine " << i;
+  EXPECT_EQ(engine().routines().ActiveCount(), 2u);
+
+  int more[4] = {};
+  for (int& c : more) host().StartCoroutine(Counter(c));
+  DestroyImmediate(host().gameObject());
+  EXPECT_EQ(engine().routines().ActiveCount(), 2u) << "the destroyed owner's routines all ended";
+}
+
 TEST_F(Routines, ARoutineThatStopsItselfEndsAtItsNextWait) {
   int steps = 0;
   auto selfStopping = [&]() -> Routine {
