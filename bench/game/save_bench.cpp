@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/alloc_counter.h"
+#include "bench/game_boot.h"
 #include "framework/core/core.h"
 #include "game/game_types.h"
 #include "game/run/autoplay_bot.h"
@@ -35,28 +36,9 @@ double ThreadCpuMicros() {
 class PlayedGame {
 public:
   PlayedGame() {
-    namespace fs = std::filesystem;
-    data_ = fs::temp_directory_path() / ("chompton-bench-save-" + std::to_string(::getpid()));
-    fs::remove_all(data_);
-    fs::create_directories(data_);
+    data_ = bench::ScratchDataFolder("chompton-bench-save");
+    database_ = bench::BootGame(registry_, CHOMPTON_BENCH_ASSETS, data_, true);
     platform::Engine& engine = platform::Engine::Instance();
-    engine.Reset();
-    engine.UseManualClock(1.0f / 60.0f);
-    platform::Application::SetHeadless(true);
-    platform::Application::SetPersistentDataPath(data_.string());
-    platform::Random::InitState(1);
-    Korvel::SecureStorage::SetAssetsFolder(CHOMPTON_BENCH_ASSETS);
-    RegisterGameTypes(registry_);
-    database_ = std::make_unique<platform::AssetDatabase>(registry_, CHOMPTON_BENCH_ASSETS);
-    database_->Load("core/core.json");
-    platform::Application::SetTargetFrameRate(60);
-    platform::Graphics::Install();
-    platform::InstallUiRenderBridge();
-    platform::Feedback::InstallRenderEffects();
-    platform::Input::Install();
-    platform::Audio::Initialize();
-    platform::Audio::SynthesiseBuiltInClips();
-    database_->InstallSceneLoader();
     platform::SceneManager::LoadSceneImmediate("main");
     GameController* controller = BaseGameController::gameController;
     AutoplayBot::Install(*controller).out = nullptr;

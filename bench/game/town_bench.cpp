@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench/alloc_counter.h"
+#include "bench/game_boot.h"
 #include "framework/core/core.h"
 #include "game/actors/base_enemy.h"
 #include "game/actors/base_projectile.h"
@@ -62,30 +63,11 @@ public:
   // `dino` >= 0: every run uses that dinosaur of the roster, as --dino does.
   explicit Town(TownKind kind = TownKind::Today, int dino = -1) {
     const char* assets = AssetsOf(kind);
-    namespace fs = std::filesystem;
-    data_ = fs::temp_directory_path() / ("chompton-bench-town-" + std::to_string(::getpid()));
-    fs::remove_all(data_);
-    fs::create_directories(data_);
-    platform::Engine& engine = platform::Engine::Instance();
-    engine.Reset();
-    engine.UseManualClock(1.0f / 60.0f);
-    platform::Application::SetHeadless(true);
-    platform::Application::SetPersistentDataPath(data_.string());
-    platform::Random::InitState(1);
-    Korvel::SecureStorage::SetAssetsFolder(assets);
-    RegisterGameTypes(registry_);
-    database_ = std::make_unique<platform::AssetDatabase>(registry_, assets);
-    database_->Load("core/core.json");
+    data_ = bench::ScratchDataFolder("chompton-bench-town");
     // The same runtime the headless game runs on: null renderer with the interface and feedback
     // bridges, the silent mixer with the built-in sounds, so a frame costs what it costs there.
-    platform::Application::SetTargetFrameRate(60);
-    platform::Graphics::Install();
-    platform::InstallUiRenderBridge();
-    platform::Feedback::InstallRenderEffects();
-    platform::Input::Install();
-    platform::Audio::Initialize();
-    platform::Audio::SynthesiseBuiltInClips();
-    database_->InstallSceneLoader();
+    database_ = bench::BootGame(registry_, assets, data_, true);
+    platform::Engine& engine = platform::Engine::Instance();
     platform::SceneManager::LoadSceneImmediate("main");
     controller_ = BaseGameController::gameController;
     if (auto* run = dynamic_cast<GameplayController*>(controller_->gameplay.Get()); run != nullptr && dino >= 0) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/game_boot.h"
 #include "framework/core/core.h"
 #include "game/game_types.h"
 #include "game/run/autoplay_bot.h"
@@ -98,26 +99,8 @@ public:
     settings.resizable = false;
     if (!platform::Window::Open(settings)) return;
     opened_ = true;
-    namespace fs = std::filesystem;
-    data_ = fs::temp_directory_path() / ("chompton-bench-window-" + std::to_string(::getpid()) + "-" +
-                                         std::to_string(width) + "x" + std::to_string(height));
-    fs::remove_all(data_);
-    fs::create_directories(data_);
-    platform::Engine& engine = platform::Engine::Instance();
-    engine.Reset();
-    engine.UseManualClock(1.0f / 60.0f);
-    platform::Application::SetPersistentDataPath(data_.string());
-    platform::Random::InitState(1);
-    Korvel::SecureStorage::SetAssetsFolder(CHOMPTON_BENCH_ASSETS);
-    RegisterGameTypes(registry_);
-    database_ = std::make_unique<platform::AssetDatabase>(registry_, CHOMPTON_BENCH_ASSETS);
-    database_->Load("core/core.json");
-    platform::Graphics::Install();
-    platform::InstallUiRenderBridge();
-    platform::Feedback::InstallRenderEffects();
-    platform::Input::Install();
-    platform::Audio::Initialize();
-    database_->InstallSceneLoader();
+    data_ = bench::ScratchDataFolder("chompton-bench-window-" + std::to_string(width) + "x" + std::to_string(height));
+    database_ = bench::BootGame(registry_, CHOMPTON_BENCH_ASSETS, data_, false);
     platform::SceneManager::LoadSceneImmediate("main");
     controller_ = BaseGameController::gameController;
     bot_ = &AutoplayBot::Install(*controller_);

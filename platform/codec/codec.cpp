@@ -18,22 +18,14 @@ namespace platform {
 namespace Base64 {
 
 std::string Encode(ByteView bytes) {
-  if (bytes.empty()) return {};
-  std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-  // EVP_EncodeBlock takes an int length; split huge inputs on a multiple of three.
-  constexpr std::size_t kStep = std::size_t{3} << 26;
-  std::size_t written = 0;
-  for (std::size_t at = 0; at < bytes.size(); at += kStep) {
-    const std::size_t n = std::min(kStep, bytes.size() - at);
-    written += static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + written),
-                                                        bytes.data() + at, static_cast<int>(n)));
-  }
-  out.resize(written);
+  std::string out;
+  EncodeInto(bytes, out);
   return out;
 }
 
 void EncodeInto(ByteView bytes, std::string& out) {
   out.resize(4 * ((bytes.size() + 2) / 3));
+  // EVP_EncodeBlock takes an int length; split huge inputs on a multiple of three.
   constexpr std::size_t kStep = std::size_t{3} << 26;
   std::size_t written = 0;
   for (std::size_t at = 0; at < bytes.size(); at += kStep) {
