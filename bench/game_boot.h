@@ -15,6 +15,7 @@
 #include "platform/feedback/feedback.h"
 #include "platform/input/input.h"
 #include "platform/render/render.h"
+#include "platform/storage/storage.h"
 #include "platform/ui/ui.h"
 
 namespace bench {
@@ -53,6 +54,16 @@ inline std::unique_ptr<platform::AssetDatabase> BootGame(platform::AssetRegistry
   if (headless) platform::Audio::SynthesiseBuiltInClips();
   database->InstallSceneLoader();
   return database;
+}
+
+// The game told to quit and the engine emptied, the preferences store closed and the mixer shut:
+// the next BootGame starts from nothing left of this one.
+inline void StopGame() {
+  platform::Engine& engine = platform::Engine::Instance();
+  engine.SendApplicationQuit();
+  engine.Reset();
+  platform::PreferencesStore::CloseDefault();
+  platform::Audio::Shutdown();
 }
 
 }  // namespace bench

@@ -46,11 +46,7 @@ public:
     engine.RunFrames(900);
   }
   ~PlayedGame() {
-    platform::Engine& engine = platform::Engine::Instance();
-    engine.SendApplicationQuit();
-    engine.Reset();
-    platform::PreferencesStore::CloseDefault();
-    platform::Audio::Shutdown();
+    bench::StopGame();
     std::filesystem::remove_all(data_);
   }
 

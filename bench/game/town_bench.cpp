@@ -95,11 +95,7 @@ public:
   // Allocations per frame over the hot town's warm-up, after the run started.
   double WarmAllocsPerFrame() const { return warmAllocsPerFrame_; }
   ~Town() {
-    platform::Engine& engine = platform::Engine::Instance();
-    engine.SendApplicationQuit();
-    engine.Reset();
-    platform::PreferencesStore::CloseDefault();
-    platform::Audio::Shutdown();
+    bench::StopGame();
     std::filesystem::remove_all(data_);
   }
   RunState State() const { return controller_->CurrentRunState(); }

@@ -110,11 +110,7 @@ public:
   }
   ~GameInWindow() {
     if (!opened_) return;
-    platform::Engine& engine = platform::Engine::Instance();
-    engine.SendApplicationQuit();
-    engine.Reset();
-    platform::PreferencesStore::CloseDefault();
-    platform::Audio::Shutdown();
+    bench::StopGame();
     platform::UninstallUiRenderBridge();
     platform::Graphics::Uninstall();
     platform::Window::Close();
