@@ -1,11 +1,18 @@
 // The town under the bot, headless: one whole frame on today's town, on a town four times larger
 // with the same density and on today's town with four times the civilians, and the physics step
 // alone. Each larger town reports its frame cost as a ratio to today's from the same run.
+//
+// Every town plays a fixed window of frames from the same seed on the manual clock, a few times
+// over, so every run of the benchmark plays the same games and only the machine differs; the
+// summary printed at the end gives each ratio over all repetitions and from the least-disturbed.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -138,8 +145,35 @@ private:
   double warmAllocsPerFrame_ = 0.0;
 };
 
-// Today's frame cost in this run, for the other towns' ratios (0 until today's town has run).
-double todayFrameMicros = 0.0;
+// Frames each town plays after its warm-up (200 seconds of play), and how often each is replayed.
+constexpr int kMeasuredFrames = 12000;
+constexpr int kRepetitions = 3;
+
+// Each town's repetitions so far: the least-disturbed one (the minimum frame cost) and the mean
+// over all of them, for the ratios and the closing summary. The repetitions of one town are not
+// the same game (objects left over from the previous one change the order of what follows), but
+// each is the same game in every run of this benchmark.
+struct Tally {
+  double least = std::numeric_limits<double>::infinity();
+  double micros = 0.0;
+  std::int64_t frames = 0;
+  void Add(double total, std::int64_t count) {
+    if (count <= 0) return;
+    least = std::min(least, total / static_cast<double>(count));
+    micros += total;
+    frames += count;
+  }
+  bool Known() const { return frames > 0; }
+  double Mean() const { return micros / static_cast<double>(frames); }
+};
+struct Best {
+  Tally today;
+  Tally large;
+  Tally dense;
+  Tally step;
+  Tally& Of(TownKind kind) { return kind == TownKind::Today ? today : kind == TownKind::Large ? large : dense; }
+};
+Best best;
 
 // allocs_per_frame counts every frame of the measured window, restarts and autosaves included;
 // allocs_per_gameplay_frame only frames that stay in Gameplay from start to end, the main paths.
@@ -170,10 +204,9 @@ void BM_TownFrame(benchmark::State& state, TownKind kind) {
   const std::uint64_t allocs = bench::AllocationCount() - allocsBefore;
   const double frameMicros = frames > 0 ? micros / static_cast<double>(frames) : 0.0;
   state.counters["frame_cpu_us"] = frameMicros;
-  if (kind == TownKind::Today) {
-    todayFrameMicros = frameMicros;
-  } else if (todayFrameMicros > 0.0) {
-    state.counters["ratio_to_today"] = frameMicros / todayFrameMicros;
+  best.Of(kind).Add(micros, frames);
+  if (kind != TownKind::Today && best.today.Known()) {
+    state.counters["ratio_to_today"] = frameMicros / best.today.Mean();
   }
   state.counters["allocs_per_frame"] = frames > 0 ? static_cast<double>(allocs) / static_cast<double>(frames) : 0.0;
   state.counters["allocs_per_gameplay_frame"] =
@@ -200,9 +233,18 @@ void BM_TownFrame(benchmark::State& state, TownKind kind) {
     bench::PrintAllocationTrace(stdout, 200, 14);
   }
 }
-BENCHMARK_CAPTURE(BM_TownFrame, today, TownKind::Today)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_TownFrame, large, TownKind::Large)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_TownFrame, dense, TownKind::Dense)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_TownFrame, today, TownKind::Today)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(kMeasuredFrames)
+    ->Repetitions(kRepetitions);
+BENCHMARK_CAPTURE(BM_TownFrame, large, TownKind::Large)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(kMeasuredFrames)
+    ->Repetitions(kRepetitions);
+BENCHMARK_CAPTURE(BM_TownFrame, dense, TownKind::Dense)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(kMeasuredFrames)
+    ->Repetitions(kRepetitions);
 
 // The arsenal at work: the pack dinosaur with a machine gun on its back, the bot summoning the
 // pack whenever it may. allocs_per_arsenal_frame counts only Gameplay frames with the pack out
@@ -280,7 +322,7 @@ void BM_ArsenalFrame(benchmark::State& state) {
     bench::PrintAllocationTrace(stdout, 200, 24);
   }
 }
-BENCHMARK(BM_ArsenalFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_ArsenalFrame)->Unit(benchmark::kMicrosecond)->Iterations(kMeasuredFrames / 2);
 
 void BM_TownPhysicsStep(benchmark::State& state) {
   Town town;
@@ -291,14 +333,39 @@ void BM_TownPhysicsStep(benchmark::State& state) {
     ++steps;
   }
   const double micros = CpuMicros() - start;
+  const double stepMicros = steps > 0 ? micros / static_cast<double>(steps) : 0.0;
+  state.counters["step_cpu_us"] = stepMicros;
   state.counters["active_enemies"] = town.ActiveEnemies();
+  best.step.Add(micros, steps);
   // A whole frame of today's town over one step of its physics (today's frame must have run first).
-  if (todayFrameMicros > 0.0 && steps > 0) {
-    state.counters["frame_over_step"] = todayFrameMicros / (micros / static_cast<double>(steps));
-  }
+  if (best.today.Known() && stepMicros > 0.0) state.counters["frame_over_step"] = best.today.Mean() / stepMicros;
 }
-BENCHMARK(BM_TownPhysicsStep)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_TownPhysicsStep)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(kMeasuredFrames / 2)
+    ->Repetitions(kRepetitions);
+
+// The figures the towns are judged by, over all repetitions (mean) and from each figure's
+// least-disturbed repetition (least).
+void PrintSummary() {
+  if (!best.today.Known()) return;
+  const auto ratio = [](const char* name, const Tally& of, const Tally& to) {
+    if (of.Known()) std::printf("  %s: mean %.3f, least %.3f\n", name, of.Mean() / to.Mean(), of.least / to.least);
+  };
+  std::printf("town figures over %d repetitions of %d frames: today %.1f us a frame (least %.1f us)\n", kRepetitions,
+              kMeasuredFrames, best.today.Mean(), best.today.least);
+  ratio("large/today", best.large, best.today);
+  ratio("dense/today", best.dense, best.today);
+  ratio("frame_over_step", best.today, best.step);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  PrintSummary();
+  return 0;
+}
