@@ -174,14 +174,27 @@ void Level::UpdateSleeping() {
   }
 }
 
-void Level::ScanPath(int region) {
-  for (int scanned : scannedRegions) {
-    if (scanned == region) return;
-  }
+void Level::ScanPath(int region) { ScanPaths(region, {}); }
+
+void Level::ScanPaths(int region, std::span<const int> neighbours) {
   platform::PathFinder* finder = pathFinder_.Get();
-  if (finder == nullptr || region < 0 || region >= finder->graphCount()) return;
-  finder->Scan(region);
-  scannedRegions.push_back(region);
+  if (finder == nullptr) return;
+  // Room for every region, so the lists never grow in play.
+  const auto graphs = static_cast<std::size_t>(finder->graphCount());
+  if (scannedRegions.capacity() < graphs) scannedRegions.reserve(graphs);
+  if (toScan_.capacity() < graphs) toScan_.reserve(graphs);
+  toScan_.clear();
+  auto add = [&](int r) {
+    if (r < 0 || r >= finder->graphCount()) return;
+    if (std::find(scannedRegions.begin(), scannedRegions.end(), r) != scannedRegions.end()) return;
+    if (std::find(toScan_.begin(), toScan_.end(), r) != toScan_.end()) return;
+    toScan_.push_back(r);
+  };
+  add(region);
+  for (int n : neighbours) add(n);
+  if (toScan_.empty()) return;
+  finder->Scan(std::span<const int>(toScan_));
+  scannedRegions.insert(scannedRegions.end(), toScan_.begin(), toScan_.end());
 }
 
 void Level::HandleVisuals() {
@@ -229,8 +242,7 @@ void LevelRegion::HandleUpdate() {
 void LevelRegion::OnTriggerEnter(platform::Collider& other) {
   Level* level = controller.Get();
   if (level == nullptr || other.gameObject().layer() != playerLayer) return;
-  level->ScanPath(region);
-  for (int neighbour : neighbours) level->ScanPath(neighbour);
+  level->ScanPaths(region, neighbours);
   level->ChangeActiveChunk(this);
 }
 

@@ -2,6 +2,7 @@
 // split into regions that each match one path graph; and the level controller that holds it.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,9 @@ public:
   void UpdateSleeping();
   bool IsAsleep(const BaseEnemy& enemy) const;
   void ScanPath(int region);
+  // Scans `region` and `neighbours` that are not scanned yet, all in one go (their tiles are built
+  // side by side), in that order.
+  void ScanPaths(int region, std::span<const int> neighbours);
   void HandleVisuals();
 
   LevelRegion* ActiveRegion() const { return activeRegion.Get(); }
@@ -77,7 +81,8 @@ private:
 
   void WakeAll();
 
-  std::vector<int> scannedRegions;
+  std::vector<int> scannedRegions;  // in the order they were scanned
+  std::vector<int> toScan_;         // kept between region changes, so a scan allocates nothing
   platform::Ref<LevelRegion> activeRegion;
   std::vector<platform::Ref<BaseEnemy>> asleep_;
   std::vector<platform::NavRect> awakeAreas_;  // kept between updates, so a region change allocates nothing

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,9 +38,11 @@ struct NavRect {
 // inside one is walkable, though its top is.
 class NavGeometry {
 public:
-  // A solid volume: its footprint on the ground plane (convex, as x/z pairs) and its height range.
+  // A solid volume: its footprint on the ground plane (convex, as x/z pairs, `count` points from
+  // `first` in footprintPoints()) and its height range.
   struct Solid {
-    std::vector<Vector2> footprint;
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
     float yMin = 0.0f;
     float yMax = 0.0f;
   };
@@ -48,10 +51,11 @@ public:
   // An oriented box (a building, a wall, an obstacle).
   void AddBox(Vector3 center, Vector3 halfExtents, Quaternion rotation = Quat::Identity);
   // An upright solid prism over a convex footprint (x/z pairs), e.g. a round post or a sphere's bounds.
-  void AddPrism(const std::vector<Vector2>& footprint, float yMin, float yMax);
+  void AddPrism(std::span<const Vector2> footprint, float yMin, float yMax);
   // A flat, upward-facing rectangle at height y (walkable ground).
   void AddGround(const NavRect& rect, float y);
   void Append(const NavGeometry& other);
+  // Empties the geometry; the buffers keep their capacity, so refilling it need not allocate.
   void Clear();
 
   std::size_t triangleCount() const { return indices_.size() / 3; }
@@ -59,11 +63,21 @@ public:
   const std::vector<Vector3>& vertices() const { return vertices_; }
   const std::vector<int>& indices() const { return indices_; }
   const std::vector<Solid>& solids() const { return solids_; }
+  const std::vector<Vector2>& footprintPoints() const { return footprints_; }
+  std::span<const Vector2> footprint(const Solid& solid) const {
+    return std::span<const Vector2>(footprints_).subspan(solid.first, solid.count);
+  }
 
 private:
+  // Appends the convex hull of `points` (sorted in place) to footprints_ as a solid's footprint;
+  // returns its point count (fewer than 3: nothing is kept).
+  std::uint32_t AppendHull(std::span<Vector2> points);
+
   std::vector<Vector3> vertices_;
   std::vector<int> indices_;
   std::vector<Solid> solids_;
+  std::vector<Vector2> footprints_;
+  std::vector<Vector2> points_;  // scratch for AddPrism's hull
 };
 
 // Adds every blocking or walkable shape that overlaps `area` (world XZ) to `out`. Sources are
@@ -133,7 +147,12 @@ public:
 
   // Builds graph `index` from the ground and the current geometry sources, replacing an earlier
   // scan of it. Returns false (and logs) when the build failed. Throws std::out_of_range.
+  // A tile whose input (the shapes that reach it) is what it was at its last build is kept as it
+  // is, so scanning again what did not change costs the gathering of its shapes only.
   bool Scan(int index);
+  // Scans several graphs at once: their tiles are built side by side. Repeated indices count once.
+  // Throws std::out_of_range (before anything is scanned) for a bad index.
+  bool Scan(std::span<const int> indices);
   void ScanAll();
   bool IsScanned(int index) const;  // throws std::out_of_range
   // Removes a graph's mesh; paths across it stop there.
@@ -154,8 +173,11 @@ public:
   // Nearest mesh point within maxDistance (horizontally) of `position`.
   bool SamplePosition(Vector3 position, float maxDistance, Vector3& out) const;
 
-  // Rises at every scan or cleared scan, so followers know their paths may be stale.
+  // Rises at every scan that changed the mesh and at every cleared scan, so followers know their
+  // paths may be stale.
   std::uint32_t version() const { return version_; }
+  // Tiles built by scans so far; tiles a scan found unchanged are not counted (for tools and tests).
+  std::uint64_t tilesBuilt() const { return tilesBuilt_; }
   // Polygons on the scanned mesh (for tools and tests).
   int polygonCount() const;
 
@@ -171,7 +193,10 @@ private:
   };
   void EnsureMesh();
   void DropMesh();
-  void CollectGeometry(const NavRect& area, NavGeometry& out) const;
+  void CollectGeometry(const NavRect& area, NavGeometry& out);
+  // Fills the scan geometry with the given graphs' shapes, one range per graph.
+  void GatherGeometry(std::span<const int> indices);
+  void WarmScanBuffers();
   float NearestPoly(Vector3 position, float extent, std::uint32_t& ref, float* point) const;
 
   std::unique_ptr<Impl> impl_;
@@ -179,6 +204,7 @@ private:
   std::vector<std::pair<int, NavGeometrySource>> sources_;
   int nextSourceId_ = 1;
   std::uint32_t version_ = 0;
+  std::uint64_t tilesBuilt_ = 0;
 };
 
 // Walks its object along a path to `destination` each frame, turning it to face its motion. With a

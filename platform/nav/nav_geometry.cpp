@@ -10,11 +10,15 @@ namespace {
 
 float Cross(Vector2 o, Vector2 a, Vector2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
 
-// Monotone chain; drops collinear points.
-std::vector<Vector2> ConvexHull(std::vector<Vector2> points) {
+}  // namespace
+
+// Monotone chain; drops collinear points. The hull is written straight into the footprint list.
+std::uint32_t NavGeometry::AppendHull(std::span<Vector2> points) {
   std::sort(points.begin(), points.end(), [](Vector2 a, Vector2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-  if (points.size() < 3) return points;
-  std::vector<Vector2> hull(points.size() * 2);
+  if (points.size() < 3) return 0;
+  const std::size_t base = footprints_.size();
+  footprints_.resize(base + points.size() * 2);
+  Vector2* hull = footprints_.data() + base;
   std::size_t k = 0;
   for (const Vector2& p : points) {
     while (k >= 2 && Cross(hull[k - 2], hull[k - 1], p) <= 0) --k;
@@ -24,11 +28,14 @@ std::vector<Vector2> ConvexHull(std::vector<Vector2> points) {
     while (k >= lower && Cross(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
     hull[k++] = points[i];
   }
-  hull.resize(k - 1);
-  return hull;
+  const std::size_t count = k - 1;
+  if (count < 3) {
+    footprints_.resize(base);
+    return 0;
+  }
+  footprints_.resize(base + count);
+  return static_cast<std::uint32_t>(count);
 }
-
-}  // namespace
 
 void NavGeometry::AddTriangle(Vector3 a, Vector3 b, Vector3 c) {
   const int base = static_cast<int>(vertices_.size());
@@ -72,20 +79,25 @@ void NavGeometry::AddBox(Vector3 center, Vector3 halfExtents, Quaternion rotatio
   Solid solid;
   solid.yMin = std::numeric_limits<float>::max();
   solid.yMax = std::numeric_limits<float>::lowest();
-  std::vector<Vector2> points;
+  std::array<Vector2, 8> points;
   for (int i = 0; i < 8; ++i) {
     const Vector3& v = vertices_[static_cast<std::size_t>(base + i)];
-    points.emplace_back(v.x, v.z);
+    points[static_cast<std::size_t>(i)] = Vector2(v.x, v.z);
     solid.yMin = std::min(solid.yMin, v.y);
     solid.yMax = std::max(solid.yMax, v.y);
   }
-  solid.footprint = ConvexHull(std::move(points));
-  if (solid.footprint.size() >= 3) solids_.push_back(std::move(solid));
+  solid.first = static_cast<std::uint32_t>(footprints_.size());
+  solid.count = AppendHull(points);
+  if (solid.count >= 3) solids_.push_back(solid);
 }
 
-void NavGeometry::AddPrism(const std::vector<Vector2>& footprint, float yMin, float yMax) {
-  std::vector<Vector2> hull = ConvexHull(footprint);
-  if (hull.size() < 3 || !(yMax > yMin)) return;
+void NavGeometry::AddPrism(std::span<const Vector2> footprint, float yMin, float yMax) {
+  if (!(yMax > yMin)) return;
+  points_.assign(footprint.begin(), footprint.end());
+  Solid solid{static_cast<std::uint32_t>(footprints_.size()), AppendHull(points_), yMin, yMax};
+  if (solid.count < 3) return;
+  // The triangles below go to vertices_, so the hull stays where it is.
+  const std::span<const Vector2> hull = this->footprint(solid);
   Vector2 mid{0.0f};
   for (const Vector2& p : hull) mid += p;
   mid /= static_cast<float>(hull.size());
@@ -107,7 +119,7 @@ void NavGeometry::AddPrism(const std::vector<Vector2>& footprint, float yMin, fl
       add({hull[0].x, yMin, hull[0].y}, p0, q0);
     }
   }
-  solids_.push_back(Solid{std::move(hull), yMin, yMax});
+  solids_.push_back(solid);
 }
 
 void NavGeometry::AddGround(const NavRect& rect, float y) {
@@ -124,13 +136,20 @@ void NavGeometry::Append(const NavGeometry& other) {
   vertices_.insert(vertices_.end(), other.vertices_.begin(), other.vertices_.end());
   indices_.reserve(indices_.size() + other.indices_.size());
   for (int i : other.indices_) indices_.push_back(base + i);
-  solids_.insert(solids_.end(), other.solids_.begin(), other.solids_.end());
+  const auto pointBase = static_cast<std::uint32_t>(footprints_.size());
+  footprints_.insert(footprints_.end(), other.footprints_.begin(), other.footprints_.end());
+  solids_.reserve(solids_.size() + other.solids_.size());
+  for (Solid solid : other.solids_) {
+    solid.first += pointBase;
+    solids_.push_back(solid);
+  }
 }
 
 void NavGeometry::Clear() {
   vertices_.clear();
   indices_.clear();
   solids_.clear();
+  footprints_.clear();
 }
 
 }  // namespace platform

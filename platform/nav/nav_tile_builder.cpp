@@ -6,6 +6,7 @@
 #include <Recast.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -44,6 +45,36 @@ struct DetailDeleter {
 
 constexpr unsigned short kWalkableFlag = 1;
 
+// Two independent 64-bit lanes over the exact bits of the input, so telling two inputs apart by
+// their keys is as good as comparing them.
+class InputDigest {
+public:
+  void Add(std::uint32_t word) {
+    a_ = (a_ ^ word) * 0x100000001b3ull;
+    b_ = std::rotl(b_ + word * 0x9e3779b97f4a7c15ull, 29) * 0xbf58476d1ce4e5b9ull;
+  }
+  void Add(float value) { Add(std::bit_cast<std::uint32_t>(value)); }
+  void Add(Vector2 v) {
+    Add(v.x);
+    Add(v.y);
+  }
+  void Add(const Vector3& v) {
+    Add(v.x);
+    Add(v.y);
+    Add(v.z);
+  }
+  TileInputKey Key() const {
+    // A final mix so that inputs differing only in their last words still spread over all bits.
+    std::uint64_t b = b_ ^ (b_ >> 31);
+    b *= 0x94d049bb133111ebull;
+    return {a_ ^ (a_ >> 29), b ^ (b >> 32)};
+  }
+
+private:
+  std::uint64_t a_ = 0xcbf29ce484222325ull;
+  std::uint64_t b_ = 0x2545f4914f6cdd1dull;
+};
+
 TileBuildResult Fail(BuildContext& ctx, const char* step) {
   TileBuildResult result;
   result.error = std::string(step) + " failed";
@@ -57,7 +88,9 @@ int BorderCells(const NavSettings& settings) {
   return static_cast<int>(std::ceil(settings.agentRadius / settings.cellSize)) + 3;
 }
 
-TileBuildResult BuildTile(const NavSettings& s, const TilePlace& tile, const NavGeometry& geometry, int maxPolygons) {
+TileBuildResult BuildTile(const NavSettings& s, const TilePlace& tile, const NavGeometry& geometry,
+                          const GeometryRange& range, int maxPolygons, TileScratch& scratch,
+                          const TileInputKey* previous) {
   BuildContext ctx;
   const float cs = s.cellSize;
   const float ch = s.cellHeight;
@@ -91,14 +124,16 @@ TileBuildResult BuildTile(const NavSettings& s, const TilePlace& tile, const Nav
   const float xMax = tile.rect.xMin + static_cast<float>(tileW) * cs + padding;
   const float zMax = tile.rect.zMin + static_cast<float>(tileH) * cs + padding;
 
-  // Only triangles whose footprint reaches the padded tile; the rest cannot touch its voxels.
+  // Only triangles whose footprint reaches the padded tile; the rest cannot touch its voxels. The
+  // key digests exactly what is kept, so an unchanged tile is known before any voxel is made.
   const auto& verts = geometry.vertices();
   const auto& indices = geometry.indices();
-  std::vector<int> tris;
-  tris.reserve(indices.size());
+  std::vector<int>& tris = scratch.tris;
+  tris.clear();
+  InputDigest digest;
   float yMin = std::numeric_limits<float>::max();
   float yMax = std::numeric_limits<float>::lowest();
-  for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
+  for (std::size_t i = range.indexBegin; i + 2 < range.indexEnd; i += 3) {
     const Vector3& a = verts[static_cast<std::size_t>(indices[i])];
     const Vector3& b = verts[static_cast<std::size_t>(indices[i + 1])];
     const Vector3& c = verts[static_cast<std::size_t>(indices[i + 2])];
@@ -107,10 +142,40 @@ TileBuildResult BuildTile(const NavSettings& s, const TilePlace& tile, const Nav
     tris.push_back(indices[i]);
     tris.push_back(indices[i + 1]);
     tris.push_back(indices[i + 2]);
+    digest.Add(a);
+    digest.Add(b);
+    digest.Add(c);
     yMin = std::min({yMin, a.y, b.y, c.y});
     yMax = std::max({yMax, a.y, b.y, c.y});
   }
+  digest.Add(static_cast<std::uint32_t>(tris.size()));
+  // Solids whose footprint box reaches the padded tile.
+  std::vector<int>& solids = scratch.solids;
+  solids.clear();
+  const auto& solidList = geometry.solids();
+  for (std::size_t i = range.solidBegin; i < range.solidEnd; ++i) {
+    const NavGeometry::Solid& box = solidList[i];
+    float x0 = std::numeric_limits<float>::max(), x1 = std::numeric_limits<float>::lowest();
+    float z0 = x0, z1 = x1;
+    for (const Vector2& p : geometry.footprint(box)) {
+      x0 = std::min(x0, p.x);
+      x1 = std::max(x1, p.x);
+      z0 = std::min(z0, p.y);
+      z1 = std::max(z1, p.y);
+    }
+    if (x1 < xMin || x0 > xMax || z1 < zMin || z0 > zMax) continue;
+    solids.push_back(static_cast<int>(i));
+    for (const Vector2& p : geometry.footprint(box)) digest.Add(p);
+    digest.Add(box.count);
+    digest.Add(box.yMin);
+    digest.Add(box.yMax);
+  }
   TileBuildResult result;
+  result.key = digest.Key();
+  if (previous != nullptr && *previous == result.key) {
+    result.unchanged = true;
+    return result;
+  }
   if (tris.empty()) return result;  // nothing to stand on here
 
   cfg.bmin[0] = xMin;
@@ -128,7 +193,8 @@ TileBuildResult BuildTile(const NavSettings& s, const TilePlace& tile, const Nav
   static_assert(sizeof(Vector3) == 3 * sizeof(float));
   const float* vertexData = &verts[0].x;
   const int vertexCount = static_cast<int>(verts.size());
-  std::vector<unsigned char> areas(static_cast<std::size_t>(triCount), RC_NULL_AREA);
+  std::vector<unsigned char>& areas = scratch.areas;
+  areas.assign(static_cast<std::size_t>(triCount), RC_NULL_AREA);
   rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, vertexData, vertexCount, tris.data(), triCount, areas.data());
   if (!rcRasterizeTriangles(&ctx, vertexData, vertexCount, tris.data(), areas.data(), triCount, *solid,
                             cfg.walkableClimb)) {
@@ -145,20 +211,12 @@ TileBuildResult BuildTile(const NavSettings& s, const TilePlace& tile, const Nav
   }
   solid.reset();
   // Inside a solid nothing is walkable; its top (just above yMax) stays.
-  std::vector<float> footprint;
-  for (const NavGeometry::Solid& box : geometry.solids()) {
-    float x0 = std::numeric_limits<float>::max(), x1 = std::numeric_limits<float>::lowest();
-    float z0 = x0, z1 = x1;
+  std::vector<float>& footprint = scratch.footprint;
+  for (int index : solids) {
+    const NavGeometry::Solid& box = solidList[static_cast<std::size_t>(index)];
     footprint.clear();
-    for (const Vector2& p : box.footprint) {
-      x0 = std::min(x0, p.x);
-      x1 = std::max(x1, p.x);
-      z0 = std::min(z0, p.y);
-      z1 = std::max(z1, p.y);
-      footprint.insert(footprint.end(), {p.x, box.yMin, p.y});
-    }
-    if (x1 < xMin || x0 > xMax || z1 < zMin || z0 > zMax) continue;
-    rcMarkConvexPolyArea(&ctx, footprint.data(), static_cast<int>(box.footprint.size()), box.yMin - s.agentMaxClimb,
+    for (const Vector2& p : geometry.footprint(box)) footprint.insert(footprint.end(), {p.x, box.yMin, p.y});
+    rcMarkConvexPolyArea(&ctx, footprint.data(), static_cast<int>(box.count), box.yMin - s.agentMaxClimb,
                          box.yMax - ch * 0.5f, RC_NULL_AREA, *chf);
   }
   if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return Fail(ctx, "erode");

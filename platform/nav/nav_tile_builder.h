@@ -16,17 +16,50 @@ struct TilePlace {
   int layer = 0;
 };
 
+// What a tile was built from: a digest of the triangles and solids that reach its padded area.
+// The same key means the same input and so the same tile.
+struct TileInputKey {
+  std::uint64_t a = 0;
+  std::uint64_t b = 0;
+  bool operator==(const TileInputKey&) const = default;
+};
+
 struct TileBuildResult {
   unsigned char* data = nullptr;  // owned by the caller once returned (free with dtFree)
   int size = 0;
   int polygons = 0;
-  std::string error;  // set when the build failed; an empty tile is not a failure
+  TileInputKey key;
+  bool unchanged = false;  // the input matched `previous`: nothing was built, the old tile stands
+  std::string error;       // set when the build failed; an empty tile is not a failure
+};
+
+// Buffers one builder thread reuses from tile to tile, so a warm scan does not allocate them.
+struct TileScratch {
+  std::vector<int> tris;
+  std::vector<unsigned char> areas;
+  std::vector<int> solids;
+  std::vector<float> footprint;
 };
 
 // Cells of padding around every tile so walls just outside it still erode its edge.
 int BorderCells(const NavSettings& settings);
 
+// The part of a geometry that belongs to one graph: triangles [indexBegin, indexEnd) of its index
+// list and solids [solidBegin, solidEnd). Several graphs' shapes can then share one buffer.
+struct GeometryRange {
+  std::size_t indexBegin = 0;
+  std::size_t indexEnd = 0;
+  std::size_t solidBegin = 0;
+  std::size_t solidEnd = 0;
+  static GeometryRange All(const NavGeometry& geometry) {
+    return {0, geometry.indices().size(), 0, geometry.solids().size()};
+  }
+};
+
+// Builds one tile from the shapes in `range`. With `previous` given and matching the tile's
+// input, returns at once with `unchanged` set.
 TileBuildResult BuildTile(const NavSettings& settings, const TilePlace& tile, const NavGeometry& geometry,
-                          int maxPolygons);
+                          const GeometryRange& range, int maxPolygons, TileScratch& scratch,
+                          const TileInputKey* previous = nullptr);
 
 }  // namespace platform::nav_detail

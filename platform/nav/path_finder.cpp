@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <future>
+#include <condition_variable>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -62,12 +63,101 @@ void ValidateSettings(const NavSettings& s) {
   }
 }
 
+std::size_t ScanThreads(const NavSettings& s) {
+  if (s.scanThreads > 0) return static_cast<std::size_t>(s.scanThreads);
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Threads that build tiles, kept for the path finder's life so a scan in play starts none. Each
+// job names the slot of the thread running it, so per-thread scratch needs no lock.
+class BuilderPool {
+public:
+  using Job = void (*)(void* context, std::size_t job, std::size_t slot);
+
+  BuilderPool() = default;
+  BuilderPool(const BuilderPool&) = delete;
+  BuilderPool& operator=(const BuilderPool&) = delete;
+  ~BuilderPool() { Resize(0); }
+
+  std::size_t size() const { return threads_.size(); }
+
+  void Resize(std::size_t count) {
+    if (count == threads_.size()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
+    stop_ = false;
+    threads_.reserve(count);
+    for (std::size_t slot = 0; slot < count; ++slot) threads_.emplace_back([this, slot] { Work(slot); });
+  }
+
+  // Runs jobs 0..count-1 on the pool's threads and returns when every one is done. The caller
+  // only waits: the building is the workers' alone.
+  void Run(std::size_t count, Job job, void* context) {
+    if (count == 0) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    job_ = job;
+    context_ = context;
+    jobs_ = count;
+    next_.store(0, std::memory_order_relaxed);
+    busy_ = threads_.size();
+    ++generation_;
+    lock.unlock();
+    wake_.notify_all();
+    lock.lock();
+    done_.wait(lock, [this] { return busy_ == 0; });
+  }
+
+private:
+  void Work(std::size_t slot) {
+    std::uint64_t seen = 0;
+    for (;;) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+      if (stop_) return;
+      seen = generation_;
+      const Job job = job_;
+      void* const context = context_;
+      const std::size_t jobs = jobs_;
+      lock.unlock();
+      for (std::size_t i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < jobs;) job(context, i, slot);
+      lock.lock();
+      if (--busy_ == 0) done_.notify_one();
+    }
+  }
+
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  bool stop_ = false;
+  std::uint64_t generation_ = 0;
+  Job job_ = nullptr;
+  void* context_ = nullptr;
+  std::size_t jobs_ = 0;
+  std::size_t busy_ = 0;
+  std::atomic<std::size_t> next_{0};
+};
+
 }  // namespace
 
 struct PathFinder::Impl {
   struct Tile {
     nav_detail::TilePlace place;
     dtTileRef ref = 0;
+    // The input of the tile as it stands in the mesh; unset until it is built, after a failed
+    // build and once it is cleared.
+    bool keyed = false;
+    nav_detail::TileInputKey key;
+  };
+  // One tile to build in a scan: which of the scan's geometries and which tile.
+  struct TileJob {
+    std::size_t geometry = 0;
+    int tile = 0;
   };
   dtNavMesh* mesh = nullptr;
   dtNavMeshQuery* query = nullptr;
@@ -78,6 +168,35 @@ struct PathFinder::Impl {
   // Scratch buffers reused by every query so path searches do not allocate.
   std::vector<dtPolyRef> polys = std::vector<dtPolyRef>(kMaxPathPolys);
   std::vector<float> corners = std::vector<float>(kMaxCorners * 3);
+
+  // Scan buffers, kept with their capacity so scans in play do not allocate once warm: the shapes
+  // of a scan's graphs one after another, the tile jobs and their results, one scratch per
+  // builder thread. The mesh set-up sizes them for a scan of every graph at once.
+  NavGeometry geometry;
+  std::vector<nav_detail::GeometryRange> ranges;  // per graph of the scan
+  std::vector<int> scanning;
+  std::vector<TileJob> jobs;
+  std::vector<nav_detail::TileBuildResult> built;
+  std::vector<nav_detail::TileScratch> scratch;
+  nav_detail::StaticColliderCache statics;
+  BuilderPool pool;
+  const NavSettings* buildSettings = nullptr;
+  int buildMaxPolys = 0;
+
+  static void BuildJob(void* context, std::size_t job, std::size_t slot) {
+    static_cast<Impl*>(context)->Build(job, slot);
+  }
+  void Build(std::size_t job, std::size_t slot) {
+    const TileJob& j = jobs[job];
+    const Tile& tile = tiles[static_cast<std::size_t>(j.tile)];
+    try {
+      built[job] = nav_detail::BuildTile(*buildSettings, tile.place, geometry, ranges[j.geometry], buildMaxPolys,
+                                         scratch[slot], tile.keyed ? &tile.key : nullptr);
+    } catch (const std::exception& e) {
+      built[job] = {};
+      built[job].error = e.what();
+    }
+  }
 
   Impl() {
     filter.setIncludeFlags(kWalkableFlag);
@@ -208,75 +327,142 @@ void PathFinder::EnsureMesh() {
     throw std::runtime_error("PathFinder: the navigation mesh could not be set up");
   }
   impl_->builtWith = settings;
-  for (int index : rescan) Scan(index);
+  WarmScanBuffers();
+  if (!rescan.empty()) Scan(std::span<const int>(rescan));
 }
 
-void PathFinder::CollectGeometry(const NavRect& area, NavGeometry& out) const {
+// Gathers every graph's shapes once, as a scan of all graphs at once would, so the buffers hold
+// what any later scan needs while the level's shapes stay as they are now; each builder scratch
+// gets room for the largest graph.
+void PathFinder::WarmScanBuffers() {
+  Impl& impl = *impl_;
+  std::vector<int> all(graphs_.size());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+  GatherGeometry(all);
+  std::size_t indices = 0, solids = 0, points = 0;
+  for (const nav_detail::GeometryRange& r : impl.ranges) {
+    indices = std::max(indices, r.indexEnd - r.indexBegin);
+    solids = std::max(solids, r.solidEnd - r.solidBegin);
+  }
+  for (const NavGeometry::Solid& solid : impl.geometry.solids()) points = std::max<std::size_t>(points, solid.count);
+  const std::size_t threads = ScanThreads(settings);
+  impl.scratch.resize(threads);
+  impl.pool.Resize(threads > 1 ? threads : 0);
+  for (nav_detail::TileScratch& scratch : impl.scratch) {
+    scratch.tris.reserve(indices);
+    scratch.areas.reserve(indices / 3);
+    scratch.solids.reserve(solids);
+    scratch.footprint.reserve(points * 3);
+  }
+  impl.scanning.reserve(graphs_.size());
+  impl.jobs.reserve(impl.tiles.size());
+  impl.built.reserve(impl.tiles.size());
+  impl.geometry.Clear();
+  impl.ranges.clear();
+}
+
+void PathFinder::CollectGeometry(const NavRect& area, NavGeometry& out) {
   for (const auto& [id, source] : sources_) {
     if (source) source(area, out);
   }
-  if (usePhysicsColliders) nav_detail::CollectStaticColliders(area, physicsLayerMask, out);
+  if (usePhysicsColliders) impl_->statics.Collect(area, physicsLayerMask, out);
+}
+
+void PathFinder::GatherGeometry(std::span<const int> indices) {
+  Impl& impl = *impl_;
+  const float padding = static_cast<float>(nav_detail::BorderCells(settings)) * settings.cellSize;
+  impl.geometry.Clear();
+  impl.ranges.clear();
+  for (int index : indices) {
+    const GraphState& g = graphs_[static_cast<std::size_t>(index)];
+    nav_detail::GeometryRange range;
+    range.indexBegin = impl.geometry.indices().size();
+    range.solidBegin = impl.geometry.solids().size();
+    const NavRect area = Snap(g.graph.area, settings.cellSize);
+    if (g.graph.addGround) impl.geometry.AddGround(area.Expanded(padding + settings.cellSize), g.graph.groundHeight);
+    CollectGeometry(area.Expanded(padding), impl.geometry);
+    range.indexEnd = impl.geometry.indices().size();
+    range.solidEnd = impl.geometry.solids().size();
+    impl.ranges.push_back(range);
+  }
 }
 
 bool PathFinder::Scan(int index) {
-  graph(index);
-  EnsureMesh();
-  GraphState& g = graphs_[static_cast<std::size_t>(index)];
-  const float padding = static_cast<float>(nav_detail::BorderCells(settings)) * settings.cellSize;
-  const NavRect area = Snap(g.graph.area, settings.cellSize);
-  NavGeometry geometry;
-  if (g.graph.addGround) geometry.AddGround(area.Expanded(padding + settings.cellSize), g.graph.groundHeight);
-  CollectGeometry(area.Expanded(padding), geometry);
+  const int one[1] = {index};
+  return Scan(std::span<const int>(one));
+}
 
-  // Tiles are independent until they join the mesh: build them side by side, then add them here.
+bool PathFinder::Scan(std::span<const int> indices) {
+  for (int index : indices) graph(index);
+  EnsureMesh();
+  Impl& impl = *impl_;
+  std::vector<int>& scanning = impl.scanning;
+  scanning.clear();
+  for (int index : indices) {
+    if (std::find(scanning.begin(), scanning.end(), index) == scanning.end()) scanning.push_back(index);
+  }
+  if (scanning.empty()) return true;
+
+  // Each graph's shapes are gathered here, then every tile of every graph is built side by side.
   // The scan still completes inside this call.
-  std::vector<nav_detail::TileBuildResult> built(g.tiles.size());
-  const int maxPolys = impl_->maxPolysPerTile;
-  auto build = [&](std::size_t i) {
-    built[i] =
-        nav_detail::BuildTile(settings, impl_->tiles[static_cast<std::size_t>(g.tiles[i])].place, geometry, maxPolys);
-  };
-  {
-    std::vector<std::future<void>> workers;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t threads = std::min<std::size_t>(
-        g.tiles.size(), settings.scanThreads > 0 ? static_cast<unsigned>(settings.scanThreads) : cores);
-    std::atomic<std::size_t> next{1};
-    for (std::size_t w = 1; w < threads; ++w) {
-      workers.push_back(std::async(std::launch::async, [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < built.size();) build(i);
-      }));
-    }
-    if (!built.empty()) build(0);
-    for (std::size_t i; (i = next.fetch_add(1)) < built.size();) build(i);
-    for (auto& w : workers) w.get();
+  impl.jobs.clear();
+  GatherGeometry(scanning);
+  for (std::size_t k = 0; k < scanning.size(); ++k) {
+    for (int tile : graphs_[static_cast<std::size_t>(scanning[k])].tiles) impl.jobs.push_back({k, tile});
+  }
+  impl.built.resize(impl.jobs.size());
+  impl.buildSettings = &settings;
+  impl.buildMaxPolys = impl.maxPolysPerTile;
+  const std::size_t threads = ScanThreads(settings);
+  if (threads <= 1) {
+    if (impl.scratch.empty()) impl.scratch.resize(1);
+    for (std::size_t i = 0; i < impl.jobs.size(); ++i) impl.Build(i, 0);
+  } else {
+    impl.pool.Resize(threads);
+    if (impl.scratch.size() < threads) impl.scratch.resize(threads);
+    impl.pool.Run(impl.jobs.size(), &Impl::BuildJob, &impl);
   }
 
   bool ok = true;
-  for (std::size_t i = 0; i < g.tiles.size(); ++i) {
-    Impl::Tile& tile = impl_->tiles[static_cast<std::size_t>(g.tiles[i])];
+  bool changed = false;
+  for (std::size_t i = 0; i < impl.jobs.size(); ++i) {
+    const GraphState& g = graphs_[static_cast<std::size_t>(scanning[impl.jobs[i].geometry])];
+    Impl::Tile& tile = impl.tiles[static_cast<std::size_t>(impl.jobs[i].tile)];
+    nav_detail::TileBuildResult& result = impl.built[i];
+    if (result.unchanged) continue;
+    changed = true;
     if (tile.ref != 0) {
-      impl_->mesh->removeTile(tile.ref, nullptr, nullptr);
+      impl.mesh->removeTile(tile.ref, nullptr, nullptr);
       tile.ref = 0;
     }
-    nav_detail::TileBuildResult& result = built[i];
+    tile.keyed = false;
     if (!result.error.empty()) {
       Logger::Log(LogType::Error, kLogTag, "scan of graph '" + g.graph.name + "' failed: " + result.error, this);
       ok = false;
       continue;
     }
-    if (result.data == nullptr) continue;  // nothing walkable in this tile
-    dtTileRef ref = 0;
-    if (dtStatusFailed(impl_->mesh->addTile(result.data, result.size, DT_TILE_FREE_DATA, 0, &ref))) {
-      dtFree(result.data);
-      Logger::Log(LogType::Error, kLogTag, "scan of graph '" + g.graph.name + "': a tile could not be added", this);
-      ok = false;
-      continue;
+    ++tilesBuilt_;
+    if (result.data != nullptr) {
+      dtTileRef ref = 0;
+      if (dtStatusFailed(impl.mesh->addTile(result.data, result.size, DT_TILE_FREE_DATA, 0, &ref))) {
+        dtFree(result.data);
+        result.data = nullptr;
+        Logger::Log(LogType::Error, kLogTag, "scan of graph '" + g.graph.name + "': a tile could not be added", this);
+        ok = false;
+        continue;
+      }
+      tile.ref = ref;
+      result.data = nullptr;
     }
-    tile.ref = ref;
+    tile.keyed = true;
+    tile.key = result.key;
   }
-  g.scanned = true;
-  ++version_;
+  for (int index : scanning) {
+    GraphState& g = graphs_[static_cast<std::size_t>(index)];
+    if (!g.scanned) changed = true;
+    g.scanned = true;
+  }
+  if (changed) ++version_;
   return ok;
 }
 
@@ -292,6 +478,7 @@ void PathFinder::ClearScan(int index) {
     Impl::Tile& tile = impl_->tiles[static_cast<std::size_t>(t)];
     if (tile.ref != 0) impl_->mesh->removeTile(tile.ref, nullptr, nullptr);
     tile.ref = 0;
+    tile.keyed = false;
   }
   g.scanned = false;
   ++version_;
@@ -406,7 +593,8 @@ void PathFinder::FindPath(Vector3 start, Vector3 destination, NavPath& out) cons
                                              nullptr, nullptr, &cornerCount, kMaxCorners))) {
     return;
   }
-  out.corners.reserve(static_cast<std::size_t>(cornerCount));
+  // A path that outgrows its list gets room for the longest one a search returns, so it grows once.
+  if (out.corners.capacity() < static_cast<std::size_t>(cornerCount)) out.corners.reserve(kMaxCorners);
   for (int i = 0; i < cornerCount; ++i) {
     const float* c = &impl_->corners[static_cast<std::size_t>(i) * 3];
     out.corners.emplace_back(c[0], c[1], c[2]);
