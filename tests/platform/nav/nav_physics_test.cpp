@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "platform/nav/nav.h"
 #include "platform/physics/physics.h"
@@ -89,5 +91,79 @@ TEST_F(NavPhysicsTest, FollowerWithAKinematicBodyMovesThroughItAndStopsWhenDisab
   EXPECT_TRUE(follower.reachedDestination());
   EXPECT_NEAR(walker.transform().position().x, 34.9f, 0.1f);
 }
+
+// A rescan rebuilds exactly the tiles whose shapes changed. The 40 x 40 graph is four tiles; the
+// building at (20, 20) reaches only the first one, and so does every change below.
+TEST_F(NavPhysicsTest, RescanWithNothingChangedKeepsTheMeshAndRebuildsNoTile) {
+  Building({20, 2, 20}, {12, 4, 12});
+  Building({36, 2, 6}, {2, 4, 6});
+  GameObject& crate = GameObject::Create("Crate");  // a moving body is no static geometry
+  crate.transform().SetPosition({6, 1, 34});
+  crate.AddComponent<BoxCollider>();
+  crate.AddComponent<Rigidbody>().SetIsKinematic(true);
+  ASSERT_TRUE(finder->Scan(0));
+  EXPECT_EQ(finder->tilesBuilt(), 4u);
+  const int polygons = finder->polygonCount();
+  const std::uint32_t version = finder->version();
+  const NavPath before = finder->FindPath({8, 0, 20}, {32, 0, 20});
+  ASSERT_EQ(before.status, NavPathStatus::Complete);
+
+  crate.transform().SetPosition({10, 1, 34});
+  Frames(3);
+  ASSERT_TRUE(finder->Scan(0));
+  EXPECT_EQ(finder->tilesBuilt(), 4u);
+  EXPECT_EQ(finder->version(), version) << "nothing changed, so followers keep their paths";
+  EXPECT_EQ(finder->polygonCount(), polygons);
+  EXPECT_EQ(finder->FindPath({8, 0, 20}, {32, 0, 20}).corners, before.corners);
+
+  // A cleared scan is built again from scratch, to the same mesh.
+  finder->ClearScan(0);
+  ASSERT_TRUE(finder->Scan(0));
+  EXPECT_EQ(finder->tilesBuilt(), 8u);
+  EXPECT_EQ(finder->polygonCount(), polygons);
+  EXPECT_EQ(finder->FindPath({8, 0, 20}, {32, 0, 20}).corners, before.corners);
+}
+
+struct StaticChange {
+  const char* name;
+  bool blockedBefore;  // whether the building stands across the street at the first scan
+  std::function<void(BoxCollider& building)> change;
+};
+class NavStaticChangeTest : public NavPhysicsTest, public ::testing::WithParamInterface<StaticChange> {};
+
+TEST_P(NavStaticChangeTest, RescanSeesTheChangeAndRebuildsOnlyTheTileItTouches) {
+  BoxCollider& building = Building({20, 2, 20}, {12, 4, 12});
+  if (!GetParam().blockedBefore) building.gameObject().SetActive(false);
+  ASSERT_TRUE(finder->Scan(0));
+  const NavPath before = finder->FindPath({8, 0, 20}, {32, 0, 20});
+  ASSERT_EQ(before.status, NavPathStatus::Complete);
+  EXPECT_EQ(Crosses(before, {20, 0, 20}, {6, 0, 6}), !GetParam().blockedBefore);
+  const std::uint64_t built = finder->tilesBuilt();
+  const std::uint32_t version = finder->version();
+
+  GetParam().change(building);
+  Frames(1);
+  ASSERT_TRUE(finder->Scan(0));
+  EXPECT_EQ(finder->tilesBuilt(), built + 1);
+  EXPECT_NE(finder->version(), version);
+  const NavPath after = finder->FindPath({8, 0, 20}, {32, 0, 20});
+  ASSERT_EQ(after.status, NavPathStatus::Complete);
+  EXPECT_EQ(Crosses(after, {20, 0, 20}, {6, 0, 6}), GetParam().blockedBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, NavStaticChangeTest,
+    ::testing::Values(StaticChange{"Destroyed", true, [](BoxCollider& b) { platform::Destroy(b.gameObject()); }},
+                      StaticChange{"SwitchedOff", true, [](BoxCollider& b) { b.gameObject().SetActive(false); }},
+                      StaticChange{"MovedOutOfTheStreet", true,
+                                   [](BoxCollider& b) {
+                                     b.transform().SetPosition({20, 2, 6});
+                                   }},
+                      StaticChange{"ShrunkToAPost", true,
+                                   [](BoxCollider& b) {
+                                     b.SetSize({1, 4, 1});
+                                   }},
+                      StaticChange{"SwitchedOn", false, [](BoxCollider& b) { b.gameObject().SetActive(true); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -280,6 +280,34 @@ INSTANTIATE_TEST_SUITE_P(Layouts, NavRegionLayoutTest,
                                            RegionLayout{"OffTheCellGrid", 37.1f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(NavTest, ScanningRegionsTogetherGivesTheMeshOfScanningThemOneByOne) {
+  boxes.push_back({{30, 2, 12}, {3, 2, 6}});  // across the edge of the two regions
+  boxes.push_back({{48, 2, 8}, {2, 2, 4}});
+  AddRegion(0, 0, 37.1f, 24);
+  AddRegion(37.1f, 0, 26.9f, 24);
+  const int both[] = {1, 0, 1};  // a repeated index counts once
+  ASSERT_TRUE(finder->Scan(both));
+  EXPECT_TRUE(finder->IsScanned(0));
+  EXPECT_TRUE(finder->IsScanned(1));
+  const std::uint64_t tiles = finder->tilesBuilt();
+  EXPECT_EQ(tiles, 3u);  // the first region reaches into the second's grid cell: a layer there
+  const int polygons = finder->polygonCount();
+  const NavPath together = finder->FindPath({3, 0, 12}, {61, 0, 12});
+  ASSERT_EQ(together.status, NavPathStatus::Complete);
+
+  finder->ClearScan(0);
+  finder->ClearScan(1);
+  ASSERT_TRUE(finder->Scan(1));
+  ASSERT_TRUE(finder->Scan(0));
+  EXPECT_EQ(finder->tilesBuilt(), 2 * tiles);
+  EXPECT_EQ(finder->polygonCount(), polygons);
+  EXPECT_EQ(finder->FindPath({3, 0, 12}, {61, 0, 12}).corners, together.corners);
+
+  const int bad[] = {0, 2};
+  EXPECT_THROW(finder->Scan(bad), std::out_of_range);
+  EXPECT_EQ(finder->tilesBuilt(), 2 * tiles) << "nothing is scanned when an index is bad";
+}
+
 TEST_F(NavTest, DestinationInAnUnscannedRegionStopsAtTheEdgeUntilItIsScanned) {
   AddRegion(0, 0, 32, 24);
   AddRegion(32, 0, 32, 24);
