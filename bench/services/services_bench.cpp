@@ -56,6 +56,38 @@ void BM_RecordEventOnTheFrameThread(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordEventOnTheFrameThread);
 
+// The same at the game's pace: a few events at a time (a run's end), each burst committed by
+// the worker before the next, whose commit is neither timed nor counted. Once the queue's
+// entries have their room, recording allocates nothing.
+void BM_RecordEventBurstsOnAWarmQueue(benchmark::State& state) {
+  const std::string folder = FreshFolder("bursts");
+  services::UploadPolicy policy;
+  policy.capacity = 1u << 20;
+  services::CollectClient client(folder, {"", "env", ""}, policy);
+  client.Begin();
+  constexpr int kBurst = 4;
+  for (int i = 0; i < 8; ++i) {
+    for (int e = 0; e < kBurst; ++e) client.RecordEvent("runEnded", RunEndedParams());
+    client.Commit(std::chrono::seconds(2));
+  }
+  std::uint64_t allocations = 0;
+  std::int64_t events = 0;
+  for (auto _ : state) {
+    const std::uint64_t before = bench::AllocationCount();
+    for (int e = 0; e < kBurst; ++e) benchmark::DoNotOptimize(client.RecordEvent("runEnded", RunEndedParams()));
+    allocations += bench::AllocationCount() - before;
+    events += kBurst;
+    state.PauseTiming();
+    client.Commit(std::chrono::seconds(2));
+    state.ResumeTiming();
+  }
+  client.Stop();
+  state.counters["allocs_per_event"] = static_cast<double>(allocations) / static_cast<double>(events);
+  state.SetItemsProcessed(events);
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_RecordEventBurstsOnAWarmQueue);
+
 void BM_Flush1000EventsToALoopbackCollector(benchmark::State& state) {
   services::Collector collector(":memory:", "s");
   const int port = collector.Start();

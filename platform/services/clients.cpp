@@ -15,6 +15,13 @@ namespace {
 
 std::string OutboxFolder(const std::string& dataFolder) { return Files::Join(dataFolder, "outbox"); }
 
+// Where this thread writes an event's body before it is copied into the queue: one buffer per
+// thread, emptied for every event and keeping its room, so a warm recorder does not allocate.
+std::string& BodyBuffer() {
+  thread_local std::string body;
+  return body;
+}
+
 std::string PlatformName() {
   switch (Application::Platform()) {
     case RuntimePlatform::Android:
@@ -99,23 +106,24 @@ void CollectClient::Begin() {
   Start(config_.url);
 }
 
-std::string CollectClient::RecordEvent(std::string_view name, const WireParams& params, bool held) {
-  std::string id = NewUuid();
-  std::string body = Wire::CollectEvent(device_, id, NowUnixMs(), name, params);
-  return Enqueue(std::move(id), std::move(body), held);
+Uuid CollectClient::RecordEvent(std::string_view name, WireParamsView params, bool held) {
+  const Uuid id = RandomUuid();
+  std::string& body = BodyBuffer();
+  Wire::WriteCollectEvent(body, device_, id.View(), NowUnixMs(), name, params);
+  Enqueue(id.View(), body, held);
+  return id;
 }
 
-std::string CollectClient::RecordPurchase(const Wire::Purchase& purchase, bool held) {
-  std::string id = NewUuid();
-  std::string body = Wire::CollectTransaction(device_, id, NowUnixMs(), purchase);
-  return Enqueue(std::move(id), std::move(body), held);
+Uuid CollectClient::RecordPurchase(const Wire::Purchase& purchase, bool held) {
+  const Uuid id = RandomUuid();
+  Enqueue(id.View(), Wire::CollectTransaction(device_, id.View(), NowUnixMs(), purchase), held);
+  return id;
 }
 
 void CollectClient::ForgetMe() {
   ClearOutbox();
-  std::string id = NewUuid();
-  std::string body = Wire::CollectForgetMe(device_, id, NowUnixMs());
-  Enqueue(std::move(id), std::move(body));
+  const Uuid id = RandomUuid();
+  Enqueue(id.View(), Wire::CollectForgetMe(device_, id.View(), NowUnixMs()));
   // Whatever is recorded after this belongs to a user the service has never seen.
   ForgetInstallationId(dataFolder_);
   device_.userId = InstallationId(dataFolder_);
@@ -150,17 +158,20 @@ void DesignClient::Begin() {
   Start(config_.url);
 }
 
-std::string DesignClient::RecordDesign(std::string_view name, float value, bool held) {
-  std::string id = NewUuid();
-  std::string body = Wire::DesignEvent(device_, id, NowUnixMs(), name, value);
-  return Enqueue(std::move(id), std::move(body), held);
+Uuid DesignClient::RecordDesign(std::string_view name, float value, bool held) {
+  const Uuid id = RandomUuid();
+  std::string& body = BodyBuffer();
+  Wire::WriteDesignEvent(body, device_, id.View(), NowUnixMs(), name, value);
+  Enqueue(id.View(), body, held);
+  return id;
 }
 
-std::string DesignClient::RecordProgression(std::string_view status, std::string_view progression, int score,
-                                            bool held) {
-  std::string id = NewUuid();
-  std::string body = Wire::ProgressionEvent(device_, id, NowUnixMs(), status, progression, score, 1);
-  return Enqueue(std::move(id), std::move(body), held);
+Uuid DesignClient::RecordProgression(std::string_view status, std::string_view progression, int score, bool held) {
+  const Uuid id = RandomUuid();
+  std::string& body = BodyBuffer();
+  Wire::WriteProgressionEvent(body, device_, id.View(), NowUnixMs(), status, progression, score, 1);
+  Enqueue(id.View(), body, held);
+  return id;
 }
 
 WireRequest DesignClient::BuildRequest(const std::vector<OutboxEvent>& batch) const {
@@ -184,10 +195,10 @@ AttributionClient::~AttributionClient() { Stop(); }
 
 void AttributionClient::Begin() { Start(config_.url); }
 
-std::string AttributionClient::RecordSession(bool held) {
-  std::string id = NewUuid();
-  std::string body = Wire::AttributionSession(device_, config_.appToken, NowUnixMs(), id);
-  return Enqueue(std::move(id), std::move(body), held);
+Uuid AttributionClient::RecordSession(bool held) {
+  const Uuid id = RandomUuid();
+  Enqueue(id.View(), Wire::AttributionSession(device_, config_.appToken, NowUnixMs(), id.View()), held);
+  return id;
 }
 
 WireRequest AttributionClient::BuildRequest(const std::vector<OutboxEvent>& batch) const {
@@ -214,10 +225,11 @@ void SocialClient::Begin() {
   Start(config_.url);
 }
 
-std::string SocialClient::RecordAppEvent(std::string_view eventName, bool held) {
-  std::string id = NewUuid();
-  std::string body = Wire::SocialAppEvent(device_, config_.appId, config_.clientToken, NowUnixMs(), eventName, id);
-  return Enqueue(std::move(id), std::move(body), held);
+Uuid SocialClient::RecordAppEvent(std::string_view eventName, bool held) {
+  const Uuid id = RandomUuid();
+  Enqueue(id.View(),
+          Wire::SocialAppEvent(device_, config_.appId, config_.clientToken, NowUnixMs(), eventName, id.View()), held);
+  return id;
 }
 
 WireRequest SocialClient::BuildRequest(const std::vector<OutboxEvent>& batch) const {

@@ -90,15 +90,22 @@ Outbox::Outbox(const std::string& path, std::size_t capacity)
 Outbox::~Outbox() = default;
 
 void Outbox::Append(const std::vector<OutboxEvent>& events) {
+  std::vector<const OutboxEvent*> pointers;
+  pointers.reserve(events.size());
+  for (const auto& e : events) pointers.push_back(&e);
+  Append(pointers);
+}
+
+void Outbox::Append(std::span<const OutboxEvent* const> events) {
   if (events.empty()) return;
   std::lock_guard lock(db_->mutex);
   db_->Exec("BEGIN IMMEDIATE");
   try {
     Stmt st(db_->handle, "INSERT OR IGNORE INTO events(id, body, held) VALUES(?1, ?2, ?3)");
-    for (const auto& e : events) {
-      st.Text(1, e.id);
-      st.Text(2, e.body);
-      st.Int(3, e.held ? 1 : 0);
+    for (const OutboxEvent* e : events) {
+      st.Text(1, e->id);
+      st.Text(2, e->body);
+      st.Int(3, e->held ? 1 : 0);
       st.Step();
       sqlite3_reset(st.s);
     }

@@ -6,11 +6,13 @@
 // and clear what must be forgotten.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,10 +23,22 @@ namespace platform::services {
 
 // One event parameter: text, 32-bit signed or unsigned integer, bool or 32-bit float.
 using WireValue = std::variant<std::string, std::int32_t, std::uint32_t, bool, float>;
+using WireParam = std::pair<std::string, WireValue>;
 // Parameters in the order they were added; the wire forms keep that order.
-using WireParams = std::vector<std::pair<std::string, WireValue>>;
+using WireParams = std::vector<WireParam>;
+// Parameters someone else keeps (a list, or the live part of a reused event record).
+using WireParamsView = std::span<const WireParam>;
 
-// A random version-4 UUID in its lower-case 8-4-4-4-12 text form.
+// A version-4 UUID's lower-case 8-4-4-4-12 text, kept in place (no heap).
+struct Uuid {
+  std::array<char, 36> text{};
+  std::string_view View() const { return {text.data(), text.size()}; }
+  std::string ToString() const { return std::string(View()); }
+  bool operator==(const Uuid&) const = default;
+};
+// A random version-4 UUID.
+Uuid RandomUuid();
+// The same as a string.
 std::string NewUuid();
 // Milliseconds since the Unix epoch, UTC.
 std::int64_t NowUnixMs();
@@ -59,6 +73,8 @@ public:
 
   // Appends events in one transaction; on return they are committed to disk.
   void Append(const std::vector<OutboxEvent>& events);
+  // The same for events the caller keeps elsewhere (the worker's queue entries).
+  void Append(std::span<const OutboxEvent* const> events);
   // The oldest events that are not held, at most limit.
   std::vector<OutboxEvent> Peek(std::size_t limit) const;
   // Removes delivered (or rejected) events by sequence number.
@@ -161,8 +177,9 @@ public:
   void ClearOutbox();
 
 protected:
-  // Queues one event body. held: kept back until ReleaseHeld. Returns its id.
-  std::string Enqueue(std::string id, std::string body, bool held = false);
+  // Queues one event body. held: kept back until ReleaseHeld. Both texts are copied into a
+  // queue entry that keeps its room from earlier events, so a warm queue does not allocate.
+  void Enqueue(std::string_view id, std::string_view body, bool held = false);
 
   // The request that delivers these events, in order.
   virtual WireRequest BuildRequest(const std::vector<OutboxEvent>& batch) const = 0;
@@ -211,6 +228,9 @@ std::string CollectTimestamp(std::int64_t unixMs);
 // One event of the first analytics service's collect form.
 std::string CollectEvent(const DeviceInfo& device, std::string_view eventId, std::int64_t unixMs, std::string_view name,
                          const WireParams& params);
+// The same bytes written into out (replacing what it held; its room is kept and reused).
+void WriteCollectEvent(std::string& out, const DeviceInfo& device, std::string_view eventId, std::int64_t unixMs,
+                       std::string_view name, WireParamsView params);
 struct Purchase {
   std::string productId;
   std::string currencyCode;
@@ -233,6 +253,11 @@ std::string DesignEvent(const DeviceInfo& device, std::string_view eventId, std:
 // status: "Start", "Complete" or "Fail".
 std::string ProgressionEvent(const DeviceInfo& device, std::string_view eventId, std::int64_t unixMs,
                              std::string_view status, std::string_view progression, int score, int attempt);
+// The same bytes written into out (replacing what it held; its room is kept and reused).
+void WriteDesignEvent(std::string& out, const DeviceInfo& device, std::string_view eventId, std::int64_t unixMs,
+                      std::string_view name, float value);
+void WriteProgressionEvent(std::string& out, const DeviceInfo& device, std::string_view eventId, std::int64_t unixMs,
+                           std::string_view status, std::string_view progression, int score, int attempt);
 // A JSON array of already encoded events.
 std::string EventArray(const std::vector<std::string>& events);
 // Base64 of HMAC-SHA256(body) keyed with the secret: the Authorization header.
@@ -267,8 +292,9 @@ public:
   CollectClient(const std::string& dataFolder, CollectConfig config, UploadPolicy policy = {});
   ~CollectClient() override;
   void Begin();  // starts uploading to the configured endpoint
-  std::string RecordEvent(std::string_view name, const WireParams& params, bool held = false);
-  std::string RecordPurchase(const Wire::Purchase& purchase, bool held = false);
+  // Each Record returns the event's id.
+  Uuid RecordEvent(std::string_view name, WireParamsView params, bool held = false);
+  Uuid RecordPurchase(const Wire::Purchase& purchase, bool held = false);
   // Clears every queued event, then queues the forget-me request with the current user id and
   // makes a new installation id for anything recorded afterwards.
   void ForgetMe();
@@ -295,8 +321,8 @@ public:
   ~DesignClient() override;
   // Without a game key and secret key nothing can be signed: logged, and events stay queued.
   void Begin();
-  std::string RecordDesign(std::string_view name, float value, bool held = false);
-  std::string RecordProgression(std::string_view status, std::string_view progression, int score, bool held = false);
+  Uuid RecordDesign(std::string_view name, float value, bool held = false);
+  Uuid RecordProgression(std::string_view status, std::string_view progression, int score, bool held = false);
 
 protected:
   WireRequest BuildRequest(const std::vector<OutboxEvent>& batch) const override;
@@ -317,7 +343,7 @@ public:
   AttributionClient(const std::string& dataFolder, AttributionConfig config, UploadPolicy policy = {});
   ~AttributionClient() override;
   void Begin();
-  std::string RecordSession(bool held = false);
+  Uuid RecordSession(bool held = false);
 
 protected:
   WireRequest BuildRequest(const std::vector<OutboxEvent>& batch) const override;
@@ -340,7 +366,7 @@ public:
   SocialClient(const std::string& dataFolder, SocialConfig config, UploadPolicy policy = {});
   ~SocialClient() override;
   void Begin();
-  std::string RecordAppEvent(std::string_view eventName, bool held = false);
+  Uuid RecordAppEvent(std::string_view eventName, bool held = false);
 
 protected:
   WireRequest BuildRequest(const std::vector<OutboxEvent>& batch) const override;

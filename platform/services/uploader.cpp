@@ -120,6 +120,54 @@ struct Command {
   OutboxEvent event;
 };
 
+// A list of commands whose entries outlive their use: emptying it keeps every entry and the
+// room of its texts, so the next command written into an entry copies into memory the list
+// already has. The frame thread's list and the worker's are swapped whole at every wake, so
+// after the first few events neither side allocates for a queued event.
+class CommandList {
+public:
+  // Room for this many entries, each with its texts' usual room, made up front.
+  static constexpr std::size_t kInitialEntries = 16;
+  static constexpr std::size_t kIdRoom = 36;
+  static constexpr std::size_t kBodyRoom = 768;
+
+  CommandList() { Grow(kInitialEntries); }
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  Command& operator[](std::size_t i) { return entries_[i]; }
+  void clear() { size_ = 0; }
+  void swap(CommandList& other) noexcept {
+    entries_.swap(other.entries_);
+    std::swap(size_, other.size_);
+  }
+  // The next entry, holding whatever an earlier command left in it: the caller sets every field.
+  Command& Append() {
+    if (size_ == entries_.size()) Grow(entries_.size() * 2);
+    return entries_[size_++];
+  }
+  void Push(Command::Kind kind) { Append().kind = kind; }
+  void PushInsert(std::string_view id, std::string_view body, bool held) {
+    Command& c = Append();
+    c.kind = Command::Insert;
+    c.event.seq = 0;
+    c.event.id.assign(id);
+    c.event.body.assign(body);
+    c.event.held = held;
+  }
+
+private:
+  void Grow(std::size_t count) {
+    entries_.reserve(count);
+    while (entries_.size() < count) {
+      Command& c = entries_.emplace_back();
+      c.event.id.reserve(kIdRoom);
+      c.event.body.reserve(kBodyRoom);
+    }
+  }
+  std::vector<Command> entries_;
+  std::size_t size_ = 0;
+};
+
 struct OutboxClient::Worker {
   OutboxClient& owner;
   Outbox outbox;
@@ -127,7 +175,7 @@ struct OutboxClient::Worker {
   std::mutex mutex;
   std::condition_variable wake;
   std::condition_variable idle;
-  std::vector<Command> queue;  // filled by the frame thread
+  CommandList queue;  // filled by the frame thread
   std::uint64_t flushRequests = 0;
   std::uint64_t flushesDone = 0;
   std::uint64_t commitRequests = 0;
@@ -140,21 +188,24 @@ struct OutboxClient::Worker {
   std::chrono::steady_clock::time_point lastUpload = std::chrono::steady_clock::now();
   std::atomic<bool> uploading{false};
 
-  Worker(OutboxClient& o, const std::string& path, std::size_t capacity) : owner(o), outbox(path, capacity) {}
+  Worker(OutboxClient& o, const std::string& path, std::size_t capacity) : owner(o), outbox(path, capacity) {
+    inserts.reserve(CommandList::kInitialEntries);
+  }
 
-  // The worker's batch of inserts, kept between wakes.
-  std::vector<OutboxEvent> inserts;
+  // The worker's batch of inserts: the queued entries themselves, which stay in the list.
+  std::vector<const OutboxEvent*> inserts;
 
-  void Apply(std::vector<Command>& commands) {
+  void Apply(CommandList& commands) {
     inserts.clear();
     auto flushInserts = [&] {
       outbox.Append(inserts);
       inserts.clear();
     };
-    for (auto& c : commands) {
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+      Command& c = commands[i];
       switch (c.kind) {
         case Command::Insert:
-          inserts.push_back(std::move(c.event));
+          inserts.push_back(&c.event);
           break;
         case Command::Release:
           flushInserts();
@@ -216,7 +267,7 @@ struct OutboxClient::Worker {
     std::unique_lock lock(mutex);
     // Swapped with the queue at every wake, so both keep their room and an enqueue on the
     // game's thread does not grow a queue just emptied.
-    std::vector<Command> work;
+    CommandList work;
     while (true) {
       const auto now = std::chrono::steady_clock::now();
       auto until = now + owner.policy_.flushInterval;
@@ -298,7 +349,7 @@ void OutboxClient::Stop() {
     worker_->thread.join();
   } else {
     // Never started: commit what was queued so nothing is lost.
-    std::vector<Command> work;
+    CommandList work;
     work.swap(worker_->queue);
     try {
       worker_->Apply(work);
@@ -327,20 +378,18 @@ bool OutboxClient::Commit(std::chrono::milliseconds timeout) {
   return worker_->idle.wait_for(lock, timeout, [&] { return worker_->commitsDone >= target; });
 }
 
-std::string OutboxClient::Enqueue(std::string id, std::string body, bool held) {
-  std::string result = id;
+void OutboxClient::Enqueue(std::string_view id, std::string_view body, bool held) {
   {
     std::lock_guard lock(worker_->mutex);
-    worker_->queue.push_back({Command::Insert, {0, std::move(id), std::move(body), held}});
+    worker_->queue.PushInsert(id, body, held);
   }
   worker_->wake.notify_one();
-  return result;
 }
 
 void OutboxClient::ReleaseHeld() {
   {
     std::lock_guard lock(worker_->mutex);
-    worker_->queue.push_back({Command::Release, {}});
+    worker_->queue.Push(Command::Release);
   }
   worker_->wake.notify_one();
 }
@@ -348,7 +397,7 @@ void OutboxClient::ReleaseHeld() {
 void OutboxClient::DiscardHeld() {
   {
     std::lock_guard lock(worker_->mutex);
-    worker_->queue.push_back({Command::Discard, {}});
+    worker_->queue.Push(Command::Discard);
   }
   worker_->wake.notify_one();
 }
@@ -356,7 +405,7 @@ void OutboxClient::DiscardHeld() {
 void OutboxClient::ClearOutbox() {
   {
     std::lock_guard lock(worker_->mutex);
-    worker_->queue.push_back({Command::Clear, {}});
+    worker_->queue.Push(Command::Clear);
   }
   worker_->wake.notify_one();
 }

@@ -17,7 +17,7 @@ namespace platform::services {
 
 using Json = nlohmann::ordered_json;
 
-std::string NewUuid() {
+Uuid RandomUuid() {
   // One seed from the operating system per thread, then a fast generator: ids must be unique,
   // not secret, and the frame thread makes one per event.
   thread_local std::mt19937_64 generator([] {
@@ -35,15 +35,18 @@ std::string NewUuid() {
   b[6] = static_cast<std::uint8_t>((b[6] & 0x0f) | 0x40);
   b[8] = static_cast<std::uint8_t>((b[8] & 0x3f) | 0x80);
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string out(36, '-');
+  Uuid out;
+  out.text.fill('-');
   std::size_t at = 0;
   for (std::size_t i = 0; i < 16; ++i) {
     if (i == 4 || i == 6 || i == 8 || i == 10) ++at;
-    out[at++] = kHex[b[i] >> 4];
-    out[at++] = kHex[b[i] & 0x0f];
+    out.text[at++] = kHex[b[i] >> 4];
+    out.text[at++] = kHex[b[i] & 0x0f];
   }
   return out;
 }
+
+std::string NewUuid() { return RandomUuid().ToString(); }
 
 std::int64_t NowUnixMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -77,11 +80,15 @@ int CurrencyExponent(std::string_view code) {
   return 2;
 }
 
-// Writes one JSON object into a single reserved string, in the exact form the order-keeping
-// JSON library prints (so the pinned vectors hold), with one allocation for a usual event.
+// Writes one JSON object into a string, in the exact form the order-keeping JSON library
+// prints (so the pinned vectors hold). The string is emptied first and keeps its room, so a
+// caller that reuses one buffer writes a usual event without allocating.
 class Writer {
 public:
-  explicit Writer(std::size_t reserve) { out_.reserve(reserve); }
+  Writer(std::string& out, std::size_t reserve) : out_(out) {
+    out_.clear();
+    out_.reserve(reserve);
+  }
   Writer& Open() {
     out_.push_back('{');
     first_ = true;
@@ -127,12 +134,20 @@ public:
         value);
     return *this;
   }
+  // "<first><separator><second>", escaped as one text.
+  Writer& QuotedPair(std::string_view first, char separator, std::string_view second) {
+    out_.push_back('"');
+    Escaped(first);
+    Escaped(std::string_view(&separator, 1));
+    Escaped(second);
+    out_.push_back('"');
+    return *this;
+  }
   Writer& FloatValue(std::string_view key, float value) {
     Key(key);
     Float(value);
     return *this;
   }
-  std::string Take() { return std::move(out_); }
 
 private:
   void Number(std::int64_t value) {
@@ -154,8 +169,12 @@ private:
     if (text.find_first_of(".e") == std::string_view::npos) out_ += ".0";
   }
   void Quoted(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
     out_.push_back('"');
+    Escaped(text);
+    out_.push_back('"');
+  }
+  void Escaped(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
     for (unsigned char c : text) {
       switch (c) {
         case '"':
@@ -189,9 +208,8 @@ private:
           }
       }
     }
-    out_.push_back('"');
   }
-  std::string out_;
+  std::string& out_;
   bool first_ = true;
 };
 
@@ -262,18 +280,25 @@ std::string CollectTimestamp(std::int64_t unixMs) {
   return buffer;
 }
 
-std::string CollectEvent(const DeviceInfo& device, std::string_view eventId, std::int64_t unixMs, std::string_view name,
-                         const WireParams& params) {
-  Writer w(320 + 32 * params.size());
+void WriteCollectEvent(std::string& out, const DeviceInfo& device, std::string_view eventId, std::int64_t unixMs,
+                       std::string_view name, WireParamsView params) {
+  Writer w(out, 320 + 32 * params.size());
   CollectEnvelope(w, device, eventId, unixMs, name);
   for (const auto& [key, value] : params) w.Value(key, value);
   w.Text("platform", CollectPlatform(device)).Close().Close();
-  return w.Take();
+}
+
+std::string CollectEvent(const DeviceInfo& device, std::string_view eventId, std::int64_t unixMs, std::string_view name,
+                         const WireParams& params) {
+  std::string out;
+  WriteCollectEvent(out, device, eventId, unixMs, name, params);
+  return out;
 }
 
 std::string CollectTransaction(const DeviceInfo& device, std::string_view eventId, std::int64_t unixMs,
                                const Purchase& purchase) {
-  Writer w(640 + purchase.receipt.size());
+  std::string out;
+  Writer w(out, 640 + purchase.receipt.size());
   CollectEnvelope(w, device, eventId, unixMs, "transaction");
   w.Text("transactionName", purchase.productId)
       .Text("transactionType", "PURCHASE")
@@ -294,14 +319,15 @@ std::string CollectTransaction(const DeviceInfo& device, std::string_view eventI
       .Text("platform", CollectPlatform(device))
       .Close()
       .Close();
-  return w.Take();
+  return out;
 }
 
 std::string CollectForgetMe(const DeviceInfo& device, std::string_view eventId, std::int64_t unixMs) {
-  Writer w(320);
+  std::string out;
+  Writer w(out, 320);
   CollectEnvelope(w, device, eventId, unixMs, "ddnaForgetMe");
   w.Text("platform", CollectPlatform(device)).Close().Close();
-  return w.Take();
+  return out;
 }
 
 std::string CollectBulk(const std::vector<std::string>& events) {
@@ -329,27 +355,37 @@ std::string CollectBulkPath(std::string_view environmentKey, std::string_view bo
   return path;
 }
 
-std::string DesignEvent(const DeviceInfo& device, std::string_view eventId, std::int64_t unixMs, std::string_view name,
-                        float value) {
-  Writer w(400);
+void WriteDesignEvent(std::string& out, const DeviceInfo& device, std::string_view eventId, std::int64_t unixMs,
+                      std::string_view name, float value) {
+  Writer w(out, 400);
   w.Open().Text("category", "design").Text("event_id", name).FloatValue("value", value);
   DesignAnnotations(w, device, eventId, unixMs);
   w.Close();
-  return w.Take();
 }
 
-std::string ProgressionEvent(const DeviceInfo& device, std::string_view eventId, std::int64_t unixMs,
-                             std::string_view status, std::string_view progression, int score, int attempt) {
-  std::string id(status);
-  id += ':';
-  id += progression;
-  Writer w(420);
-  w.Open().Text("category", "progression").Text("event_id", id);
+std::string DesignEvent(const DeviceInfo& device, std::string_view eventId, std::int64_t unixMs, std::string_view name,
+                        float value) {
+  std::string out;
+  WriteDesignEvent(out, device, eventId, unixMs, name, value);
+  return out;
+}
+
+void WriteProgressionEvent(std::string& out, const DeviceInfo& device, std::string_view eventId, std::int64_t unixMs,
+                           std::string_view status, std::string_view progression, int score, int attempt) {
+  Writer w(out, 420);
+  // The event id is "status:progression".
+  w.Open().Text("category", "progression").Key("event_id").QuotedPair(status, ':', progression);
   if (status != "Start") w.Int("attempt_num", attempt);
   w.Int("score", score);
   DesignAnnotations(w, device, eventId, unixMs);
   w.Close();
-  return w.Take();
+}
+
+std::string ProgressionEvent(const DeviceInfo& device, std::string_view eventId, std::int64_t unixMs,
+                             std::string_view status, std::string_view progression, int score, int attempt) {
+  std::string out;
+  WriteProgressionEvent(out, device, eventId, unixMs, status, progression, score, attempt);
+  return out;
 }
 
 std::string EventArray(const std::vector<std::string>& events) {

@@ -71,7 +71,7 @@ TEST_F(ClientTest, EveryClientDeliversItsEventsToTheCollectorOnce) {
   attribution.SetUploading(true);
   social.Begin();
   social.SetUploading(true);
-  for (int i = 0; i < 120; ++i) collect.RecordEvent("runStarted", {{"n", std::int32_t{i}}});
+  for (int i = 0; i < 120; ++i) collect.RecordEvent("runStarted", WireParams{{"n", std::int32_t{i}}});
   collect.RecordPurchase({"pack", "EUR", 0.99, "t-1", "INVALID", "INVALID"});
   design.RecordDesign("runEnded", 1.0f);
   design.RecordProgression("Start", "unlockedDino", 2);
@@ -165,6 +165,33 @@ TEST_F(ClientTest, ABatchSignedWithTheWrongSecretIsRefused) {
   client.Flush(2s);
   EXPECT_EQ(collector.StoredCount(), 0);
   EXPECT_EQ(client.Counts().rejected, 1);
+}
+
+// Queue entries are reused from event to event: a short event written where a long one was, and
+// bursts longer than the queue held before, still reach the outbox whole, in order, each once.
+TEST_F(ClientTest, ReusedQueueEntriesCarryEachEventWhole) {
+  CollectClient client(folder, {"", "env", ""}, FastPolicy());
+  client.Begin();
+  const std::string longText(3000, 'x');
+  std::vector<Uuid> ids;
+  std::vector<std::string> texts;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 40; ++i) {
+      texts.push_back(i % 2 == 0 ? longText.substr(0, static_cast<std::size_t>(100 * i)) : std::to_string(i));
+      ids.push_back(client.RecordEvent("e", WireParams{{"t", texts.back()}}));
+    }
+    ASSERT_TRUE(client.Commit(2s));
+  }
+  client.Stop();
+  const auto stored = Outbox(client.OutboxPath(), 1000).All();
+  ASSERT_EQ(stored.size(), ids.size());
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    EXPECT_EQ(stored[i].id, ids[i].View()) << i;
+    const auto body = nlohmann::json::parse(stored[i].body);
+    EXPECT_EQ(body["eventUUID"], ids[i].ToString()) << i;
+    EXPECT_EQ(body["eventParams"].size(), 2u) << i;
+    EXPECT_EQ(body["eventParams"]["t"], texts[i]) << i;
+  }
 }
 
 TEST_F(ClientTest, HeldEventsGoOnlyAfterReleaseAndForgetMeReplacesTheQueue) {
