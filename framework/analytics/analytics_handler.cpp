@@ -32,15 +32,7 @@ AnalyticsHandler::AnalyticsHandler(std::shared_ptr<const AnalyticsSettings> sett
   std::erase(platforms_, nullptr);
 }
 
-void AnalyticsHandler::Guarded(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    DevLog::LogError(LOG_CATEGORY, e.what());
-  } catch (...) {
-    DevLog::LogError(LOG_CATEGORY, "unknown error");
-  }
-}
+void AnalyticsHandler::LogFailure(const char* what) { DevLog::LogError(LOG_CATEGORY, what); }
 
 void AnalyticsHandler::InitializePlatforms() {
   for (const auto& platform : platforms_) Guarded([&] { platform->Initialize(); });
@@ -50,7 +42,7 @@ void AnalyticsHandler::SendEvent(const std::string& name, const EventParameters&
   for (const auto& platform : platforms_) {
     if (platform->Type() != type) continue;
     if (platform->HasConsent()) {
-      Deliver(*platform, "Sending '" + name + "' event to", [&] { platform->SendEvent(name, data); });
+      Deliver(*platform, "Sending '", name, "' event to", [&] { platform->SendEvent(name, data); });
     } else if (consentPending_) {
       Guarded([&] { platform->HoldEvent(name, data); });
     }
@@ -65,7 +57,7 @@ void AnalyticsHandler::SetConsentPending(bool pending) {
 void AnalyticsHandler::SetProperty(const std::string& name, const ParameterValue& value, PlatformType type) {
   for (const auto& platform : platforms_) {
     if (platform->Type() != type || !platform->HasConsent()) continue;
-    Deliver(*platform, "Setting '" + name + "' property for", [&] { platform->SetProperty(name, value); });
+    Deliver(*platform, "Setting '", name, "' property for", [&] { platform->SetProperty(name, value); });
   }
 }
 

@@ -7,6 +7,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/analytics/analytics_platform.h"
@@ -54,26 +55,41 @@ public:
   void SendEventToPlatform(const std::string& name, const EventParameters& data) {
     T& platform = PlatformOf<T>();
     if (platform.HasConsent())
-      Deliver(platform, "Sending '" + name + "' event to", [&] { platform.SendEvent(name, data); });
+      Deliver(platform, "Sending '", name, "' event to", [&] { platform.SendEvent(name, data); });
   }
   template <typename T>
   void SetPropertyToPlatform(const std::string& name, const ParameterValue& value) {
     T& platform = PlatformOf<T>();
     if (platform.HasConsent())
-      Deliver(platform, "Setting '" + name + "' property for", [&] { platform.SetProperty(name, value); });
+      Deliver(platform, "Setting '", name, "' property for", [&] { platform.SetProperty(name, value); });
   }
 
   const std::vector<std::unique_ptr<IAnalyticsPlatform>>& platforms() const { return platforms_; }
   const AnalyticsSettings& settings() const { return *settings_; }
 
 private:
+  // The log line names the event as before + name + after; it is only put together when the
+  // settings ask for these lines, so a delivery costs no text work otherwise.
   template <typename Fn>
-  void Deliver(IAnalyticsPlatform& platform, const std::string& what, Fn&& send) {
-    const IAnalyticsPlatform* one[] = {&platform};
-    LogAnalyticsEvent(what, one);
+  void Deliver(IAnalyticsPlatform& platform, std::string_view before, std::string_view name, std::string_view after,
+               Fn&& send) {
+    if (settings_->LogAnalyticsEvents()) {
+      const IAnalyticsPlatform* one[] = {&platform};
+      LogAnalyticsEvent(std::string(before).append(name).append(after), one);
+    }
     Guarded(send);
   }
-  void Guarded(const std::function<void()>& action);
+  template <typename Fn>
+  static void Guarded(Fn&& action) {
+    try {
+      action();
+    } catch (const std::exception& e) {
+      LogFailure(e.what());
+    } catch (...) {
+      LogFailure("unknown error");
+    }
+  }
+  static void LogFailure(const char* what);
   void LogAnalyticsEvent(const std::string& logMessage, std::span<const IAnalyticsPlatform* const> platforms) const;
 
   std::shared_ptr<const AnalyticsSettings> settings_;

@@ -1,6 +1,7 @@
 #include "framework/analytics/delta_dna_platform.h"
 
 #include <stdexcept>
+#include <type_traits>
 
 #include "framework/core/core.h"
 #include "platform/core/core.h"
@@ -12,12 +13,9 @@ namespace services = platform::services;
 
 namespace {
 
-services::WireParams ToWire(const EventParameters& data) {
-  services::WireParams out;
-  out.reserve(data.size());
-  for (const auto& [name, value] : data) out.emplace_back(name, value);
-  return out;
-}
+// An event's parameters are already in the wire's form: the client reads them in place.
+static_assert(std::is_same_v<EventParameters::Entry, services::WireParam>);
+services::WireParamsView ToWire(const EventParameters& data) { return data.Entries(); }
 
 services::UploadPolicy Capped(services::UploadPolicy policy, std::size_t capacity) {
   policy.capacity = capacity;
@@ -60,7 +58,7 @@ void DeltaDnaClient::StopTrackingMe() {
   client_.SetUploading(true);
 }
 
-void DeltaDnaClient::RecordEvent(const std::string& name, const services::WireParams& params) {
+void DeltaDnaClient::RecordEvent(const std::string& name, services::WireParamsView params) {
   if (started_) client_.RecordEvent(name, params);
 }
 
@@ -68,7 +66,7 @@ void DeltaDnaClient::RecordTransaction(const services::Wire::Purchase& purchase)
   if (started_) client_.RecordPurchase(purchase);
 }
 
-void DeltaDnaClient::HoldEvent(const std::string& name, const services::WireParams& params) {
+void DeltaDnaClient::HoldEvent(const std::string& name, services::WireParamsView params) {
   client_.RecordEvent(name, params, true);
 }
 

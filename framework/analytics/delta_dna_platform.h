@@ -47,10 +47,10 @@ public:
   // new user id for anything later.
   void StopTrackingMe();
   // Recorded only while started.
-  void RecordEvent(const std::string& name, const platform::services::WireParams& params);
+  void RecordEvent(const std::string& name, platform::services::WireParamsView params);
   void RecordTransaction(const platform::services::Wire::Purchase& purchase);
   // Kept in the outbox until ReleaseHeld (sent) or ClearPersistentData (deleted).
-  void HoldEvent(const std::string& name, const platform::services::WireParams& params);
+  void HoldEvent(const std::string& name, platform::services::WireParamsView params);
   void ReleaseHeld();
   // The integer amount of price in the currency's smallest unit, rounded.
   static std::int64_t ConvertCurrency(const std::string& currencyCode, double price);

@@ -1,5 +1,6 @@
 #include "framework/analytics/event_parameters.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace Korvel::Analytics {
@@ -29,22 +30,90 @@ EventParameters::EventParameters(std::initializer_list<Entry> entries) {
   for (const Entry& entry : entries) Add(entry.first, entry.second);
 }
 
-EventParameters& EventParameters::Add(std::string name, ParameterValue value) {
-  for (Entry& entry : entries_) {
-    if (entry.first == name) {
-      entry.second = std::move(value);
-      return *this;
+EventParameters::EventParameters(const EventParameters& other)
+    : entries_(other.begin(), other.end()), size_(other.size_) {}
+
+EventParameters& EventParameters::operator=(const EventParameters& other) {
+  if (this == &other) return *this;
+  Clear();
+  for (const Entry& entry : other) {
+    Entry& slot = Slot(entry.first);
+    if (const auto* text = std::get_if<std::string>(&entry.second)) {
+      if (auto* kept = std::get_if<std::string>(&slot.second)) {
+        kept->assign(*text);
+        continue;
+      }
     }
+    slot.second = entry.second;
   }
-  entries_.emplace_back(std::move(name), std::move(value));
   return *this;
 }
 
-const ParameterValue* EventParameters::Find(const std::string& name) const {
-  for (const Entry& entry : entries_) {
+EventParameters::EventParameters(EventParameters&& other) noexcept
+    : entries_(std::move(other.entries_)), size_(other.size_) {
+  other.entries_.clear();
+  other.size_ = 0;
+}
+
+EventParameters& EventParameters::operator=(EventParameters&& other) noexcept {
+  if (this == &other) return *this;
+  entries_ = std::move(other.entries_);
+  size_ = other.size_;
+  other.entries_.clear();
+  other.size_ = 0;
+  return *this;
+}
+
+void EventParameters::Reserve(std::size_t entries, std::size_t nameRoom) {
+  entries_.reserve(entries);
+  while (entries_.size() < entries) entries_.emplace_back().first.reserve(nameRoom);
+}
+
+EventParameters::Entry& EventParameters::Slot(std::string_view name) {
+  for (std::size_t i = 0; i < size_; ++i) {
+    if (entries_[i].first == name) return entries_[i];
+  }
+  if (size_ == entries_.size()) entries_.emplace_back();
+  Entry& slot = entries_[size_++];
+  slot.first.assign(name);
+  return slot;
+}
+
+EventParameters& EventParameters::Add(std::string name, ParameterValue value) {
+  for (std::size_t i = 0; i < size_; ++i) {
+    if (entries_[i].first == name) {
+      entries_[i].second = std::move(value);
+      return *this;
+    }
+  }
+  if (size_ == entries_.size()) {
+    entries_.emplace_back(std::move(name), std::move(value));
+  } else {
+    entries_[size_] = Entry(std::move(name), std::move(value));
+  }
+  ++size_;
+  return *this;
+}
+
+EventParameters& EventParameters::Set(std::string_view name, std::string_view text) {
+  Entry& slot = Slot(name);
+  if (auto* kept = std::get_if<std::string>(&slot.second)) {
+    kept->assign(text);
+  } else {
+    slot.second.emplace<std::string>(text);
+  }
+  return *this;
+}
+
+const ParameterValue* EventParameters::Find(std::string_view name) const {
+  for (const Entry& entry : *this) {
     if (entry.first == name) return &entry.second;
   }
   return nullptr;
+}
+
+bool EventParameters::operator==(const EventParameters& other) const {
+  return size_ == other.size_ && std::equal(begin(), end(), other.begin());
 }
 
 }  // namespace Korvel::Analytics

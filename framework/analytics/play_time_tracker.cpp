@@ -1,6 +1,8 @@
 #include "framework/analytics/play_time_tracker.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "framework/analytics/analytics_handler.h"
 #include "framework/analytics/standard_events.h"
@@ -10,7 +12,14 @@
 namespace Korvel::Analytics {
 
 PlayTimeTracker::PlayTimeTracker(AnalyticsHandler& h, StandardProperties& p, std::function<bool()> isTracking)
-    : handler(&h), properties(&p), isTracking_(std::move(isTracking)) {}
+    : handler(&h),
+      properties(&p),
+      isTracking_(std::move(isTracking)),
+      firstSessionMinutes_(PlayTimeConfig::FIRST_SESSION_MINUTES),
+      gameTime_(PlayTimeConfig::GAME_TIME),
+      minutesPlayed_(PlayTimeConfig::MINUTES_PLAYED) {
+  minutesPlayedData_.Reserve(1);
+}
 
 bool PlayTimeTracker::IsReportedMinute(int minute) {
   if (minute >= 1 && minute <= 10) return true;
@@ -28,15 +37,19 @@ void PlayTimeTracker::Update(float deltaTime) {
   // Time counts while tracking is off, but nothing is reported for it then.
   if (isTracking_ && !isTracking_()) return;
   if (minutes <= PlayTimeConfig::FIRST_SESSION_MAX_MINUTES && StandardProperties::IsFirstSession) {
-    handler->SetProperty(PlayTimeConfig::FIRST_SESSION_MINUTES, std::int32_t{minutes}, PlatformType::Standard);
+    handler->SetProperty(firstSessionMinutes_, std::int32_t{minutes}, PlatformType::Standard);
   }
-  handler->SetProperty(PlayTimeConfig::GAME_TIME, std::int32_t{minutes}, PlatformType::Standard);
+  handler->SetProperty(gameTime_, std::int32_t{minutes}, PlatformType::Standard);
   if (IsReportedMinute(minutes)) {
-    EventParameters data;
-    data.Add(PlayTimeConfig::MINUTES_PLAYED_PROPERTY_MINUTES, std::int32_t{minutes});
-    handler->SendEvent(PlayTimeConfig::MINUTES_PLAYED, data, PlatformType::Standard);
+    minutesPlayedData_.Clear();
+    minutesPlayedData_.Set(PlayTimeConfig::MINUTES_PLAYED_PROPERTY_MINUTES, std::int32_t{minutes});
+    handler->SendEvent(minutesPlayed_, minutesPlayedData_, PlatformType::Standard);
   } else {
-    DevLog::Log("AnalyticsCore", "Minute '{0}' is not logged for MinutesPlayed user event.", minutes);
+    // Written in place rather than formatted: the developer log drops plain lines anyway.
+    char line[96];
+    const int length =
+        std::snprintf(line, sizeof line, "Minute '%d' is not logged for MinutesPlayed user event.", minutes);
+    DevLog::Log("AnalyticsCore", std::string_view(line, static_cast<std::size_t>(std::max(length, 0))));
   }
 }
 

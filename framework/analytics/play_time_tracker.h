@@ -3,6 +3,9 @@
 #pragma once
 
 #include <functional>
+#include <string>
+
+#include "framework/analytics/event_parameters.h"
 
 namespace Korvel::Analytics {
 
@@ -24,6 +27,12 @@ private:
   AnalyticsHandler* handler;
   StandardProperties* properties;
   std::function<bool()> isTracking_;
+  // Made once, so a report costs no text work: the names it goes out under and the record of
+  // the minutes-played event, reused for every one.
+  std::string firstSessionMinutes_;
+  std::string gameTime_;
+  std::string minutesPlayed_;
+  EventParameters minutesPlayedData_;
 };
 
 }  // namespace Korvel::Analytics

@@ -19,33 +19,46 @@ namespace {
 GameAnalyticsInitializer* DesignEvents() { return Korvel::Core::GetService<GameAnalyticsInitializer>(); }
 }  // namespace
 
+GameEvents::GameEvents(GameAnalytics& owner) : service(&owner) {
+  startVersion_.Reserve(1);
+  runStarted_.Reserve(3);
+  runEnded_.Reserve(8);
+  unlockedDino_.Reserve(2);
+}
+
 void GameEvents::StartVersion(const std::string& currentVersion) {
-  service->SendCustomEvent("startVersion", EventParameters{{"startVersion", currentVersion}});
+  startVersion_.Clear();
+  startVersion_.Set("startVersion", currentVersion);
+  service->SendCustomEvent("startVersion", startVersion_);
 }
 
 void GameEvents::RunStarted(bool firstRun, int runsStarted, float totalGameTime) {
-  service->SendCustomEvent("runStarted", EventParameters{{"isFirstRun", firstRun},
-                                                         {"totalRunsStarted", std::int32_t{runsStarted}},
-                                                         {"totalPlaytime", WholeMinutes(totalGameTime)}});
+  runStarted_.Clear();
+  runStarted_.Set("isFirstRun", firstRun)
+      .Set("totalRunsStarted", std::int32_t{runsStarted})
+      .Set("totalPlaytime", WholeMinutes(totalGameTime));
+  service->SendCustomEvent("runStarted", runStarted_);
 }
 
 void GameEvents::RunEnded(int score, int dinoLevel, bool killedByHunger, int runDuration, int abilityCount,
                           int rushCount, int totalRunsStarted, float totalGameTime) {
-  service->SendCustomEvent("runEnded",
-                           EventParameters{{"score", std::int32_t{score / 100 * 100}},
-                                           {"dinoLevel", std::int32_t{dinoLevel}},
-                                           {"wasKilledBy", killedByHunger ? "Starvation" : "HigherTierEnemy"},
-                                           {"runDuration", std::int32_t{runDuration}},
-                                           {"dinoAbilityActivated", std::int32_t{abilityCount}},
-                                           {"dinoRushActivated", std::int32_t{rushCount}},
-                                           {"totalRunsStarted", std::int32_t{totalRunsStarted}},
-                                           {"totalPlaytime", WholeMinutes(totalGameTime)}});
+  runEnded_.Clear();
+  runEnded_.Set("score", std::int32_t{score / 100 * 100})
+      .Set("dinoLevel", std::int32_t{dinoLevel})
+      .Set("wasKilledBy", killedByHunger ? "Starvation" : "HigherTierEnemy")
+      .Set("runDuration", std::int32_t{runDuration})
+      .Set("dinoAbilityActivated", std::int32_t{abilityCount})
+      .Set("dinoRushActivated", std::int32_t{rushCount})
+      .Set("totalRunsStarted", std::int32_t{totalRunsStarted})
+      .Set("totalPlaytime", WholeMinutes(totalGameTime));
+  service->SendCustomEvent("runEnded", runEnded_);
   if (auto* design = DesignEvents()) design->NewDesignEvent("runEnded", static_cast<float>(totalRunsStarted));
 }
 
 void GameEvents::UnlockedDino(int dino, float totalGameTime) {
-  service->SendCustomEvent("unlockedDino", EventParameters{{"dino", std::int32_t{dino + 1}},
-                                                           {"totalPlaytime", WholeMinutes(totalGameTime)}});
+  unlockedDino_.Clear();
+  unlockedDino_.Set("dino", std::int32_t{dino + 1}).Set("totalPlaytime", WholeMinutes(totalGameTime));
+  service->SendCustomEvent("unlockedDino", unlockedDino_);
   if (auto* design = DesignEvents()) {
     design->NewProgressionEvent("Start", "unlockedDino", dino + 1);
     design->NewProgressionEvent("Complete", "unlockedDino", dino + 1);

@@ -19,10 +19,11 @@ class GameAnalytics;
 float WholeMinutes(float gameTimeSeconds);
 
 // The game's events, each sent through the service's SendCustomEvent; the run-ended and unlock
-// events also go to the second analytics client as design and progression events.
+// events also go to the second analytics client as design and progression events. The event
+// names and parameter names stay the same for ever; the values are the caller's.
 class GameEvents {
 public:
-  explicit GameEvents(GameAnalytics& owner) : service(&owner) {}
+  explicit GameEvents(GameAnalytics& owner);
   // "startVersion" with the application version of the first launch.
   void StartVersion(const std::string& currentVersion);
   void RunStarted(bool firstRun, int runsStarted, float totalGameTime);
@@ -32,6 +33,11 @@ public:
 
 private:
   GameAnalytics* service;
+  // One record per event, reused: a warm record builds its next event without allocating.
+  Korvel::Analytics::EventParameters startVersion_;
+  Korvel::Analytics::EventParameters runStarted_;
+  Korvel::Analytics::EventParameters runEnded_;
+  Korvel::Analytics::EventParameters unlockedDino_;
 };
 
 class GameAnalytics : public Korvel::Analytics::AnalyticsService,

@@ -96,6 +96,49 @@ TEST_F(AnalyticsServiceTest, ParametersArriveInInsertionOrderWithTheirTypes) {
                                             "totalPlaytime:float=3", "rv:uint=7"}));
 }
 
+// The game reuses one record per event: what reaches a platform is only what was set since the
+// record was last cleared, whatever names and types its kept entries held before.
+TEST_F(AnalyticsServiceTest, AReusedRecordCarriesOnlyWhatWasSetSinceItWasCleared) {
+  Start();
+  consent->SetConsentStatus(ConsentTypes::GDPR, true);
+  analytics->StartTracking();
+  EventParameters record;
+  record.Set("score", std::int32_t{1200}).Set("wasKilledBy", "HigherTierEnemy").Set("totalPlaytime", 3.0f);
+  record.Set("score", std::int32_t{1300});
+  analytics->SendCustomEvent("runEnded", record);
+  record.Clear();
+  record.Set("wasKilledBy", std::int32_t{2}).Set("score", "Starvation");
+  analytics->SendCustomEvent("runEnded", record);
+  record.Clear();
+  analytics->SendCustomEvent("empty", record);
+  record.Set("rv", std::uint32_t{7}).Set("isFirstRun", true);
+  analytics->SendCustomEvent("last", record);
+
+  auto texts = [](const EventParameters& data) {
+    std::vector<std::string> seen;
+    for (const auto& [name, value] : data)
+      seen.push_back(name + ":" + ParameterTypeName(value) + "=" + ParameterText(value));
+    return seen;
+  };
+  ASSERT_EQ(Fake().events.size(), 4u);
+  EXPECT_EQ(
+      texts(Fake().events[0].second),
+      (std::vector<std::string>{"score:int=1300", "wasKilledBy:string=HigherTierEnemy", "totalPlaytime:float=3"}));
+  EXPECT_EQ(texts(Fake().events[1].second), (std::vector<std::string>{"wasKilledBy:int=2", "score:string=Starvation"}));
+  EXPECT_TRUE(Fake().events[2].second.empty());
+  EXPECT_EQ(texts(Fake().events[3].second), (std::vector<std::string>{"rv:uint=7", "isFirstRun:bool=true"}));
+  EXPECT_EQ(record.Find("totalPlaytime"), nullptr);
+  EXPECT_EQ(record.Entries().size(), 2u);
+  EXPECT_EQ(record, (EventParameters{{"rv", std::uint32_t{7}}, {"isFirstRun", true}}));
+
+  // A copy of the record, or one assigned over a longer record, holds the same two entries.
+  EventParameters longer{{"a", 1.0f}, {"b", std::string("text")}, {"c", false}, {"d", std::int32_t{4}}};
+  longer = record;
+  EXPECT_EQ(texts(longer), texts(record));
+  EXPECT_EQ(longer, record);
+  EXPECT_NE(longer, (EventParameters{{"rv", std::uint32_t{7}}}));
+}
+
 TEST_F(AnalyticsServiceTest, EventsGoToTheirTypeAndPurchasesToEveryPlatformWithConsent) {
   Start(1, 1);
   consent->SetConsentStatus(ConsentTypes::GDPR, true);
