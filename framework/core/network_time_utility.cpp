@@ -1,6 +1,7 @@
 #include "framework/core/network_time_utility.h"
 
 #include <algorithm>
+#include <charconv>
 #include <random>
 #include <stdexcept>
 
@@ -123,28 +124,36 @@ std::optional<std::int64_t> NetworkTimeUtility::ReadReply(std::span<const std::u
 }
 
 NtpQueryResult NetworkTimeUtility::Query(const std::string& ntpServer, int port, float timeout) {
-  if (ntpServer.empty()) throw std::invalid_argument("Value cannot be null. (Parameter 'ntpServer')");
   NtpQueryResult result;
+  Query(ntpServer, port, timeout, result);
+  return result;
+}
+
+void NetworkTimeUtility::Query(const std::string& ntpServer, int port, float timeout, NtpQueryResult& result) {
+  if (ntpServer.empty()) throw std::invalid_argument("Value cannot be null. (Parameter 'ntpServer')");
+  result.ticks.reset();
+  result.roundTripTicks = 0;
+  result.failure.clear();
   if (port <= 0 || port > 65535) {
-    result.failure = "bad port";
-    return result;
+    result.failure.assign("bad port");
+    return;
   }
   const auto address = platform::Dns::ResolveIPv4(ntpServer);
   if (!address) {
-    result.failure = "cannot resolve " + ntpServer;
-    return result;
+    result.failure.assign("cannot resolve ").append(ntpServer);
+    return;
   }
   platform::UdpSocket socket;
   if (!socket.Open() || !socket.Connect({*address, static_cast<std::uint16_t>(port)}) ||
       !socket.SetReceiveTimeout(TimeoutMilliseconds(timeout))) {
-    result.failure = socket.lastError();
-    return result;
+    result.failure.assign(socket.lastError());
+    return;
   }
   const std::uint64_t cookie = NewCookie();
   Packet buffer = BuildRequest(cookie);
   if (!socket.Send(buffer)) {
-    result.failure = socket.lastError();
-    return result;
+    result.failure.assign(socket.lastError());
+    return;
   }
   const std::int64_t sent = platform::Stopwatch::GetTimestamp();
   const std::int64_t deadline = sent + static_cast<std::int64_t>(static_cast<double>(TimeoutMilliseconds(timeout)) *
@@ -158,15 +167,13 @@ NtpQueryResult NetworkTimeUtility::Query(const std::string& ntpServer, int port,
     const std::int64_t received = platform::Stopwatch::GetTimestamp();
     result.roundTripTicks = (received - sent) * DateTime::TicksPerSecond / platform::Stopwatch::Frequency();
     if (got.status == platform::SocketStatus::Ok) {
-      std::string why;
-      result.ticks =
-          ReadReply(std::span<const std::uint8_t>(buffer.data(), got.bytes), cookie, result.roundTripTicks, &why);
-      if (result.ticks) return result;
+      result.ticks = ReadReply(std::span<const std::uint8_t>(buffer.data(), got.bytes), cookie, result.roundTripTicks,
+                               &lastReason);
+      if (result.ticks) return;
       ++ignored;
-      lastReason = why;
     } else if (got.status != platform::SocketStatus::TimedOut) {
-      result.failure = socket.lastError();
-      return result;
+      result.failure.assign(socket.lastError());
+      return;
     }
     const std::int64_t left = (deadline - received) * 1000 / platform::Stopwatch::Frequency();
     if (got.status == platform::SocketStatus::TimedOut || left < 1 ||
@@ -174,10 +181,13 @@ NtpQueryResult NetworkTimeUtility::Query(const std::string& ntpServer, int port,
       break;
     }
   }
-  result.failure = "no reply within the time-out";
-  if (ignored == 1) result.failure += "; ignored 1 datagram: " + lastReason;
-  if (ignored > 1) result.failure += "; ignored " + std::to_string(ignored) + " datagrams, the last: " + lastReason;
-  return result;
+  result.failure.assign("no reply within the time-out");
+  if (ignored == 1) result.failure.append("; ignored 1 datagram: ").append(lastReason);
+  if (ignored > 1) {
+    char count[16];
+    const auto end = std::to_chars(count, count + sizeof count, ignored).ptr;
+    result.failure.append("; ignored ").append(count, end).append(" datagrams, the last: ").append(lastReason);
+  }
 }
 
 std::optional<std::int64_t> NetworkTimeUtility::GetNetworkTime(const std::string& ntpServer, int port, float timeout) {

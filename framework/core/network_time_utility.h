@@ -38,6 +38,8 @@ public:
                                                                       float timeout = DefaultTimeout);
   // The exchange with its round trip and the reason for a failure.
   static NtpQueryResult Query(const std::string& ntpServer, int port, float timeout);
+  // The same into result, whose failure text keeps its room from one query to the next.
+  static void Query(const std::string& ntpServer, int port, float timeout, NtpQueryResult& result);
 
   // Leap 0, version 3, client mode, and the cookie in the transmit field: a server copies
   // that field into its reply's originate field, which is how a reply is tied to us.

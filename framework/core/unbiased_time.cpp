@@ -206,13 +206,18 @@ void UnbiasedTime::GetTimeFromNTP(const UnbiasedTimeSettings& settings, std::int
   data.failure.clear();
   retryCount.store(0);
   const int attempts = settings.maxRetry < 1 ? 1 : settings.maxRetry;
+  NtpQueryResult attempt;
   for (;;) {
-    NtpQueryResult attempt;
+    // The attempt writes its reason into data's own text, which keeps its room from one
+    // refresh to the next, and hands it back afterwards.
+    attempt.failure.swap(data.failure);
     try {
-      attempt = NetworkTimeUtility::Query(settings.ntpServer, settings.ntpPort, settings.timeout);
+      NetworkTimeUtility::Query(settings.ntpServer, settings.ntpPort, settings.timeout, attempt);
     } catch (const std::exception& e) {
-      attempt.failure = e.what();
+      attempt.ticks.reset();
+      attempt.failure.assign(e.what());
     }
+    attempt.failure.swap(data.failure);
     if (attempt.ticks) {
       data.Status = TimeStatus::Success;
       data.ConfidenceIsHigh = true;
@@ -221,7 +226,6 @@ void UnbiasedTime::GetTimeFromNTP(const UnbiasedTimeSettings& settings, std::int
       data.failure.clear();
       return;
     }
-    data.failure.assign(attempt.failure);
     if (retryCount.fetch_add(1) + 1 >= attempts) break;
   }
   data.Status = TimeStatus::Failed;
