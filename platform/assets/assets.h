@@ -150,7 +150,7 @@ struct TypeBinding {
   std::vector<FieldBinding> fields;
   std::function<std::unique_ptr<SettingsAsset>()> makeAsset;
   std::function<std::unique_ptr<Component>()> makeComponent;
-  std::uint8_t callbacks = 0;
+  std::uint16_t callbacks = 0;
   std::vector<std::pair<std::string, std::int64_t>> enumValues;
   // One unattached instance, for "is this component a T" questions while checking.
   Component* Prototype() const;

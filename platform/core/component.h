@@ -67,10 +67,23 @@ public:
   virtual void OnApplicationQuit() {}
   virtual void OnLowMemory() {}
 
-  // Bit flags of the per-frame callbacks a type overrides, so the engine only visits those.
-  enum Callback : std::uint8_t { kUpdate = 1, kLateUpdate = 2, kFixedUpdate = 4 };
+  // Bit flags of the per-frame and contact callbacks a type overrides, so the engine and the
+  // physics world only visit those.
+  enum Callback : std::uint16_t {
+    kUpdate = 1,
+    kLateUpdate = 2,
+    kFixedUpdate = 4,
+    kTriggerEnter = 8,
+    kTriggerStay = 16,
+    kTriggerExit = 32,
+    kCollisionEnter = 64,
+    kCollisionStay = 128,
+    kCollisionExit = 256,
+  };
   template <typename T>
-  static constexpr std::uint8_t CallbacksOf();
+  static constexpr std::uint16_t CallbacksOf();
+  // Whether this component's type overrides the callback.
+  bool Overrides(Callback callback) const { return (callbacks_ & callback) != 0; }
 
 private:
   friend class GameObject;
@@ -85,17 +98,25 @@ private:
   bool live_ = false;  // OnEnable ran and OnDisable has not yet
   bool destroyed_ = false;
   bool isTransform_ = false;
-  std::uint8_t callbacks_ = 0;
+  std::uint16_t callbacks_ = 0;
   std::int32_t listIndex_[3] = {-1, -1, -1};  // positions in the engine's update lists
   std::uint32_t routineCount_ = 0;
 };
 
 template <typename T>
-constexpr std::uint8_t Component::CallbacksOf() {
-  std::uint8_t mask = 0;
-  if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) mask |= kUpdate;
-  if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) mask |= kLateUpdate;
-  if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) mask |= kFixedUpdate;
+constexpr std::uint16_t Component::CallbacksOf() {
+  std::uint16_t mask = 0;
+  // A member that T or one of its bases between it and Component overrides names that class.
+  const auto own = [](auto member, auto base) { return !std::is_same_v<decltype(member), decltype(base)>; };
+  if constexpr (own(&T::Update, &Component::Update)) mask |= kUpdate;
+  if constexpr (own(&T::LateUpdate, &Component::LateUpdate)) mask |= kLateUpdate;
+  if constexpr (own(&T::FixedUpdate, &Component::FixedUpdate)) mask |= kFixedUpdate;
+  if constexpr (own(&T::OnTriggerEnter, &Component::OnTriggerEnter)) mask |= kTriggerEnter;
+  if constexpr (own(&T::OnTriggerStay, &Component::OnTriggerStay)) mask |= kTriggerStay;
+  if constexpr (own(&T::OnTriggerExit, &Component::OnTriggerExit)) mask |= kTriggerExit;
+  if constexpr (own(&T::OnCollisionEnter, &Component::OnCollisionEnter)) mask |= kCollisionEnter;
+  if constexpr (own(&T::OnCollisionStay, &Component::OnCollisionStay)) mask |= kCollisionStay;
+  if constexpr (own(&T::OnCollisionExit, &Component::OnCollisionExit)) mask |= kCollisionExit;
   return mask;
 }
 

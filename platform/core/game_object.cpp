@@ -34,7 +34,7 @@ GameObject& GameObject::Create(std::string name, Transform* parent) {
   return object;
 }
 
-Component& GameObject::AttachComponent(std::unique_ptr<Component> component, std::uint8_t callbacks) {
+Component& GameObject::AttachComponent(std::unique_ptr<Component> component, std::uint16_t callbacks) {
   Component& ref = *component;
   ref.gameObject_ = this;
   ref.callbacks_ = callbacks;

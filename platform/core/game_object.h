@@ -32,7 +32,7 @@ public:
     return ref;
   }
   // For factories that only know the type at run time (the asset registry).
-  Component& AttachComponent(std::unique_ptr<Component> component, std::uint8_t callbacks);
+  Component& AttachComponent(std::unique_ptr<Component> component, std::uint16_t callbacks);
 
   template <typename T>
   T* GetComponent() const {

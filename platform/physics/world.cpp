@@ -750,21 +750,38 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
     removedSlots.clear();
   }
 
-  void GatherReceivers(Collider& c) {
+  // The components of the collider's object, and of its body's object when that is another one,
+  // whose type overrides `callback`: the others would only be called to do nothing.
+  void GatherReceivers(Collider& c, Component::Callback callback) {
     receivers.clear();
     GameObject& own = c.gameObject();
-    for (const auto& comp : own.components()) receivers.push_back(comp->handle());
+    for (const auto& comp : own.components()) {
+      if (comp->Overrides(callback)) receivers.push_back(comp->handle());
+    }
     if (Rigidbody* body = c.attachedRigidbody(); body != nullptr && &body->gameObject() != &own) {
-      for (const auto& comp : body->gameObject().components()) receivers.push_back(comp->handle());
+      for (const auto& comp : body->gameObject().components()) {
+        if (comp->Overrides(callback)) receivers.push_back(comp->handle());
+      }
     }
   }
 
   static Collider* Live(ObjectRegistry::Handle h) { return static_cast<Collider*>(ObjectRegistry::Resolve(h)); }
 
+  static Component::Callback TriggerCallback(Phase phase) {
+    return phase == Phase::Enter  ? Component::kTriggerEnter
+           : phase == Phase::Stay ? Component::kTriggerStay
+                                  : Component::kTriggerExit;
+  }
+  static Component::Callback CollisionCallback(Phase phase) {
+    return phase == Phase::Enter  ? Component::kCollisionEnter
+           : phase == Phase::Stay ? Component::kCollisionStay
+                                  : Component::kCollisionExit;
+  }
+
   void DeliverTrigger(Phase phase, ObjectRegistry::Handle self, ObjectRegistry::Handle other) {
     Collider* me = Live(self);
     if (me == nullptr || Live(other) == nullptr) return;
-    GatherReceivers(*me);
+    GatherReceivers(*me, TriggerCallback(phase));
     for (std::size_t k = 0; k < receivers.size(); ++k) {
       auto* comp = static_cast<Component*>(ObjectRegistry::Resolve(receivers[k]));
       Collider* them = Live(other);
@@ -788,7 +805,7 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
     const ObjectRegistry::Handle other = sideA ? e.b : e.a;
     Collider* me = Live(self);
     if (me == nullptr) return;
-    GatherReceivers(*me);
+    GatherReceivers(*me, CollisionCallback(e.phase));
     const float sign = sideA ? 1.0f : -1.0f;
     for (std::size_t k = 0; k < receivers.size(); ++k) {
       auto* comp = static_cast<Component*>(ObjectRegistry::Resolve(receivers[k]));

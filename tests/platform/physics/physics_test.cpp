@@ -418,6 +418,34 @@ TEST_F(PhysicsTest, ObjectWithTwoCollidersEntersATriggerTwice) {
   EXPECT_EQ(rec.Count("TriggerExit:Civilian"), 2);
 }
 
+// The world only calls the contact callbacks a component's type overrides: a type that inherits
+// its handlers from a base still gets every one, a type that overrides only the enter gets that.
+class InheritsRecorder final : public Recorder {};
+class CountsEnters final : public Component {
+public:
+  int enters = 0;
+  void OnTriggerEnter(Collider& /*other*/) override { ++enters; }
+};
+
+TEST_F(PhysicsTest, ContactCallbacksReachTheTypesThatOverrideThemThroughABase) {
+  static_assert(Component::CallbacksOf<CountsEnters>() == Component::kTriggerEnter);
+  static_assert((Component::CallbacksOf<InheritsRecorder>() & Component::kCollisionStay) != 0);
+  GameObject& area = Box("Area", Vector3(0, 0, 0), Vector3(4, 4, 4), true);
+  auto& inherited = area.AddComponent<InheritsRecorder>();
+  auto& enters = area.AddComponent<CountsEnters>();
+  GameObject& ball = Ball("Ball", Vector3(10, 0, 0), 0.5f, true);
+  auto& hit = ball.AddComponent<InheritsRecorder>();
+  Frames(2);
+  ball.transform().SetPosition(Vector3(0, 0, 0));
+  Frames(3);
+  ball.transform().SetPosition(Vector3(10, 0, 0));
+  Frames(2);
+  const std::vector<std::string> seen{"TriggerEnter:Ball", "TriggerStay:Ball", "TriggerExit:Ball"};
+  EXPECT_EQ(inherited.Folded(), seen);
+  EXPECT_EQ(hit.Folded(), (std::vector<std::string>{"TriggerEnter:Area", "TriggerStay:Area", "TriggerExit:Area"}));
+  EXPECT_EQ(enters.enters, 1);
+}
+
 // Does something drastic to the other object from inside a trigger callback.
 class Eater : public Component {
 public:
