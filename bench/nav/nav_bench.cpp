@@ -4,6 +4,8 @@
 // (operator new) per scan once the path finder is warm: 0 is the goal.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "bench/alloc_counter.h"
@@ -132,7 +134,9 @@ BENCHMARK(BM_RescanUnchangedRegionFromPhysicsColliders)->Unit(benchmark::kMicros
 
 // Entering a region of a 5 x 5 town of 64 x 64 regions: the region and its eight neighbours, as
 // the level scans them. Arg 0: one scan per region; 1: one scan of all nine, their tiles side by
-// side. The CPU column is the calling thread's share.
+// side; 2: the same after their tiles were built ahead (given 300 ms, outside the timing), as the
+// level has them built when the dinosaur enters the next region. The CPU column is the calling
+// thread's share.
 void BM_ScanRegionWithNeighbours(benchmark::State& state) {
   Engine::Instance().Reset();
   Random::InitState(7);
@@ -151,10 +155,17 @@ void BM_ScanRegionWithNeighbours(benchmark::State& state) {
     for (int rx = 1; rx <= 3; ++rx) nine.push_back(rz * 5 + rx);
   }
   const bool together = state.range(0) != 0;
+  const bool ahead = state.range(0) == 2;
   {
     AllocsPerIteration allocs(state);
     for (auto _ : state) {
       for (int r : nine) finder.ClearScan(r);
+      if (ahead) {
+        state.PauseTiming();
+        finder.BuildAhead(nine);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        state.ResumeTiming();
+      }
       if (together) {
         benchmark::DoNotOptimize(finder.Scan(nine));
       } else {
@@ -166,6 +177,8 @@ void BM_ScanRegionWithNeighbours(benchmark::State& state) {
   Engine::Instance().Reset();
 }
 BENCHMARK(BM_ScanRegionWithNeighbours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Each iteration waits 300 ms outside the timing: a few are enough.
+BENCHMARK(BM_ScanRegionWithNeighbours)->Arg(2)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_1000PathQueriesAcrossRegion(benchmark::State& state) {
   World world;

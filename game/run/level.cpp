@@ -197,6 +197,27 @@ void Level::ScanPaths(int region, std::span<const int> neighbours) {
   scannedRegions.insert(scannedRegions.end(), toScan_.begin(), toScan_.end());
 }
 
+void Level::BuildPathsAhead(const LevelRegion& region) {
+  platform::PathFinder* finder = pathFinder_.Get();
+  if (finder == nullptr) return;
+  const auto graphs = static_cast<std::size_t>(finder->graphCount());
+  if (ahead_.capacity() < graphs) ahead_.reserve(graphs);
+  ahead_.clear();
+  for (int n : region.neighbours) {
+    for (auto& entry : regions) {
+      const LevelRegion* next = entry.Get();
+      if (next == nullptr || next->region != n) continue;
+      for (int r : next->neighbours) {
+        if (r < 0 || r >= finder->graphCount()) continue;
+        if (std::find(scannedRegions.begin(), scannedRegions.end(), r) != scannedRegions.end()) continue;
+        if (std::find(ahead_.begin(), ahead_.end(), r) != ahead_.end()) continue;
+        ahead_.push_back(r);
+      }
+    }
+  }
+  if (!ahead_.empty()) finder->BuildAhead(std::span<const int>(ahead_));
+}
+
 void Level::HandleVisuals() {
   const GameplayController* run = dynamic_cast<GameplayController*>(Gameplay());
   if (run == nullptr || !run->player) return;
@@ -243,6 +264,7 @@ void LevelRegion::OnTriggerEnter(platform::Collider& other) {
   Level* level = controller.Get();
   if (level == nullptr || other.gameObject().layer() != playerLayer) return;
   level->ScanPaths(region, neighbours);
+  level->BuildPathsAhead(*this);
   level->ChangeActiveChunk(this);
 }
 

@@ -68,6 +68,9 @@ public:
   // Scans `region` and `neighbours` that are not scanned yet, all in one go (their tiles are built
   // side by side), in that order.
   void ScanPaths(int region, std::span<const int> neighbours);
+  // Starts building, on the path finder's threads, the unscanned regions next to `region`'s
+  // neighbours, so the scan on entering one of those neighbours finds its tiles ready.
+  void BuildPathsAhead(const LevelRegion& region);
   void HandleVisuals();
 
   LevelRegion* ActiveRegion() const { return activeRegion.Get(); }
@@ -83,6 +86,7 @@ private:
 
   std::vector<int> scannedRegions;  // in the order they were scanned
   std::vector<int> toScan_;         // kept between region changes, so a scan allocates nothing
+  std::vector<int> ahead_;          // the same for the regions built ahead
   platform::Ref<LevelRegion> activeRegion;
   std::vector<platform::Ref<BaseEnemy>> asleep_;
   std::vector<platform::NavRect> awakeAreas_;  // kept between updates, so a region change allocates nothing

@@ -153,6 +153,14 @@ public:
   // Scans several graphs at once: their tiles are built side by side. Repeated indices count once.
   // Throws std::out_of_range (before anything is scanned) for a bad index.
   bool Scan(std::span<const int> indices);
+  // Starts building the tiles of these graphs (those not scanned yet) on the builder threads and
+  // returns at once; the mesh does not change. A later Scan of such a graph only checks that its
+  // shapes are still those the tiles were built from, and puts them in (else it builds them
+  // again), so it costs next to nothing where it would have stalled the frame. Without builder
+  // threads (scanThreads 1 or one core) it does nothing. Throws std::out_of_range for a bad index.
+  void BuildAhead(std::span<const int> indices);
+  // Whether graph `index` has tiles built ahead (or being built) that wait for its scan.
+  bool IsBuiltAhead(int index) const;  // throws std::out_of_range
   void ScanAll();
   bool IsScanned(int index) const;  // throws std::out_of_range
   // Removes a graph's mesh; paths across it stop there.
@@ -186,6 +194,7 @@ public:
 
 private:
   struct Impl;
+  struct Batch;
   struct GraphState {
     NavGraph graph;
     bool scanned = false;
@@ -194,8 +203,8 @@ private:
   void EnsureMesh();
   void DropMesh();
   void CollectGeometry(const NavRect& area, NavGeometry& out);
-  // Fills the scan geometry with the given graphs' shapes, one range per graph.
-  void GatherGeometry(std::span<const int> indices);
+  // Fills a batch's geometry with the given graphs' shapes, one range per graph.
+  void GatherGeometry(std::span<const int> indices, Batch& batch);
   void WarmScanBuffers();
   float NearestPoly(Vector3 position, float extent, std::uint32_t& ref, float* point) const;
 

@@ -98,17 +98,25 @@ public:
   // Runs jobs 0..count-1 on the pool's threads and returns when every one is done. The caller
   // only waits: the building is the workers' alone.
   void Run(std::size_t count, Job job, void* context) {
+    Start(count, job, context);
+    Wait();
+  }
+  // Starts jobs 0..count-1 and returns at once; Wait() before starting more.
+  void Start(std::size_t count, Job job, void* context) {
     if (count == 0) return;
-    std::unique_lock<std::mutex> lock(mutex_);
-    job_ = job;
-    context_ = context;
-    jobs_ = count;
-    next_.store(0, std::memory_order_relaxed);
-    busy_ = threads_.size();
-    ++generation_;
-    lock.unlock();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      job_ = job;
+      context_ = context;
+      jobs_ = count;
+      next_.store(0, std::memory_order_relaxed);
+      busy_ = threads_.size();
+      ++generation_;
+    }
     wake_.notify_all();
-    lock.lock();
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return busy_ == 0; });
   }
 
@@ -145,6 +153,26 @@ private:
 
 }  // namespace
 
+// The buffers of one build: the shapes of its graphs one after another, the tile jobs and their
+// results, and the settings it builds with (a copy: a batch built ahead runs while the caller
+// goes on). Kept with their capacity, so builds in play do not allocate once warm.
+struct PathFinder::Batch {
+  // One tile to build: which of the batch's graph ranges and which tile.
+  struct TileJob {
+    std::size_t geometry = 0;
+    int tile = 0;
+  };
+  Impl* owner = nullptr;
+  bool ahead = false;  // built ahead of a scan: every tile is built, the results wait
+  NavSettings settings;
+  int maxPolys = 0;
+  NavGeometry geometry;
+  std::vector<nav_detail::GeometryRange> ranges;  // per graph
+  std::vector<int> graphs;
+  std::vector<TileJob> jobs;
+  std::vector<nav_detail::TileBuildResult> built;
+};
+
 struct PathFinder::Impl {
   struct Tile {
     nav_detail::TilePlace place;
@@ -153,11 +181,12 @@ struct PathFinder::Impl {
     // build and once it is cleared.
     bool keyed = false;
     nav_detail::TileInputKey key;
-  };
-  // One tile to build in a scan: which of the scan's geometries and which tile.
-  struct TileJob {
-    std::size_t geometry = 0;
-    int tile = 0;
+    // Built ahead of its graph's scan and not in the mesh yet (data may be null: nothing
+    // walkable), with what it was built from. The scan puts it in if the input is still that.
+    bool ahead = false;
+    unsigned char* aheadData = nullptr;
+    int aheadSize = 0;
+    nav_detail::TileInputKey aheadKey;
   };
   dtNavMesh* mesh = nullptr;
   dtNavMeshQuery* query = nullptr;
@@ -169,40 +198,72 @@ struct PathFinder::Impl {
   std::vector<dtPolyRef> polys = std::vector<dtPolyRef>(kMaxPathPolys);
   std::vector<float> corners = std::vector<float>(kMaxCorners * 3);
 
-  // Scan buffers, kept with their capacity so scans in play do not allocate once warm: the shapes
-  // of a scan's graphs one after another, the tile jobs and their results, one scratch per
-  // builder thread. The mesh set-up sizes them for a scan of every graph at once.
-  NavGeometry geometry;
-  std::vector<nav_detail::GeometryRange> ranges;  // per graph of the scan
-  std::vector<int> scanning;
-  std::vector<TileJob> jobs;
-  std::vector<nav_detail::TileBuildResult> built;
+  // The scan's batch, the batch built ahead (running while aheadRunning), one scratch per builder
+  // thread. The mesh set-up sizes them for a build of every graph at once.
+  Batch scan;
+  Batch ahead;
+  bool aheadRunning = false;
   std::vector<nav_detail::TileScratch> scratch;
   nav_detail::StaticColliderCache statics;
   BuilderPool pool;
-  const NavSettings* buildSettings = nullptr;
-  int buildMaxPolys = 0;
 
   static void BuildJob(void* context, std::size_t job, std::size_t slot) {
-    static_cast<Impl*>(context)->Build(job, slot);
+    Batch& batch = *static_cast<Batch*>(context);
+    batch.owner->Build(batch, job, slot);
   }
-  void Build(std::size_t job, std::size_t slot) {
-    const TileJob& j = jobs[job];
+  // On a builder thread. A batch built ahead reads nothing of the tiles but their places, which
+  // stay as they are while it runs; a scan's batch runs while the caller waits.
+  void Build(Batch& batch, std::size_t job, std::size_t slot) {
+    const Batch::TileJob& j = batch.jobs[job];
     const Tile& tile = tiles[static_cast<std::size_t>(j.tile)];
+    const nav_detail::TileInputKey* previous = nullptr;
+    if (!batch.ahead) previous = tile.ahead ? &tile.aheadKey : tile.keyed ? &tile.key : nullptr;
     try {
-      built[job] = nav_detail::BuildTile(*buildSettings, tile.place, geometry, ranges[j.geometry], buildMaxPolys,
-                                         scratch[slot], tile.keyed ? &tile.key : nullptr);
+      batch.built[job] = nav_detail::BuildTile(batch.settings, tile.place, batch.geometry, batch.ranges[j.geometry],
+                                               batch.maxPolys, scratch[slot], previous);
     } catch (const std::exception& e) {
-      built[job] = {};
-      built[job].error = e.what();
+      batch.built[job] = {};
+      batch.built[job].error = e.what();
     }
   }
 
+  // Waits for the batch built ahead and hands its tiles to their places; returns how many were built.
+  std::uint64_t CollectAhead() {
+    if (!aheadRunning) return 0;
+    pool.Wait();
+    aheadRunning = false;
+    std::uint64_t count = 0;
+    for (std::size_t i = 0; i < ahead.jobs.size(); ++i) {
+      nav_detail::TileBuildResult& result = ahead.built[i];
+      Tile& tile = tiles[static_cast<std::size_t>(ahead.jobs[i].tile)];
+      if (!result.error.empty()) continue;  // the scan builds it again and reports the failure
+      DropAhead(tile);
+      tile.ahead = true;
+      tile.aheadData = result.data;
+      tile.aheadSize = result.size;
+      tile.aheadKey = result.key;
+      result.data = nullptr;
+      ++count;
+    }
+    return count;
+  }
+  static void DropAhead(Tile& tile) {
+    dtFree(tile.aheadData);
+    tile.aheadData = nullptr;
+    tile.aheadSize = 0;
+    tile.ahead = false;
+  }
+
   Impl() {
+    scan.owner = this;
+    ahead.owner = this;
+    ahead.ahead = true;
     filter.setIncludeFlags(kWalkableFlag);
     filter.setExcludeFlags(0);
   }
   ~Impl() {
+    CollectAhead();
+    for (Tile& tile : tiles) DropAhead(tile);
     dtFreeNavMeshQuery(query);
     dtFreeNavMesh(mesh);
   }
@@ -252,6 +313,8 @@ bool PathFinder::IsScanned(int index) const {
 }
 
 void PathFinder::DropMesh() {
+  tilesBuilt_ += impl_->CollectAhead();
+  for (Impl::Tile& tile : impl_->tiles) Impl::DropAhead(tile);
   dtFreeNavMeshQuery(impl_->query);
   dtFreeNavMesh(impl_->mesh);
   impl_->query = nullptr;
@@ -338,13 +401,14 @@ void PathFinder::WarmScanBuffers() {
   Impl& impl = *impl_;
   std::vector<int> all(graphs_.size());
   for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
-  GatherGeometry(all);
+  Batch& scan = impl.scan;
+  GatherGeometry(all, scan);
   std::size_t indices = 0, solids = 0, points = 0;
-  for (const nav_detail::GeometryRange& r : impl.ranges) {
+  for (const nav_detail::GeometryRange& r : scan.ranges) {
     indices = std::max(indices, r.indexEnd - r.indexBegin);
     solids = std::max(solids, r.solidEnd - r.solidBegin);
   }
-  for (const NavGeometry::Solid& solid : impl.geometry.solids()) points = std::max<std::size_t>(points, solid.count);
+  for (const NavGeometry::Solid& solid : scan.geometry.solids()) points = std::max<std::size_t>(points, solid.count);
   const std::size_t threads = ScanThreads(settings);
   impl.scratch.resize(threads);
   impl.pool.Resize(threads > 1 ? threads : 0);
@@ -354,11 +418,15 @@ void PathFinder::WarmScanBuffers() {
     scratch.solids.reserve(solids);
     scratch.footprint.reserve(points * 3);
   }
-  impl.scanning.reserve(graphs_.size());
-  impl.jobs.reserve(impl.tiles.size());
-  impl.built.reserve(impl.tiles.size());
-  impl.geometry.Clear();
-  impl.ranges.clear();
+  impl.ahead.geometry = scan.geometry;  // the same room
+  for (Batch* batch : {&impl.scan, &impl.ahead}) {
+    batch->geometry.Clear();
+    batch->ranges.clear();
+    batch->ranges.reserve(graphs_.size());
+    batch->graphs.reserve(graphs_.size());
+    batch->jobs.reserve(impl.tiles.size());
+    batch->built.reserve(impl.tiles.size());
+  }
 }
 
 void PathFinder::CollectGeometry(const NavRect& area, NavGeometry& out) {
@@ -368,23 +436,25 @@ void PathFinder::CollectGeometry(const NavRect& area, NavGeometry& out) {
   if (usePhysicsColliders) impl_->statics.Collect(area, physicsLayerMask, out);
 }
 
-void PathFinder::GatherGeometry(std::span<const int> indices) {
-  Impl& impl = *impl_;
+void PathFinder::GatherGeometry(std::span<const int> indices, Batch& batch) {
   const float padding = static_cast<float>(nav_detail::BorderCells(settings)) * settings.cellSize;
-  impl.geometry.Clear();
-  impl.ranges.clear();
+  NavGeometry& geometry = batch.geometry;
+  geometry.Clear();
+  batch.ranges.clear();
   for (int index : indices) {
     const GraphState& g = graphs_[static_cast<std::size_t>(index)];
     nav_detail::GeometryRange range;
-    range.indexBegin = impl.geometry.indices().size();
-    range.solidBegin = impl.geometry.solids().size();
+    range.indexBegin = geometry.indices().size();
+    range.solidBegin = geometry.solids().size();
     const NavRect area = Snap(g.graph.area, settings.cellSize);
-    if (g.graph.addGround) impl.geometry.AddGround(area.Expanded(padding + settings.cellSize), g.graph.groundHeight);
-    CollectGeometry(area.Expanded(padding), impl.geometry);
-    range.indexEnd = impl.geometry.indices().size();
-    range.solidEnd = impl.geometry.solids().size();
-    impl.ranges.push_back(range);
+    if (g.graph.addGround) geometry.AddGround(area.Expanded(padding + settings.cellSize), g.graph.groundHeight);
+    CollectGeometry(area.Expanded(padding), geometry);
+    range.indexEnd = geometry.indices().size();
+    range.solidEnd = geometry.solids().size();
+    batch.ranges.push_back(range);
   }
+  batch.settings = settings;
+  batch.maxPolys = impl_->maxPolysPerTile;
 }
 
 bool PathFinder::Scan(int index) {
@@ -396,63 +466,85 @@ bool PathFinder::Scan(std::span<const int> indices) {
   for (int index : indices) graph(index);
   EnsureMesh();
   Impl& impl = *impl_;
-  std::vector<int>& scanning = impl.scanning;
+  tilesBuilt_ += impl.CollectAhead();
+  Batch& batch = impl.scan;
+  std::vector<int>& scanning = batch.graphs;
   scanning.clear();
   for (int index : indices) {
     if (std::find(scanning.begin(), scanning.end(), index) == scanning.end()) scanning.push_back(index);
   }
   if (scanning.empty()) return true;
 
-  // Each graph's shapes are gathered here, then every tile of every graph is built side by side.
-  // The scan still completes inside this call.
-  impl.jobs.clear();
-  GatherGeometry(scanning);
+  // Each graph's shapes are gathered here, then every tile of every graph is built side by side
+  // (a tile built ahead from the same shapes only has its input checked). The scan still
+  // completes inside this call.
+  batch.jobs.clear();
+  GatherGeometry(scanning, batch);
   for (std::size_t k = 0; k < scanning.size(); ++k) {
-    for (int tile : graphs_[static_cast<std::size_t>(scanning[k])].tiles) impl.jobs.push_back({k, tile});
+    for (int tile : graphs_[static_cast<std::size_t>(scanning[k])].tiles) batch.jobs.push_back({k, tile});
   }
-  impl.built.resize(impl.jobs.size());
-  impl.buildSettings = &settings;
-  impl.buildMaxPolys = impl.maxPolysPerTile;
+  batch.built.resize(batch.jobs.size());
   const std::size_t threads = ScanThreads(settings);
   if (threads <= 1) {
     if (impl.scratch.empty()) impl.scratch.resize(1);
-    for (std::size_t i = 0; i < impl.jobs.size(); ++i) impl.Build(i, 0);
+    for (std::size_t i = 0; i < batch.jobs.size(); ++i) impl.Build(batch, i, 0);
   } else {
     impl.pool.Resize(threads);
     if (impl.scratch.size() < threads) impl.scratch.resize(threads);
-    impl.pool.Run(impl.jobs.size(), &Impl::BuildJob, &impl);
+    impl.pool.Run(batch.jobs.size(), &Impl::BuildJob, &batch);
   }
 
   bool ok = true;
   bool changed = false;
-  for (std::size_t i = 0; i < impl.jobs.size(); ++i) {
-    const GraphState& g = graphs_[static_cast<std::size_t>(scanning[impl.jobs[i].geometry])];
-    Impl::Tile& tile = impl.tiles[static_cast<std::size_t>(impl.jobs[i].tile)];
-    nav_detail::TileBuildResult& result = impl.built[i];
-    if (result.unchanged) continue;
+  auto put = [&](Impl::Tile& tile, const GraphState& g, unsigned char* data, int size) {
+    if (data == nullptr) return true;  // nothing walkable in this tile
+    dtTileRef ref = 0;
+    if (dtStatusFailed(impl.mesh->addTile(data, size, DT_TILE_FREE_DATA, 0, &ref))) {
+      dtFree(data);
+      Logger::Log(LogType::Error, kLogTag, "scan of graph '" + g.graph.name + "': a tile could not be added", this);
+      return false;
+    }
+    tile.ref = ref;
+    return true;
+  };
+  for (std::size_t i = 0; i < batch.jobs.size(); ++i) {
+    const GraphState& g = graphs_[static_cast<std::size_t>(scanning[batch.jobs[i].geometry])];
+    Impl::Tile& tile = impl.tiles[static_cast<std::size_t>(batch.jobs[i].tile)];
+    nav_detail::TileBuildResult& result = batch.built[i];
+    if (result.unchanged && !tile.ahead) continue;
     changed = true;
     if (tile.ref != 0) {
       impl.mesh->removeTile(tile.ref, nullptr, nullptr);
       tile.ref = 0;
     }
     tile.keyed = false;
+    if (result.unchanged) {
+      // Built ahead from exactly these shapes: it goes in as it is.
+      unsigned char* data = tile.aheadData;
+      tile.aheadData = nullptr;
+      const nav_detail::TileInputKey key = tile.aheadKey;
+      const int size = tile.aheadSize;
+      Impl::DropAhead(tile);
+      if (!put(tile, g, data, size)) {
+        ok = false;
+        continue;
+      }
+      tile.keyed = true;
+      tile.key = key;
+      continue;
+    }
+    Impl::DropAhead(tile);  // the shapes changed since
     if (!result.error.empty()) {
       Logger::Log(LogType::Error, kLogTag, "scan of graph '" + g.graph.name + "' failed: " + result.error, this);
       ok = false;
       continue;
     }
     ++tilesBuilt_;
-    if (result.data != nullptr) {
-      dtTileRef ref = 0;
-      if (dtStatusFailed(impl.mesh->addTile(result.data, result.size, DT_TILE_FREE_DATA, 0, &ref))) {
-        dtFree(result.data);
-        result.data = nullptr;
-        Logger::Log(LogType::Error, kLogTag, "scan of graph '" + g.graph.name + "': a tile could not be added", this);
-        ok = false;
-        continue;
-      }
-      tile.ref = ref;
-      result.data = nullptr;
+    unsigned char* data = result.data;
+    result.data = nullptr;
+    if (!put(tile, g, data, result.size)) {
+      ok = false;
+      continue;
     }
     tile.keyed = true;
     tile.key = result.key;
@@ -464,6 +556,46 @@ bool PathFinder::Scan(std::span<const int> indices) {
   }
   if (changed) ++version_;
   return ok;
+}
+
+bool PathFinder::IsBuiltAhead(int index) const {
+  graph(index);
+  const Impl& impl = *impl_;
+  if (impl.aheadRunning &&
+      std::find(impl.ahead.graphs.begin(), impl.ahead.graphs.end(), index) != impl.ahead.graphs.end()) {
+    return true;
+  }
+  const auto& tiles = graphs_[static_cast<std::size_t>(index)].tiles;
+  return std::any_of(tiles.begin(), tiles.end(), [&](int t) { return impl.tiles[static_cast<std::size_t>(t)].ahead; });
+}
+
+void PathFinder::BuildAhead(std::span<const int> indices) {
+  for (int index : indices) graph(index);
+  EnsureMesh();
+  Impl& impl = *impl_;
+  tilesBuilt_ += impl.CollectAhead();
+  const std::size_t threads = ScanThreads(settings);
+  if (threads <= 1) return;  // no thread runs beside the caller
+  Batch& batch = impl.ahead;
+  batch.graphs.clear();
+  for (int index : indices) {
+    const GraphState& g = graphs_[static_cast<std::size_t>(index)];
+    if (g.scanned || std::find(batch.graphs.begin(), batch.graphs.end(), index) != batch.graphs.end()) continue;
+    const bool allAhead = std::all_of(g.tiles.begin(), g.tiles.end(),
+                                      [&](int t) { return impl.tiles[static_cast<std::size_t>(t)].ahead; });
+    if (!allAhead) batch.graphs.push_back(index);
+  }
+  if (batch.graphs.empty()) return;
+  GatherGeometry(batch.graphs, batch);
+  batch.jobs.clear();
+  for (std::size_t k = 0; k < batch.graphs.size(); ++k) {
+    for (int tile : graphs_[static_cast<std::size_t>(batch.graphs[k])].tiles) batch.jobs.push_back({k, tile});
+  }
+  batch.built.resize(batch.jobs.size());
+  impl.pool.Resize(threads);
+  if (impl.scratch.size() < threads) impl.scratch.resize(threads);
+  impl.pool.Start(batch.jobs.size(), &Impl::BuildJob, &batch);
+  impl.aheadRunning = true;
 }
 
 void PathFinder::ScanAll() {

@@ -103,6 +103,18 @@ TEST_F(LevelTest, TheFirstRestartInitialisesTheLevelAndScansOnlyRegionZeroLaterO
   }
 }
 
+TEST_F(LevelTest, EnteringARegionBuildsAheadTheRegionsNextToItsNeighbours) {
+  finder->settings.scanThreads = 2;
+  levelController->Restart();
+  MakeDino(Vector3(0.0f, 1.0f, 0.0f));
+  Frames(2);
+  ASSERT_EQ(level->ActiveRegion(), regions[0]);
+  EXPECT_EQ(level->ScannedRegions(), (std::vector<int>{0, 1}));
+  EXPECT_FALSE(finder->IsScanned(2));
+  EXPECT_TRUE(finder->IsBuiltAhead(2));
+  EXPECT_FALSE(finder->IsBuiltAhead(1));
+}
+
 TEST_F(LevelTest, EachRegionHoldsOnlyTheEnemiesWithinItsHalfDiagonal) {
   for (int r = 0; r < 3; ++r) {
     ASSERT_EQ(regions[r]->enemies.size(), 1u) << r;

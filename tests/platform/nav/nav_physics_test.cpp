@@ -124,6 +124,56 @@ TEST_F(NavPhysicsTest, RescanWithNothingChangedKeepsTheMeshAndRebuildsNoTile) {
   EXPECT_EQ(finder->FindPath({8, 0, 20}, {32, 0, 20}).corners, before.corners);
 }
 
+// Tiles built ahead stay out of the mesh until the graph is scanned; the scan then puts them in
+// as they are, or builds again those whose shapes changed since.
+TEST_F(NavPhysicsTest, TilesBuiltAheadJoinTheMeshOnlyAtTheScanAndOnlyIfNothingChanged) {
+  BoxCollider& building = Building({20, 2, 20}, {12, 4, 12});
+  Building({36, 2, 6}, {2, 4, 6});
+  ASSERT_TRUE(finder->Scan(0));
+  const int polygons = finder->polygonCount();
+  const NavPath around = finder->FindPath({8, 0, 20}, {32, 0, 20});
+  ASSERT_EQ(around.status, NavPathStatus::Complete);
+  finder->ClearScan(0);
+  std::uint64_t built = finder->tilesBuilt();
+
+  finder->settings.scanThreads = 4;
+  const int graph[] = {0};
+  finder->BuildAhead(graph);
+  const std::uint32_t version = finder->version();
+  EXPECT_TRUE(finder->IsBuiltAhead(0));
+  EXPECT_FALSE(finder->IsScanned(0));
+  EXPECT_EQ(finder->polygonCount(), 0);
+  EXPECT_EQ(finder->FindPath({8, 0, 20}, {32, 0, 20}).status, NavPathStatus::NoStart);
+  finder->BuildAhead(graph);  // already under way: nothing more
+  ASSERT_TRUE(finder->Scan(0));
+  EXPECT_FALSE(finder->IsBuiltAhead(0));
+  EXPECT_EQ(finder->tilesBuilt(), built + 4) << "each tile built once, ahead";
+  EXPECT_NE(finder->version(), version);
+  EXPECT_EQ(finder->polygonCount(), polygons);
+  EXPECT_EQ(finder->FindPath({8, 0, 20}, {32, 0, 20}).corners, around.corners);
+
+  // The building goes between the tiles being built ahead and the scan: its tile is built again.
+  finder->ClearScan(0);
+  built = finder->tilesBuilt();
+  finder->BuildAhead(graph);
+  platform::Destroy(building.gameObject());
+  Frames(1);
+  ASSERT_TRUE(finder->Scan(0));
+  EXPECT_EQ(finder->tilesBuilt(), built + 5);
+  EXPECT_EQ(finder->FindPath({8, 0, 20}, {32, 0, 20}).corners.size(), 2u);
+
+  // A scanned graph is not built ahead, and with one builder thread nothing is.
+  built = finder->tilesBuilt();
+  finder->BuildAhead(graph);
+  EXPECT_FALSE(finder->IsBuiltAhead(0));
+  finder->ClearScan(0);
+  finder->settings.scanThreads = 1;
+  finder->BuildAhead(graph);
+  EXPECT_FALSE(finder->IsBuiltAhead(0));
+  ASSERT_TRUE(finder->Scan(0));
+  EXPECT_EQ(finder->tilesBuilt(), built + 4);
+}
+
 struct StaticChange {
   const char* name;
   bool blockedBefore;  // whether the building stands across the street at the first scan
