@@ -73,6 +73,16 @@ void BaseSoldier::OnInitialize() {
   fireTimer = Timer(fireRate);
   fireTimer.Start();
   ReserveShots();
+  ReserveBursts();
+}
+
+void BaseSoldier::ReserveBursts() {
+  const std::size_t sockets = SocketCount();
+  if (pattern != AttackPattern::RapidFire) {
+    burstFrames_ = platform::RoutineFrames();
+  } else if (burstFrames_.count() != sockets) {
+    burstFrames_ = platform::RoutineFrames(_RapidFire({}), sockets);
+  }
 }
 
 void BaseSoldier::ReserveShots() const {
@@ -239,6 +249,7 @@ void BaseFortress::OnInitialize() {
   fireTimer = Timer(fireRate);
   fireTimer.Start();
   ReserveShots();
+  ReserveBursts();
 }
 
 // Never made ready: a fortress does not roam.

@@ -49,6 +49,10 @@ public:
   // The most of its shots that can be out of the pool at once: volleys at its fire rate, each
   // shot flying its whole lifetime and then exploding, from every socket.
   virtual int PeakShotsInFlight() const;
+  // Keeps the frames of the rapid bursts it can fire at once, one per socket (a burst ends before
+  // the same socket's next one starts), so a wave that opens fire makes none.
+  void ReserveBursts();
+  virtual std::size_t SocketCount() const { return 1; }
   // The heading of shot i of a volley of n from a socket: fans spread symmetrically about it.
   static float FanAngle(int i, int n, float anglePerShot);
 
@@ -61,6 +65,7 @@ protected:
   float DistanceToDino() const;
   // Asks the projectile pool for the shots this gun can have in the air at once.
   void ReserveShots() const;
+  platform::RoutineFrames burstFrames_;
   // Where shots are aimed: the dinosaur's middle, led by its motion.
   platform::Vector3 AimPoint(platform::Vector3 from) const;
   void TrackDino();
@@ -86,6 +91,7 @@ public:
   void Restart() override;
   void Fire() override;
   int PeakShotsInFlight() const override;
+  std::size_t SocketCount() const override { return attackSockets.size(); }
 
 protected:
   void ResetRoaming() override;

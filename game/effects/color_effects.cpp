@@ -231,6 +231,7 @@ void AnimatedTextureOffset::Update() {
 // ---- colour animation -------------------------------------------------------------------------
 
 void ColorAnimation::Awake() {
+  frames_ = platform::RoutineFrames(_Animate());
   if (!playOnEffect) return;
   // The effect root may be this object or one above it.
   for (platform::Transform* t = &transform(); t != nullptr; t = t->parent()) {

@@ -166,6 +166,7 @@ public:
 
 private:
   platform::Routine _Animate();
+  platform::RoutineFrames frames_;  // the frame its fade runs in
   platform::MaterialPtr animated_;
   platform::Ref<platform::Component> effect_;
   int colorID_ = platform::Material::kColorId;

@@ -67,6 +67,10 @@ void SlideAlongCollider::Restart() {
   sliding_ = 0;
 }
 
+void SlideAlongCollider::ReserveSlides(std::size_t bodies) {
+  if (frames_.count() != bodies) frames_ = platform::RoutineFrames(_Slide({}), bodies);
+}
+
 // ---- debris ---------------------------------------------------------------------------------
 
 void DebrisPiece::Awake() {
@@ -78,6 +82,31 @@ void DebrisPiece::Awake() {
   }
 }
 
+// The pool wakes each piece once, switched on and off, before any play: its chunks are whole then.
+void DebrisPiece::OnDisable() {
+  if (!restCaptured_) CaptureRest();
+}
+
+void DebrisPiece::CaptureRest() {
+  Explode* e = explode.Get();
+  if (e == nullptr) return;
+  restCaptured_ = true;
+  // Chunks built from primitives make their bodies on wake, so the file cannot name them.
+  if (e->rigidBodies.empty()) {
+    for (platform::Rigidbody* body : GetComponentsInChildren<platform::Rigidbody>(true))
+      e->rigidBodies.emplace_back(body);
+  }
+  restPositions_.reserve(e->rigidBodies.size());
+  restRotations_.reserve(e->rigidBodies.size());
+  for (auto& b : e->rigidBodies) {
+    platform::Rigidbody* body = b.Get();
+    restPositions_.push_back(body != nullptr ? body->transform().localPosition() : Vector3(0.0f));
+    restRotations_.push_back(body != nullptr ? body->transform().localRotation() : platform::Quat::Identity);
+  }
+  sinkFrames_ = platform::RoutineFrames(_Sink());
+  if (SlideAlongCollider* s = slide.Get()) s->ReserveSlides(e->rigidBodies.size());
+}
+
 void DebrisPiece::OnDestroy() {
   if (!subscribed_) return;
   if (EffectPoolTimedObject* timed = GetComponent<EffectPoolTimedObject>()) timed->onAnimate.Remove(this);
@@ -87,18 +116,7 @@ void DebrisPiece::Play() {
   Explode* e = explode.Get();
   if (e == nullptr) return;
   if (SlideAlongCollider* s = slide.Get()) s->Restart();
-  if (restPositions_.empty()) {
-    // Chunks built from primitives make their bodies on wake, so the file cannot name them.
-    if (e->rigidBodies.empty()) {
-      for (platform::Rigidbody* body : GetComponentsInChildren<platform::Rigidbody>(true))
-        e->rigidBodies.emplace_back(body);
-    }
-    for (auto& b : e->rigidBodies) {
-      platform::Rigidbody* body = b.Get();
-      restPositions_.push_back(body != nullptr ? body->transform().localPosition() : Vector3(0.0f));
-      restRotations_.push_back(body != nullptr ? body->transform().localRotation() : platform::Quat::Identity);
-    }
-  }
+  if (!restCaptured_) CaptureRest();
   // Whole again before it breaks: a pooled piece comes back as it was made.
   for (std::size_t i = 0; i < e->rigidBodies.size() && i < restPositions_.size(); ++i) {
     platform::Rigidbody* body = e->rigidBodies[i].Get();

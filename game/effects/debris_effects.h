@@ -39,9 +39,12 @@ public:
   void Slide(platform::Collider& collider);
   void Restart();
   int Sliding() const { return sliding_; }
+  // Keeps the frames of `bodies` slides running at once.
+  void ReserveSlides(std::size_t bodies);
 
 private:
   platform::Routine _Slide(platform::Ref<platform::Rigidbody> body);
+  platform::RoutineFrames frames_;
   int sliding_ = 0;
 };
 
@@ -54,11 +57,17 @@ public:
   float sinkDelay = 1.2f;  // seconds [>= 0]
 
   void Awake() override;
+  void OnDisable() override;
   void OnDestroy() override;
   void Play();
 
 private:
+  // Finds the chunks and records the pose they are whole in, then keeps the frames of their
+  // sinking: done when the pool first switches the piece off, so no play has to.
+  void CaptureRest();
   platform::Routine _Sink();
+  platform::RoutineFrames sinkFrames_;
+  bool restCaptured_ = false;
   std::vector<platform::Vector3> restPositions_;
   std::vector<platform::Quaternion> restRotations_;
   bool subscribed_ = false;

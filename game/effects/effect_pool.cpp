@@ -8,6 +8,8 @@ using platform::Vector3;
 
 // ---- timed object ---------------------------------------------------------------------------
 
+void EffectPoolTimedObject::Awake() { frames_ = platform::RoutineFrames(_ReleaseAfter(0.0f)); }
+
 void EffectPoolTimedObject::Animate() { Animate(time); }
 
 void EffectPoolTimedObject::Animate(float t) {

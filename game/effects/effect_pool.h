@@ -27,10 +27,12 @@ public:
   void Animate(float t);
   void Release();
   bool IsAnimating() const { return static_cast<bool>(isAnimating); }
+  void Awake() override;
 
 private:
   platform::Routine _ReleaseAfter(float t);
   platform::Coroutine isAnimating;
+  platform::RoutineFrames frames_;  // the frame its wait runs in, so a full pool makes none
 };
 
 class EffectPool : public TemplatePool<EffectPoolTimedObject> {

@@ -35,6 +35,9 @@ void AnimateMe::CaptureRest() {
   restScale_ = transform().localScale();
 }
 
+// Every part of a burst may play at once: each keeps the frame of its clip from the start.
+void AnimateMe::Awake() { frames_ = platform::RoutineFrames(_Play(0)); }
+
 void AnimateMe::OnEnable() {
   if (playOnEnable && !animate.empty()) {
     CaptureRest();
@@ -97,6 +100,8 @@ platform::Routine AnimateMe::_Play(std::size_t index) {
 }
 
 // ---- random wobble ----------------------------------------------------------------------------
+
+void AnimateRandomly::Awake() { frames_ = platform::RoutineFrames(_Animate()); }
 
 void AnimateRandomly::OnEnable() {
   if (autoStart) Animate();

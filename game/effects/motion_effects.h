@@ -30,6 +30,7 @@ public:
   bool hideOnDisable = true;
   bool playOnEnable = true;
 
+  void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
   // Shows the object and plays the current clip from its start.
@@ -43,6 +44,7 @@ public:
 private:
   platform::Routine _Play(std::size_t clip);
   void CaptureRest();
+  platform::RoutineFrames frames_;  // the frame its clip plays in
   std::size_t current_ = 0;
   bool playing_ = false;
   bool restCaptured_ = false;
@@ -71,6 +73,7 @@ public:
   bool hideWhenDone = false;
   bool useLocalPosition = true;
 
+  void Awake() override;
   void OnEnable() override;
   // Starts from the spawn pose it recorded the first time (a pooled object that wobbled away
   // would otherwise start every later wobble from where the last one ended).
@@ -83,6 +86,7 @@ public:
 private:
   void Run();
   platform::Routine _Animate();
+  platform::RoutineFrames frames_;  // the frame its wobble runs in
   bool spawnRecorded_ = false;
   bool animating_ = false;
 };

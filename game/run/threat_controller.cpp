@@ -87,11 +87,12 @@ BaseEnemy* ThreatController::MakeKept(Keep& keep) {
   enemy->spawnTemplate = keep.kind;
   ++keep.made;
   ++enemiesMade_;
-  // The shots it can have in the air join the projectile pool's reserve.
+  // The shots it can have in the air join the projectile pool's reserve, its bursts their frames.
   if (auto* soldier = dynamic_cast<BaseSoldier*>(enemy)) {
     if (const platform::Template* shot = soldier->projectile.Get()) {
       ProjectilePool::Instance().ReserveBetweenFrames(*shot, soldier->PeakShotsInFlight());
     }
+    soldier->ReserveBursts();
   }
   keep.waiting.emplace_back(enemy);
   return enemy;

@@ -1,5 +1,6 @@
 #include "platform/core/routine.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -24,11 +25,23 @@ struct FrameFreeLists {
     Node* next;
   };
   Node* heads[kFrameClasses] = {};
-  std::size_t counts[kFrameClasses] = {};
+  std::size_t counts[kFrameClasses] = {};    // spare frames on each list
+  std::size_t live[kFrameClasses] = {};      // frames handed out and not yet given back
+  std::size_t reserved[kFrameClasses] = {};  // frames RoutineFrames keep ready
+  std::size_t lastFrameSize = 0;             // the last frame asked for, for its promise
   ~FrameFreeLists() {
     for (Node*& head : heads) {
       while (head != nullptr) ::operator delete(std::exchange(head, head->next));
     }
+  }
+  std::size_t SpareBound(std::size_t cls) const { return std::max(kMaxSpareFrames, reserved[cls]); }
+  void Push(std::size_t cls, void* frame) {
+    heads[cls] = new (frame) Node{heads[cls]};
+    ++counts[cls];
+  }
+  // Makes frames until the spare and live ones together cover what is reserved.
+  void TopUp(std::size_t cls) {
+    while (counts[cls] + live[cls] < reserved[cls]) Push(cls, ::operator new((cls + 1) * kFrameGranule));
   }
 };
 
@@ -45,13 +58,17 @@ constexpr bool kPoolFrames = false;
 constexpr bool kPoolFrames = true;
 #endif
 
-std::size_t FrameClass(std::size_t size) { return (size + kFrameGranule - 1) / kFrameGranule - 1; }
+std::size_t FrameClass(std::size_t size) { return size == 0 ? 0 : (size + kFrameGranule - 1) / kFrameGranule - 1; }
 }  // namespace
+
+Routine::promise_type::promise_type() : frameSize(std::exchange(FrameLists().lastFrameSize, 0)) {}
 
 void* Routine::promise_type::operator new(std::size_t size) {
   const std::size_t cls = FrameClass(size);
-  if (!kPoolFrames || cls >= kFrameClasses) return ::operator new(size);
   FrameFreeLists& lists = FrameLists();
+  lists.lastFrameSize = size;
+  if (!kPoolFrames || cls >= kFrameClasses) return ::operator new(size);
+  ++lists.live[cls];
   if (FrameFreeLists::Node* node = lists.heads[cls]) {
     lists.heads[cls] = node->next;
     --lists.counts[cls];
@@ -68,13 +85,54 @@ void Routine::promise_type::operator delete(void* frame, std::size_t size) noexc
     return;
   }
   FrameFreeLists& lists = FrameLists();
-  if (lists.counts[cls] >= kMaxSpareFrames) {
+  if (lists.live[cls] > 0) --lists.live[cls];
+  if (lists.counts[cls] >= lists.SpareBound(cls)) {
     ::operator delete(frame);
     return;
   }
-  lists.heads[cls] = new (frame) FrameFreeLists::Node{lists.heads[cls]};
-  ++lists.counts[cls];
+  lists.Push(cls, frame);
 }
+
+RoutineFrames::RoutineFrames(Routine sample, std::size_t count) {
+  if (!sample.valid() || count == 0) return;
+  const std::size_t size = sample.handle_.promise().frameSize;
+  const std::size_t cls = FrameClass(size);
+  sample = Routine();  // its frame goes back to the list it came from
+  if (!kPoolFrames || size == 0 || cls >= kFrameClasses) return;
+  FrameFreeLists& lists = FrameLists();
+  lists.reserved[cls] += count;
+  lists.TopUp(cls);
+  class_ = cls;
+  count_ = count;
+}
+
+RoutineFrames& RoutineFrames::operator=(RoutineFrames&& other) noexcept {
+  if (this != &other) {
+    Release();
+    class_ = std::exchange(other.class_, kNone);
+    count_ = std::exchange(other.count_, 0);
+  }
+  return *this;
+}
+
+void RoutineFrames::Release() {
+  if (class_ == kNone) return;
+  FrameFreeLists& lists = FrameLists();
+  std::size_t& reserved = lists.reserved[class_];
+  reserved = reserved > count_ ? reserved - count_ : 0;
+  // Spares above the bound that is left go back to the heap.
+  while (lists.counts[class_] > lists.SpareBound(class_)) {
+    FrameFreeLists::Node* node = lists.heads[class_];
+    lists.heads[class_] = node->next;
+    --lists.counts[class_];
+    ::operator delete(node);
+  }
+  class_ = kNone;
+  count_ = 0;
+}
+
+std::size_t RoutineFrames::Spare() const { return class_ == kNone ? 0 : FrameLists().counts[class_]; }
+std::size_t RoutineFrames::Live() const { return class_ == kNone ? 0 : FrameLists().live[class_]; }
 
 std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(Handle self) noexcept {
   promise_type& promise = self.promise();

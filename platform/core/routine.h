@@ -55,7 +55,9 @@ public:
   bool done() const { return !handle_ || handle_.done(); }
 
   struct promise_type {
+    promise_type();
     RoutineState* state = nullptr;
+    std::size_t frameSize = 0;  // the size its frame was asked for (0 when unknown)
     std::coroutine_handle<> continuation;
     std::exception_ptr error;
 
@@ -99,11 +101,41 @@ public:
 
 private:
   friend class RoutineScheduler;
+  friend class RoutineFrames;
   void Reset() {
     if (handle_) handle_.destroy();
     handle_ = {};
   }
   Handle handle_;
+};
+
+// Frames kept ready for routines of one shape for as long as this lives. A component whose routine
+// may run beside its siblings' keeps one (made from an unstarted routine of that shape, which is
+// dropped without running), so the frames of a whole pool of them running at once are made with
+// the pool and none in play. Move-only; the frames stay spare after it is gone only up to the
+// usual bound.
+class RoutineFrames {
+public:
+  RoutineFrames() = default;
+  explicit RoutineFrames(Routine sample, std::size_t count = 1);
+  RoutineFrames(RoutineFrames&& other) noexcept
+      : class_(std::exchange(other.class_, kNone)), count_(std::exchange(other.count_, 0)) {}
+  RoutineFrames& operator=(RoutineFrames&& other) noexcept;
+  RoutineFrames(const RoutineFrames&) = delete;
+  RoutineFrames& operator=(const RoutineFrames&) = delete;
+  ~RoutineFrames() { Release(); }
+
+  // How many it keeps; 0 when frames of its shape are not pooled (too large, or a sanitizer build).
+  std::size_t count() const { return count_; }
+  // Frames of its shape spare now, and handed out to routines.
+  std::size_t Spare() const;
+  std::size_t Live() const;
+
+private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  void Release();
+  std::size_t class_ = kNone;
+  std::size_t count_ = 0;
 };
 
 // Handle to a started routine; empty when the start failed.

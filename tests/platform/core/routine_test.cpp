@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,38 @@ TEST_F(Routines, ARoutineThatStopsItselfEndsAtItsNextWait) {
   host().StartCoroutine(selfStopping());
   Frames(5);
   EXPECT_EQ(steps, 2);
+}
+
+// A frame of its own size class: nothing else in the tests makes one this large.
+Routine Padded(int& steps) {
+  std::array<char, 1800> scratch{};  // lives across the wait, so it is in the frame
+  scratch[0] = 1;
+  for (;;) {
+    scratch[static_cast<std::size_t>(steps) % scratch.size()] = 1;
+    ++steps;
+    co_await NextFrame{};
+    if (scratch[0] != 1) co_return;
+  }
+}
+
+TEST_F(Routines, KeptFramesCoverABurstWithoutMakingAny) {
+  int steps = 0;
+  RoutineFrames kept(Padded(steps), 40);
+  if (kept.count() == 0) GTEST_SKIP() << "frames are not pooled in this build";
+  EXPECT_EQ(steps, 0) << "the sample is dropped unstarted";
+  const std::size_t total = kept.Spare() + kept.Live();
+  EXPECT_GE(kept.Spare(), 40u);
+  for (int i = 0; i < 40; ++i) host().StartCoroutine(Padded(steps));
+  Frames(1);
+  EXPECT_EQ(steps, 80);
+  EXPECT_GE(kept.Live(), 40u);
+  EXPECT_EQ(kept.Spare() + kept.Live(), total) << "every frame came from the kept ones";
+  host().StopAllCoroutines();
+  EXPECT_EQ(kept.Spare(), total) << "and went back to them";
+
+  RoutineFrames moved = std::move(kept);
+  EXPECT_EQ(kept.count(), 0u);
+  EXPECT_EQ(moved.count(), 40u);
 }
 
 TEST_F(Routines, AnExceptionEndsTheRoutineAndIsLogged) {
