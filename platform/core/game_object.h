@@ -81,6 +81,18 @@ public:
     GetComponents(out);
     for (Transform* child : transform_->children()) child->gameObject().GetComponentsInChildren(out, includeInactive);
   }
+  // Calls f(T&) for each T that GetComponentsInChildren would list, in the same order, without a list.
+  template <typename T, typename F>
+  void ForEachComponentInChildren(F&& f, bool includeInactive = false) const {
+    if (!includeInactive && !activeInHierarchy()) return;
+    for (const auto& c : components_) {
+      if (c->destroyed_) continue;
+      if (T* t = dynamic_cast<T*>(c.get())) f(*t);
+    }
+    for (Transform* child : transform_->children()) {
+      child->gameObject().ForEachComponentInChildren<T>(f, includeInactive);
+    }
+  }
   template <typename T>
   std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
     std::vector<T*> out;

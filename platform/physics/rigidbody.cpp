@@ -94,10 +94,10 @@ void Rigidbody::AddExplosionForce(float explosionForce, Vector3 explosionPositio
   const Vector3 origin = explosionPosition - Vector3(0.0f, upwardsModifier, 0.0f);
   // Distance to the nearest point of the body's colliders; the centre when it has none.
   float distance = glm::length(centre - explosionPosition);
-  for (Collider* c : GetComponentsInChildren<Collider>()) {
-    if (c->attachedRigidbody() != this || c->isTrigger()) continue;
-    distance = std::min(distance, glm::length(c->ClosestPoint(explosionPosition) - explosionPosition));
-  }
+  gameObject().ForEachComponentInChildren<Collider>([&](const Collider& c) {
+    if (c.attachedRigidbody() != this || c.isTrigger()) return;
+    distance = std::min(distance, glm::length(c.ClosestPoint(explosionPosition) - explosionPosition));
+  });
   if (explosionRadius > 0.0f && distance > explosionRadius) return;
   const float falloff = explosionRadius > 0.0f ? 1.0f - distance / explosionRadius : 1.0f;
   Vector3 direction = centre - origin;
