@@ -18,8 +18,9 @@ using platform::Vector2;
 using platform::Vector3;
 
 namespace {
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
+// Appends `text` as a JSON string.
+void AppendJson(std::string& out, std::string_view text) {
+  out += '"';
   for (char c : text) {
     if (c == '"' || c == '\\') {
       out += '\\';
@@ -32,8 +33,13 @@ std::string JsonString(const std::string& text) {
       out += c;
     }
   }
-  return out + "\"";
+  out += '"';
 }
+
+// A run passes through each of its states about once; a retry brings a few more.
+constexpr std::size_t kStatesPerRun = 16;
+// A line is some 600 characters, with every slot holding a weapon.
+constexpr std::size_t kLineCapacity = 1024;
 
 Vector2 Flat(Vector3 v) { return Vector2(v.x, v.z); }
 
@@ -43,6 +49,13 @@ AutoplayBot& AutoplayBot::Install(GameController& controller) {
   platform::GameObject& object = platform::GameObject::Create("Autoplay");
   AutoplayBot& bot = object.AddComponent<AutoplayBot>();
   bot.controller_.Reset(&controller);
+  // The line of a run is written into kept buffers: a run that ends allocates nothing.
+  bot.states_.reserve(kStatesPerRun);
+  bot.lastLine_.reserve(kLineCapacity);
+  for (std::string* part :
+       {&bot.line_.dino, &bot.line_.states, &bot.line_.arsenal, &bot.line_.damage, &bot.line_.killedBy}) {
+    part->reserve(kLineCapacity / 4);
+  }
   if (UIController* ui = controller.uiController.Get()) ui->joystick.Reset(&bot);
   if (auto* input = dynamic_cast<InputController*>(controller.input.Get())) input->joystick.Reset(&bot);
   return bot;
@@ -100,13 +113,14 @@ void AutoplayBot::ReportUnfinishedRun() {
 
 void AutoplayBot::FinishRun(GameplayController& run, bool finished) {
   if (finished) ++runsFinished_;
-  std::string states = "[";
+  std::string& states = line_.states;
+  states = "[";
   for (std::size_t i = 0; i < states_.size(); ++i) {
     if (i > 0) states += ",";
-    states += JsonString(RunStateName(states_[i]));
+    AppendJson(states, RunStateName(states_[i]));
   }
   states += "]";
-  std::string dino = "";
+  std::string_view dino;
   if (const Player* played = run.player.Get()) {
     dino = played->Dino().name;
   } else if (GameController* c = controller_.Get()) {
@@ -116,12 +130,21 @@ void AutoplayBot::FinishRun(GameplayController& run, bool finished) {
       dino = d->name;
     }
   }
+  line_.dino.clear();
+  AppendJson(line_.dino, dino);
   const ThreatController* threat = run.threat.Get();
   const Player* player = run.player.Get();
   auto taken = [player](DamageCause cause) { return player != nullptr ? player->DamageTaken(cause) : 0; };
-  const std::string damage =
-      platform::Format("{{\"hunger\":{0},\"contact\":{1},\"projectile\":{2}}}", taken(DamageCause::Hunger),
-                       taken(DamageCause::Contact), taken(DamageCause::Projectile));
+  platform::FormatTo(line_.damage, "{{\"hunger\":{0},\"contact\":{1},\"projectile\":{2}}}", taken(DamageCause::Hunger),
+                     taken(DamageCause::Contact), taken(DamageCause::Projectile));
+  ArsenalFieldsTo(line_.arsenal, player);
+  // A run cut short by the end of the session was not ended by anything.
+  line_.killedBy.clear();
+  if (finished && player != nullptr) {
+    AppendJson(line_.killedBy, DamageCauseName(player->KilledBy()));
+  } else {
+    line_.killedBy = "null";
+  }
   // Milestones completed so far, so a run's unlock can be matched with its analytics event.
   int milestones = 0;
   if (GameController* c = controller_.Get()) {
@@ -129,17 +152,30 @@ void AutoplayBot::FinishRun(GameplayController& run, bool finished) {
       milestones = progression->MilestonesCompleted();
     }
   }
-  lastLine_ = platform::Format(
-      "{{\"run\":{0},\"dino\":{1},\"score\":{2},\"destroyed\":{3},\"durationSeconds\":{4},\"killedByHunger\":{5},"
+  const platform::FormatArg fields[] = {
+      runsFinished_ + (finished ? 0 : 1),
+      line_.dino,
+      run.totalScoreGained,
+      run.Destruction(),
+      run.RunDuration(),
+      player != nullptr && player->killedByHunger ? "true" : "false",
+      line_.states,
+      line_.arsenal,
+      finished ? "true" : "false",
+      threat != nullptr ? threat->MaxThreatLevel() : 0,
+      threat != nullptr ? threat->SpawnedThisRun() : 0,
+      ProjectilePool::Instance().EnemyShots() - shotsAtStart_,
+      line_.damage,
+      line_.killedBy,
+      milestones,
+      scoreAtDefeat_ >= 0 ? platform::FormatArg(scoreAtDefeat_) : platform::FormatArg("null"),
+  };
+  platform::FormatArgsTo(
+      lastLine_,
+      "{{\"run\":{0},\"dino\":{1},\"score\":{2},\"destroyed\":{3},\"durationSeconds\":{4:F2},\"killedByHunger\":{5},"
       "\"states\":{6},{7},\"finished\":{8},\"threatMax\":{9},\"spawned\":{10},\"shotsFired\":{11},\"damage\":{12},"
       "\"killedBy\":{13},\"milestonesCompleted\":{14},\"scoreAtDefeat\":{15}}}",
-      runsFinished_ + (finished ? 0 : 1), JsonString(dino), run.totalScoreGained, run.Destruction(),
-      platform::Format("{0:F2}", run.RunDuration()), player != nullptr && player->killedByHunger ? "true" : "false",
-      states, ArsenalFields(player), finished ? "true" : "false", threat != nullptr ? threat->MaxThreatLevel() : 0,
-      threat != nullptr ? threat->SpawnedThisRun() : 0, ProjectilePool::Instance().EnemyShots() - shotsAtStart_, damage,
-      // A run cut short by the end of the session was not ended by anything.
-      finished && player != nullptr ? JsonString(DamageCauseName(player->KilledBy())) : std::string("null"), milestones,
-      scoreAtDefeat_ >= 0 ? std::to_string(scoreAtDefeat_) : std::string("null"));
+      fields);
   if (out != nullptr) {
     std::fprintf(out, "%s\n", lastLine_.c_str());
     std::fflush(out);

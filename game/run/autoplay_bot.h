@@ -49,8 +49,8 @@ private:
   // Fires the special move when something is in its reach and lets go of the stick for the
   // release dash when prey is straight ahead. Runs after Steer.
   void UseArsenal(GameplayController& run, Player& dino);
-  // ","-joined JSON fields of what the dinosaur did with its arsenal this run.
-  static std::string ArsenalFields(const Player* dino);
+  // Writes into `out` the ","-joined JSON fields of what the dinosaur did with its arsenal this run.
+  static void ArsenalFieldsTo(std::string& out, const Player* dino);
   // A crate worth opening (a free slot, or a weapon of its kind that can still grow) that lies
   // nearer than the prey at `preyDistance` plus a detour, else `goal`.
   static platform::Vector3 CrateOrGoal(Level& level, const Player& dino, platform::Vector3 goal, float preyDistance);
@@ -78,6 +78,10 @@ private:
   bool inRun_ = false;
   int runsFinished_ = 0;
   std::string lastLine_;
+  // The parts of a run's line, kept so that writing it reuses them.
+  struct LineParts {
+    std::string dino, states, arsenal, damage, killedBy;
+  } line_;
   platform::NavPath path_;
   platform::Vector3 goal_{0.0f};
   platform::Vector3 lastPos_{0.0f};

@@ -18,11 +18,8 @@ void ObstacleGrid::Refresh(const Level& level) {
   items_.clear();
   start_.clear();
   width_ = depth_ = 0;
-  struct Placed {
-    int index;
-    float x, z;
-  };
-  std::vector<Placed> placed;
+  std::vector<Placed>& placed = placed_;
+  placed.clear();
   placed.reserve(list.size());
   float minX = std::numeric_limits<float>::infinity(), minZ = minX;
   float maxX = -minX, maxZ = -minX;
@@ -65,6 +62,6 @@ void ObstacleGrid::Refresh(const Level& level) {
   for (const Placed& p : placed) ++start_[cellOf(p) + 1];
   for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
   items_.resize(placed.size());
-  std::vector<int> fill(start_.begin(), start_.end() - 1);
-  for (const Placed& p : placed) items_[static_cast<std::size_t>(fill[cellOf(p)]++)] = p.index;
+  fill_.assign(start_.begin(), start_.end() - 1);
+  for (const Placed& p : placed) items_[static_cast<std::size_t>(fill_[cellOf(p)]++)] = p.index;
 }

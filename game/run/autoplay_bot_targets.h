@@ -90,4 +90,11 @@ private:
   std::vector<int> start_;  // per cell, where its obstacles begin in items_ (one more entry at the end)
   std::vector<int> items_;  // obstacle indices, cell after cell, in list order within a cell
   std::vector<int> loose_;  // obstacles that can be thrown
+  // Scratch of a fill, kept so that a refill (every run starts one) reuses it.
+  struct Placed {
+    int index;
+    float x, z;
+  };
+  std::vector<Placed> placed_;
+  std::vector<int> fill_;
 };

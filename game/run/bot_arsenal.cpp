@@ -109,20 +109,26 @@ void AutoplayBot::UseArsenal(GameplayController& run, Player& dino) {
   }
 }
 
-std::string AutoplayBot::ArsenalFields(const Player* dino) {
-  if (dino == nullptr) return "\"specialMoves\":0,\"abilityKills\":0,\"powerUps\":[]";
-  std::string powerUps = "[";
+void AutoplayBot::ArsenalFieldsTo(std::string& out, const Player* dino) {
+  if (dino == nullptr) {
+    out = "\"specialMoves\":0,\"abilityKills\":0,\"powerUps\":[]";
+    return;
+  }
+  platform::FormatTo(out, "\"specialMoves\":{0},\"abilityKills\":{1},\"powerUps\":[", dino->specialMovesFired,
+                     dino->abilityKills);
   bool first = true;
   for (const auto& ref : dino->activePowerUps) {
     const BasePowerUp* held = ref.Get();
     if (held == nullptr) continue;
-    if (!first) powerUps += ",";
+    if (!first) out += ",";
     first = false;
-    powerUps += platform::Format("{{\"type\":\"{0}\",\"level\":{1}}}", PowerUpName(held->Type()), held->PowerUpLevel());
+    out += "{\"type\":\"";
+    out += PowerUpName(held->Type());
+    out += "\",\"level\":";
+    platform::FormatArg(held->PowerUpLevel()).AppendTo(out, {}, platform::NumberCulture::Invariant());
+    out += "}";
   }
-  powerUps += "]";
-  return platform::Format("\"specialMoves\":{0},\"abilityKills\":{1},\"powerUps\":{2}", dino->specialMovesFired,
-                          dino->abilityKills, powerUps);
+  out += "]";
 }
 
 platform::Vector3 AutoplayBot::CrateOrGoal(Level& level, const Player& dino, platform::Vector3 goal,

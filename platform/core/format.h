@@ -86,6 +86,13 @@ std::string Format(const char* format, const A&... args) {
   return Format(std::string_view(format), args...);
 }
 
+// Format into `out` (emptied first, its capacity kept).
+template <typename... A>
+void FormatTo(std::string& out, std::string_view format, const A&... args) {
+  const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
+  FormatArgsTo(out, format, std::span<const FormatArg>(list, sizeof...(A)));
+}
+
 template <typename... A>
 std::string FormatIn(const NumberCulture& culture, std::string_view format, const A&... args) {
   const FormatArg list[] = {FormatArg(args)..., FormatArg(nullptr)};
