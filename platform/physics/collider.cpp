@@ -62,11 +62,17 @@ Collider::~Collider() {
   if (state_ != nullptr) physics_detail::World::Get().RemoveCollider(*this);
 }
 
+void Collider::Awake() {
+  made_ = true;
+  physics_detail::World::Get().ColliderMade();
+}
 void Collider::OnEnable() { physics_detail::World::Get().AddCollider(*this); }
 void Collider::OnDisable() {
   if (state_ != nullptr) physics_detail::World::Get().RemoveCollider(*this);
 }
 void Collider::OnDestroy() {
+  if (made_) physics_detail::World::Get().ColliderGone();
+  made_ = false;
   if (state_ != nullptr) physics_detail::World::Get().RemoveCollider(*this);
 }
 

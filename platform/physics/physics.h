@@ -161,6 +161,7 @@ public:
   // The point of the shape nearest to `position` (the position itself when inside).
   Vector3 ClosestPoint(Vector3 position) const;
 
+  void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
@@ -179,6 +180,7 @@ private:
   Vector3 center_{0.0f};
   int triggerLayers_ = -1;
   bool isTrigger_ = false;
+  bool made_ = false;  // counted by the world's kept records
 };
 
 class BoxCollider final : public Collider {
@@ -280,6 +282,7 @@ public:
   void Sleep();
   void WakeUp();
 
+  void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
@@ -287,6 +290,7 @@ public:
 private:
   friend class physics_detail::World;
   physics_detail::BodyState* state_ = nullptr;
+  bool made_ = false;  // counted by the world's kept records
   float mass_ = 1.0f;
   bool isKinematic_ = false;
   bool useGravity_ = true;

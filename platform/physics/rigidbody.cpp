@@ -19,11 +19,17 @@ Rigidbody::~Rigidbody() {
   if (state_ != nullptr) W().RemoveBody(*this);
 }
 
+void Rigidbody::Awake() {
+  made_ = true;
+  W().BodyMade();
+}
 void Rigidbody::OnEnable() { W().AddBody(*this); }
 void Rigidbody::OnDisable() {
   if (state_ != nullptr) W().RemoveBody(*this);
 }
 void Rigidbody::OnDestroy() {
+  if (made_) W().BodyGone();
+  made_ = false;
   if (state_ != nullptr) W().RemoveBody(*this);
 }
 

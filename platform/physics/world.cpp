@@ -125,6 +125,8 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
     queryShape = std::make_unique<btSphereShape>(1.0f);
     queryObject.setCollisionShape(queryShape.get());
     sphereFound.reserve(kSphereFoundReserved);
+    receivers.reserve(kReceiversReserved);
+    collision.contacts_.reserve(kCollisionPointsReserved);
   }
 
   World& world;
@@ -189,6 +191,40 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
   // The colliders one sphere overlap found, kept between queries.
   std::vector<ColliderState*> sphereFound;
   static constexpr std::size_t kBodyCollidersReserved = 8;
+  // Room kept per collider made for the step's lists: points of its contacts, pairs, and events.
+  static constexpr std::size_t kContactsPerCollider = 4;
+  static constexpr std::size_t kEventsPerCollider = 2;
+  static constexpr std::size_t kReceiversReserved = 32;
+  static constexpr std::size_t kCollisionPointsReserved = 16;
+  std::size_t bodiesMade = 0;
+  std::size_t collidersMade = 0;
+  std::size_t liveColliders = 0;
+
+  template <typename T>
+  static void Room(std::vector<T>& list, std::size_t wanted) {
+    if (list.capacity() < wanted) list.reserve(std::max(wanted, list.capacity() * 2));
+  }
+  void BodyMade() {
+    ++bodiesMade;
+    Room(bodies, bodiesMade);
+    Room(spareBodies, bodiesMade);
+    while (bodies.size() + spareBodies.size() < bodiesMade) spareBodies.push_back(NewBodyState());
+  }
+  void ColliderMade() {
+    ++collidersMade;
+    Room(slots, collidersMade);
+    Room(freeSlots, collidersMade);
+    Room(removedSlots, collidersMade);
+    Room(spareColliders, collidersMade);
+    Room(statics, collidersMade);
+    Room(contacts, collidersMade * kContactsPerCollider);
+    Room(previous, collidersMade);
+    Room(current, collidersMade);
+    Room(events, collidersMade * kEventsPerCollider);
+    while (liveColliders + spareColliders.size() < collidersMade) {
+      spareColliders.push_back(std::make_unique<ColliderState>());
+    }
+  }
   static constexpr std::size_t kSphereFoundReserved = 128;  // a blast in a crowd
 
   // ---- pair filter -------------------------------------------------------------------------
@@ -451,15 +487,17 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
     b.shapeDirty = false;
   }
 
+  // Records are handed around between bodies: each has room for a few of either kind, so a
+  // pooled body switched on again need not grow the one it gets.
+  static std::unique_ptr<BodyState> NewBodyState() {
+    auto made = std::make_unique<BodyState>();
+    made->solids.reserve(kBodyCollidersReserved);
+    made->triggers.reserve(kBodyCollidersReserved);
+    return made;
+  }
+
   std::unique_ptr<BodyState> TakeBodyState() {
-    if (spareBodies.empty()) {
-      // Records are handed around between bodies: each has room for a few of either kind, so a
-      // pooled body switched on again need not grow the one it gets.
-      auto made = std::make_unique<BodyState>();
-      made->solids.reserve(kBodyCollidersReserved);
-      made->triggers.reserve(kBodyCollidersReserved);
-      return made;
-    }
+    if (spareBodies.empty()) return NewBodyState();
     std::unique_ptr<BodyState> state = std::move(spareBodies.back());
     spareBodies.pop_back();
     return state;
@@ -976,6 +1014,7 @@ void World::AddCollider(Collider& collider) {
   } else {
     state = std::make_unique<ColliderState>();
   }
+  ++impl_->liveColliders;
   state->collider = &collider;
   state->handle = collider.handle();
   state->slot = slot;
@@ -992,6 +1031,7 @@ void World::RemoveCollider(Collider& collider) {
   collider.state_ = nullptr;
   const std::uint32_t slot = cs->slot;
   std::unique_ptr<ColliderState> spent = std::move(impl_->slots[slot].state);
+  if (impl_->liveColliders > 0) --impl_->liveColliders;
   *spent = ColliderState{};  // lets go of its shape; the record waits for the next collider
   impl_->spareColliders.push_back(std::move(spent));
   // The slot stays taken until the next step has reported the exits of its pairs.
@@ -1024,6 +1064,15 @@ void World::TriggerLayersChanged(Collider& collider) {
 Rigidbody* World::BodyOf(const Collider& collider) const {
   const ColliderState* cs = collider.state_;
   return cs != nullptr && cs->body != nullptr ? cs->body->body : nullptr;
+}
+
+void World::BodyMade() { impl_->BodyMade(); }
+void World::BodyGone() {
+  if (impl_->bodiesMade > 0) --impl_->bodiesMade;
+}
+void World::ColliderMade() { impl_->ColliderMade(); }
+void World::ColliderGone() {
+  if (impl_->collidersMade > 0) --impl_->collidersMade;
 }
 
 void World::AddBody(Rigidbody& body) {

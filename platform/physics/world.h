@@ -16,6 +16,13 @@ public:
   void TriggerLayersChanged(Collider& collider);
   Rigidbody* BodyOf(const Collider& collider) const;
 
+  // A body or collider woke for the first time, or went for good: the world keeps a record (and
+  // room in its lists) ready for each one made, so switching one on in play (a pooled shot) takes
+  // a kept record instead of making one at a new peak.
+  void BodyMade();
+  void BodyGone();
+  void ColliderMade();
+  void ColliderGone();
   void AddBody(Rigidbody& body);
   void RemoveBody(Rigidbody& body);
   void BodySettingsChanged(Rigidbody& body);
