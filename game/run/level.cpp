@@ -79,6 +79,8 @@ void Level::OnInitialize() {
   InitializeList(enemies, " empty enemy entries have been found in level ", "Get Enemies in Level");
   InitializeList(obstacles, " empty obstacle entries have been found in level ", "Get Obstacles in Level");
   InitializeList(powerUpCrates, " empty powerUps entries have been found in level ", "Get PowerUps in Level");
+  // Only what the town placed falls asleep (waves are never put to sleep): room for all of it.
+  asleep_.reserve(enemies.size());
   for (auto& entry : regions) {
     if (LevelRegion* r = entry.Get()) r->Initialize(*this);
   }
@@ -164,7 +166,6 @@ void Level::UpdateSleeping() {
     enemy->gameObject().SetActive(true);
     return true;
   });
-  if (asleep_.capacity() < enemies.size()) asleep_.reserve(enemies.size());
   for (auto& e : enemies) {
     BaseEnemy* enemy = e.Get();
     if (enemy == nullptr || enemy->spawned || !enemy->gameObject().activeSelf()) continue;
