@@ -4,13 +4,17 @@
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
 #include <Recast.h>
+#include <RecastAlloc.h>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 namespace platform::nav_detail {
 namespace {
@@ -82,7 +86,116 @@ TileBuildResult Fail(BuildContext& ctx, const char* step) {
   return result;
 }
 
+// The arena of the tile being built on this thread; none: the heap.
+thread_local RecastArena* t_arena = nullptr;
+
+void* ArenaAlloc(std::size_t size, rcAllocHint) {
+  if (t_arena != nullptr) return t_arena->Allocate(size);
+  return std::malloc(size);
+}
+
+void ArenaFree(void* p) {
+  if (p == nullptr || (t_arena != nullptr && t_arena->Owns(p))) return;  // given back with the arena
+  std::free(p);
+}
+
+// Points the voxel library at this thread's arena while a tile is built, and gives the arena's
+// blocks back when the tile is done (after every voxel structure of the build is freed).
+class ArenaScope {
+public:
+  explicit ArenaScope(RecastArena& arena) : arena_(arena) {
+    static std::once_flag installed;
+    std::call_once(installed, [] { rcAllocSetCustom(&ArenaAlloc, &ArenaFree); });
+    t_arena = &arena_;
+  }
+  ~ArenaScope() {
+    t_arena = nullptr;
+    arena_.Reset();
+  }
+  ArenaScope(const ArenaScope&) = delete;
+  ArenaScope& operator=(const ArenaScope&) = delete;
+
+private:
+  RecastArena& arena_;
+};
+
+constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+constexpr std::size_t kAlign = 16;
+
 }  // namespace
+
+// Room for the chunk list up front, so a builder's first tiles add chunks without allocating.
+RecastArena::RecastArena() { chunks_.reserve(8); }
+
+RecastArena::RecastArena(RecastArena&& other) noexcept
+    : chunks_(std::move(other.chunks_)),
+      current_(std::exchange(other.current_, 0)),
+      inUse_(std::exchange(other.inUse_, 0)),
+      peak_(std::exchange(other.peak_, 0)) {
+  other.chunks_.clear();
+}
+
+RecastArena& RecastArena::operator=(RecastArena&& other) noexcept {
+  if (this != &other) {
+    for (Chunk& c : chunks_) std::free(c.data);
+    chunks_ = std::move(other.chunks_);
+    other.chunks_.clear();
+    current_ = std::exchange(other.current_, 0);
+    inUse_ = std::exchange(other.inUse_, 0);
+    peak_ = std::exchange(other.peak_, 0);
+  }
+  return *this;
+}
+
+RecastArena::~RecastArena() {
+  for (Chunk& c : chunks_) std::free(c.data);
+}
+
+void* RecastArena::Allocate(std::size_t size) {
+  size = (std::max<std::size_t>(size, 1) + kAlign - 1) & ~(kAlign - 1);
+  // The chunks are filled in order; a block that does not fit the current one goes to the next
+  // that is empty enough, or to a new chunk (kept for the next tiles).
+  for (; current_ < chunks_.size(); ++current_) {
+    Chunk& c = chunks_[current_];
+    if (c.size - c.used >= size) {
+      void* p = c.data + c.used;
+      c.used += size;
+      inUse_ += size;
+      peak_ = std::max(peak_, inUse_);
+      return p;
+    }
+  }
+  Chunk c;
+  c.size = std::max(kChunkBytes, size);
+  c.data = static_cast<unsigned char*>(std::malloc(c.size));
+  if (c.data == nullptr) return nullptr;
+  c.used = size;
+  chunks_.push_back(c);
+  current_ = chunks_.size() - 1;
+  inUse_ += size;
+  peak_ = std::max(peak_, inUse_);
+  return c.data;
+}
+
+bool RecastArena::Owns(const void* p) const {
+  const auto* b = static_cast<const unsigned char*>(p);
+  for (const Chunk& c : chunks_) {
+    if (b >= c.data && b < c.data + c.size) return true;
+  }
+  return false;
+}
+
+void RecastArena::Reset() {
+  for (Chunk& c : chunks_) c.used = 0;
+  current_ = 0;
+  inUse_ = 0;
+}
+
+std::size_t RecastArena::reserved() const {
+  std::size_t total = 0;
+  for (const Chunk& c : chunks_) total += c.size;
+  return total;
+}
 
 int BorderCells(const NavSettings& settings) {
   return static_cast<int>(std::ceil(settings.agentRadius / settings.cellSize)) + 3;
@@ -91,6 +204,8 @@ int BorderCells(const NavSettings& settings) {
 TileBuildResult BuildTile(const NavSettings& s, const TilePlace& tile, const NavGeometry& geometry,
                           const GeometryRange& range, int maxPolygons, TileScratch& scratch,
                           const TileInputKey* previous) {
+  // First, so it ends last: every voxel structure below is freed before the arena is given back.
+  ArenaScope arena(scratch.arena);
   BuildContext ctx;
   const float cs = s.cellSize;
   const float ch = s.cellHeight;

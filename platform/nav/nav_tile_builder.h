@@ -34,11 +34,42 @@ struct TileBuildResult {
 };
 
 // Buffers one builder thread reuses from tile to tile, so a warm scan does not allocate them.
+// The voxel library's working memory while one thread builds a tile: blocks taken one after
+// another from chunks the arena keeps, all given back at once when the tile is done, so a warm
+// builder asks the heap for nothing.
+class RecastArena {
+public:
+  RecastArena();
+  RecastArena(const RecastArena&) = delete;
+  RecastArena& operator=(const RecastArena&) = delete;
+  RecastArena(RecastArena&& other) noexcept;
+  RecastArena& operator=(RecastArena&& other) noexcept;
+  ~RecastArena();
+
+  void* Allocate(std::size_t size);
+  bool Owns(const void* p) const;
+  void Reset();
+  std::size_t reserved() const;               // bytes held in chunks
+  std::size_t peak() const { return peak_; }  // most bytes in use at once since made
+
+private:
+  struct Chunk {
+    unsigned char* data = nullptr;
+    std::size_t size = 0;
+    std::size_t used = 0;
+  };
+  std::vector<Chunk> chunks_;
+  std::size_t current_ = 0;
+  std::size_t inUse_ = 0;
+  std::size_t peak_ = 0;
+};
+
 struct TileScratch {
   std::vector<int> tris;
   std::vector<unsigned char> areas;
   std::vector<int> solids;
   std::vector<float> footprint;
+  RecastArena arena;
 };
 
 // Cells of padding around every tile so walls just outside it still erode its edge.
