@@ -29,6 +29,8 @@ ObjectRegistry::Handle ObjectRegistry::Register(Object* object) {
   } else {
     index = static_cast<std::uint32_t>(slots.size());
     slots.push_back(Slot{});
+    slotData_ = slots.data();
+    slotCount_ = static_cast<std::uint32_t>(slots.size());
   }
   slots[index].object = object;
   ++g_liveCount;
@@ -43,14 +45,6 @@ void ObjectRegistry::Unregister(Handle handle) {
   if (++slot.generation == 0) slot.generation = 1;
   FreeList().push_back(handle.index);
   --g_liveCount;
-}
-
-Object* ObjectRegistry::Resolve(Handle handle) noexcept {
-  if (handle.generation == 0) return nullptr;
-  const auto& slots = Slots();
-  if (handle.index >= slots.size()) return nullptr;
-  const Slot& slot = slots[handle.index];
-  return slot.generation == handle.generation ? slot.object : nullptr;
 }
 
 std::size_t ObjectRegistry::LiveCount() noexcept { return g_liveCount; }

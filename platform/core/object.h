@@ -23,7 +23,12 @@ public:
 
   static Handle Register(Object* object);
   static void Unregister(Handle handle);
-  static Object* Resolve(Handle handle) noexcept;
+  // Inline: every Ref read goes through it, many times a frame.
+  static Object* Resolve(Handle handle) noexcept {
+    if (handle.generation == 0 || handle.index >= slotCount_) return nullptr;
+    const Slot& slot = slotData_[handle.index];
+    return slot.generation == handle.generation ? slot.object : nullptr;
+  }
   static std::size_t LiveCount() noexcept;
 
 private:
@@ -32,6 +37,9 @@ private:
     std::uint32_t generation = 1;
   };
   static std::vector<Slot>& Slots();
+  // The slot table's storage, kept beside it so a lookup reads two words and no guard.
+  static inline const Slot* slotData_ = nullptr;
+  static inline std::uint32_t slotCount_ = 0;
   static std::vector<std::uint32_t>& FreeList();
 };
 
