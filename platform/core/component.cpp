@@ -1,10 +1,24 @@
 #include "platform/core/component.h"
 
+#include <mutex>
+#include <typeindex>
+#include <unordered_map>
+
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 
 namespace platform {
+
+std::uint32_t InternTypeKey(const std::type_info& type) {
+  // By type identity, not by the type_info's address: two libraries may each hold a copy of one
+  // type's.
+  static std::mutex mutex;
+  static std::unordered_map<std::type_index, std::uint32_t> keys;
+  const std::lock_guard lock(mutex);
+  const auto [it, added] = keys.try_emplace(std::type_index(type), static_cast<std::uint32_t>(keys.size() + 1));
+  return it->second;
+}
 
 Component::~Component() = default;
 

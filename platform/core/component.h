@@ -3,7 +3,10 @@
 // OnDisable, OnDestroy, the physics callbacks and the application notifications.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/core/object.h"
@@ -15,6 +18,15 @@ class GameObject;
 class Transform;
 class Collider;   // physics room
 class Collision;  // physics room
+
+// A small number naming one exact type, the same wherever the type's identity is compared
+// (interned by type identity, so it holds across libraries too). 0 names no type.
+std::uint32_t InternTypeKey(const std::type_info& type);
+template <typename T>
+std::uint32_t TypeKeyOf() {
+  static const std::uint32_t key = InternTypeKey(typeid(T));
+  return key;
+}
 
 class Component : public Object {
 public:
@@ -85,6 +97,9 @@ public:
   // Whether this component's type overrides the callback.
   bool Overrides(Callback callback) const { return (callbacks_ & callback) != 0; }
 
+  // This component's exact type as TypeKeyOf names it (0 until attached to an object).
+  std::uint32_t typeKey() const { return typeKey_; }
+
 private:
   friend class GameObject;
   friend class Engine;
@@ -99,6 +114,7 @@ private:
   bool destroyed_ = false;
   bool isTransform_ = false;
   std::uint16_t callbacks_ = 0;
+  std::uint32_t typeKey_ = 0;                 // TypeKeyOf its exact type, set when attached
   std::int32_t listIndex_[3] = {-1, -1, -1};  // positions in the engine's update lists
   std::uint32_t routineCount_ = 0;
 };
@@ -118,6 +134,46 @@ constexpr std::uint16_t Component::CallbacksOf() {
   if constexpr (own(&T::OnCollisionStay, &Component::OnCollisionStay)) mask |= kCollisionStay;
   if constexpr (own(&T::OnCollisionExit, &Component::OnCollisionExit)) mask |= kCollisionExit;
   return mask;
+}
+
+namespace component_detail {
+// What dynamic_cast<T*> gives for a component of each exact type, learnt from the first cast:
+// the offset from the component to its T part is the same for every object of one exact type.
+// 0: not learnt yet, 1: no T part, otherwise (offset << 2) | 2.
+inline constexpr std::uint32_t kCastTableSize = 1024;
+template <typename T>
+struct CastTable {
+  static inline std::atomic<std::intptr_t> entries[kCastTableSize] = {};
+};
+}  // namespace component_detail
+
+// dynamic_cast<T*>(component) without walking the type's bases every time: an exact-type check
+// for a final component type, a learnt offset otherwise.
+template <typename T>
+T* ComponentCast(Component* component) {
+  if (component == nullptr) return nullptr;
+  if constexpr (std::is_base_of_v<T, Component>) {
+    return component;
+  } else {
+    const std::uint32_t key = component->typeKey();
+    if constexpr (std::is_final_v<T> && std::is_base_of_v<Component, T>) {
+      // Nothing derives from a final type: the exact type is the only match.
+      if (key != 0) return key == TypeKeyOf<T>() ? static_cast<T*>(component) : nullptr;
+      return dynamic_cast<T*>(component);
+    } else {
+      if (key == 0 || key >= component_detail::kCastTableSize) return dynamic_cast<T*>(component);
+      std::atomic<std::intptr_t>& entry = component_detail::CastTable<T>::entries[key];
+      std::intptr_t learnt = entry.load(std::memory_order_relaxed);
+      if (learnt == 0) {
+        T* cast = dynamic_cast<T*>(component);
+        learnt = cast == nullptr ? 1 : ((reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(component)) << 2) | 2;
+        entry.store(learnt, std::memory_order_relaxed);
+        return cast;
+      }
+      if (learnt == 1) return nullptr;
+      return reinterpret_cast<T*>(reinterpret_cast<char*>(component) + (learnt >> 2));
+    }
+  }
 }
 
 }  // namespace platform

@@ -9,6 +9,7 @@ GameObject::GameObject(std::string name) {
   auto transform = std::make_unique<Transform>();
   transform->gameObject_ = this;
   transform->isTransform_ = true;
+  transform->typeKey_ = TypeKeyOf<Transform>();
   transform->awoken_ = true;
   transform->started_ = true;
   transform_ = transform.get();
@@ -38,6 +39,7 @@ Component& GameObject::AttachComponent(std::unique_ptr<Component> component, std
   Component& ref = *component;
   ref.gameObject_ = this;
   ref.callbacks_ = callbacks;
+  ref.typeKey_ = InternTypeKey(typeid(ref));
   if (ref.name().empty()) ref.SetName(name());
   components_.push_back(std::move(component));
   if (activeInHierarchy_) ActivateComponent(ref);

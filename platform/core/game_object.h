@@ -38,13 +38,7 @@ public:
   T* GetComponent() const {
     for (const auto& c : components_) {
       if (c->destroyed_) continue;
-      if constexpr (std::is_final_v<T>) {
-        // Nothing derives from a final type: the exact type is the only match, and comparing
-        // type identities is much cheaper than a cast that walks the component's bases.
-        if (typeid(*c) == typeid(T)) return static_cast<T*>(c.get());
-      } else {
-        if (T* t = dynamic_cast<T*>(c.get())) return t;
-      }
+      if (T* t = ComponentCast<T>(c.get())) return t;
     }
     return nullptr;
   }
@@ -57,7 +51,7 @@ public:
   void GetComponents(std::vector<T*>& out) const {
     for (const auto& c : components_) {
       if (c->destroyed_) continue;
-      if (T* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (T* t = ComponentCast<T>(c.get())) out.push_back(t);
     }
   }
   template <typename T>

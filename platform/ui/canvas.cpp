@@ -82,7 +82,7 @@ namespace {
 void CollectGraphics(const Transform& node, std::vector<Graphic*>& out) {
   if (!node.gameObject().activeInHierarchy()) return;
   for (const auto& c : node.gameObject().components()) {
-    if (auto* g = dynamic_cast<Graphic*>(c.get()); g != nullptr && g->isActiveAndEnabled()) out.push_back(g);
+    if (auto* g = ComponentCast<Graphic>(c.get()); g != nullptr && g->isActiveAndEnabled()) out.push_back(g);
   }
   for (const Transform* child : node.children()) CollectGraphics(*child, out);
 }

@@ -169,7 +169,7 @@ std::vector<T*> Handlers(GameObject* target) {
   if (target == nullptr || !target->activeInHierarchy()) return out;
   for (const auto& c : target->components()) {
     if (!c->isActiveAndEnabled()) continue;
-    if (T* h = dynamic_cast<T*>(c.get())) out.push_back(h);
+    if (T* h = ComponentCast<T>(c.get())) out.push_back(h);
   }
   return out;
 }
@@ -178,7 +178,7 @@ template <typename T>
 bool CanHandleEvent(GameObject* target) {
   if (target == nullptr || !target->activeInHierarchy()) return false;
   for (const auto& c : target->components()) {
-    if (c->isActiveAndEnabled() && dynamic_cast<T*>(c.get()) != nullptr) return true;
+    if (c->isActiveAndEnabled() && ComponentCast<T>(c.get()) != nullptr) return true;
   }
   return false;
 }
@@ -196,7 +196,7 @@ bool Execute(GameObject* target, Fn&& fn) {
   std::size_t count = 0;
   for (const auto& c : target->components()) {
     if (!c->isActiveAndEnabled()) continue;
-    T* h = dynamic_cast<T*>(c.get());
+    T* h = ComponentCast<T>(c.get());
     if (h == nullptr) continue;
     if (count < kHeld) {
       held[count] = h;

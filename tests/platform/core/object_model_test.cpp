@@ -11,6 +11,23 @@ public:
   int value = 0;
 };
 
+// Parts at different places in their objects: an interface after the component part, and one
+// before it (so the component part itself sits at an offset).
+class Talker {
+public:
+  virtual ~Talker() = default;
+  virtual int Say() const = 0;
+};
+class Speaker : public Component {};
+class LoudSpeaker final : public Speaker, public Talker {
+public:
+  int Say() const override { return 1; }
+};
+class QuietTalker final : public Talker, public Component {
+public:
+  int Say() const override { return 2; }
+};
+
 class ObjectModel : public testing_support::EngineTest {};
 
 TEST_F(ObjectModel, RefReadsEmptyOnceTheTargetIsDestroyed) {
@@ -152,6 +169,29 @@ TEST_F(ObjectModel, ComponentLookupsWalkTheHierarchy) {
   EXPECT_EQ(root.GetComponentsInChildren<Marker>().size(), 1u);
   EXPECT_EQ(root.GetComponentsInChildren<Marker>(true).size(), 2u);
   EXPECT_EQ(root.GetComponent<Marker>(), &top);
+}
+
+TEST_F(ObjectModel, LookupsByBaseOrInterfaceFindWhatACastFinds) {
+  GameObject& object = GameObject::Create("talkers");
+  object.AddComponent<Marker>();
+  LoudSpeaker& loud = object.AddComponent<LoudSpeaker>();
+  QuietTalker& quiet = object.AddComponent<QuietTalker>();
+  GameObject& other = GameObject::Create("plain");
+  other.AddComponent<Marker>();
+  // Asked again and again: later answers come from what the first lookups learnt.
+  for (int round = 0; round < 3; ++round) {
+    const std::vector<Talker*> talkers = object.GetComponents<Talker>();
+    ASSERT_EQ(talkers.size(), 2u);
+    EXPECT_EQ(talkers[0], static_cast<Talker*>(&loud));
+    EXPECT_EQ(talkers[1], static_cast<Talker*>(&quiet));
+    EXPECT_EQ(talkers[0]->Say() * 10 + talkers[1]->Say(), 12);
+    EXPECT_EQ(object.GetComponent<Speaker>(), &loud);
+    EXPECT_EQ(object.GetComponent<QuietTalker>(), &quiet);
+    EXPECT_EQ(object.GetComponent<LoudSpeaker>(), &loud);
+    EXPECT_EQ(other.GetComponent<Talker>(), nullptr);
+    EXPECT_EQ(other.GetComponent<LoudSpeaker>(), nullptr);
+    EXPECT_EQ(other.GetComponent<Marker>(), other.GetComponents<Marker>().front());
+  }
 }
 
 TEST_F(ObjectModel, SceneLoadKeepsDontDestroyOnLoadObjects) {
