@@ -123,4 +123,4 @@ public:
 };
 
 // The run a behaviour belongs to; null outside a run (menus, tests without a gameplay controller).
-inline IRun* RunOf(const GameBehaviour& behaviour) { return dynamic_cast<IRun*>(behaviour.Gameplay()); }
+inline IRun* RunOf(const GameBehaviour& behaviour) { return platform::ComponentCast<IRun>(behaviour.Gameplay()); }

@@ -15,7 +15,7 @@
 using platform::Vector3;
 
 namespace {
-GameplayController* RunOf(GameBehaviour& b) { return dynamic_cast<GameplayController*>(b.Gameplay()); }
+GameplayController* RunOf(GameBehaviour& b) { return platform::ComponentCast<GameplayController>(b.Gameplay()); }
 
 Level* TownOf(GameBehaviour& b) {
   GameplayController* run = RunOf(b);
