@@ -132,6 +132,7 @@ void ActorRig::Awake() {
   if (platform::Transform* b = body.Get()) bodyRest_ = b->localPosition();
   legRest_.clear();
   for (auto& leg : legs) legRest_.push_back(leg ? leg->localRotation() : platform::Quat::Identity);
+  legPosed_.assign(legRest_.size(), LegPose{});
   lastPosition_ = transform().position();
 }
 
@@ -171,6 +172,9 @@ void ActorRig::Update() {
     if (leg == nullptr) continue;
     const float sign = (i % 2 == 0) ? 1.0f : -1.0f;
     const float angle = glm::radians(swingDegrees * wave * sign);
+    LegPose& posed = legPosed_[i];
+    if (posed.posed && posed.angle == angle && leg->localRotation() == posed.rotation) continue;
     leg->SetLocalRotation(legRest_[i] * glm::angleAxis(angle, Vector3(1.0f, 0.0f, 0.0f)));
+    posed = LegPose{angle, leg->localRotation(), true};
   }
 }

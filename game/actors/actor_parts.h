@@ -101,6 +101,14 @@ private:
   platform::Ref<platform::Animator> animator_;
   platform::Vector3 bodyRest_{0.0f};
   std::vector<platform::Quaternion> legRest_;
+  // What each leg was last posed to, and the swing that gave it: a leg still holding it needs
+  // no new pose while the swing stays (a rig standing still keeps its legs at rest).
+  struct LegPose {
+    float angle = 0.0f;
+    platform::Quaternion rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    bool posed = false;
+  };
+  std::vector<LegPose> legPosed_;
   platform::Vector3 lastPosition_{0.0f};
   float phase_ = 0.0f;
 };
