@@ -15,6 +15,10 @@ IConsumable* FindConsumable(platform::Collider& collider) {
 
 void GenericTrigger::Awake() { objectsInArea.reserve(kReserved); }
 
+void GenericTrigger::Reserve(std::size_t population) {
+  if (objectsInArea.capacity() < population) objectsInArea.reserve(population);
+}
+
 void GenericTrigger::OnTriggerEnter(platform::Collider& other) {
   IConsumable* consumable = FindConsumable(other);
   if (consumable == nullptr) return;
@@ -35,6 +39,11 @@ void GenericTrigger::OnTriggerExit(platform::Collider& other) {
 
 void EnemyAreaTrigger::Awake() {
   if (!collider) collider.Reset(GetComponent<platform::SphereCollider>());
+  objectsInArea.reserve(GenericTrigger::kReserved);
+}
+
+void EnemyAreaTrigger::Reserve(std::size_t population) {
+  if (objectsInArea.capacity() < population) objectsInArea.reserve(population);
 }
 
 namespace {
@@ -46,7 +55,12 @@ BaseEnemy* FindEnemy(platform::Collider& collider) {
 }  // namespace
 
 void EnemyAreaTrigger::OnTriggerEnter(platform::Collider& other) {
-  if (BaseEnemy* enemy = FindEnemy(other)) objectsInArea.emplace_back(enemy);
+  BaseEnemy* enemy = FindEnemy(other);
+  if (enemy == nullptr) return;
+  if (objectsInArea.size() == objectsInArea.capacity()) {
+    std::erase_if(objectsInArea, [](const platform::Ref<BaseEnemy>& ref) { return !ref; });
+  }
+  objectsInArea.emplace_back(enemy);
 }
 
 void EnemyAreaTrigger::OnTriggerExit(platform::Collider& other) {

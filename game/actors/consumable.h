@@ -32,6 +32,8 @@ public:
 
   // Room for a crowd up front; a full list drops its destroyed entries before it grows.
   void Awake() override;
+  // Room for `population` at once (the town's obstacles and enemies), so a crowd never grows it.
+  void Reserve(std::size_t population);
   void OnTriggerEnter(platform::Collider& other) override;
   void OnTriggerExit(platform::Collider& other) override;
   static constexpr std::size_t kReserved = 64;
@@ -43,7 +45,9 @@ public:
   std::vector<platform::Ref<BaseEnemy>> objectsInArea;
   platform::Ref<platform::SphereCollider> collider;
 
+  // Room for a crowd up front, and for `population` enemies at once (GenericTrigger's policy).
   void Awake() override;
+  void Reserve(std::size_t population);
   void OnTriggerEnter(platform::Collider& other) override;
   void OnTriggerExit(platform::Collider& other) override;
 };

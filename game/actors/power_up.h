@@ -45,6 +45,10 @@ public:
   // The most of its shots that can be out of the pool at once: every socket of its top level
   // firing at its top rate, each shot flying its whole lifetime and then exploding.
   int PeakShotsInFlight() const;
+  // Room in its sights for `population` enemies at once, so a crowd never grows the list.
+  void ReserveSights(std::size_t population) {
+    if (enemies.capacity() < population) enemies.reserve(population);
+  }
 
   void Awake() override;
   // At every mount: level 0, no volley yet, nobody in its sights, the upgrade parts shut.

@@ -83,6 +83,15 @@ void Player::PrepareParts() {
   swallowed_.reserve(kSwallowedReserved);
 }
 
+void Player::ReserveAreas(std::size_t population) {
+  areaPopulation_ = population;
+  for (platform::Ref<GenericTrigger>* area :
+       {&dashTrigger, &flamethrowerArea, &earthquakeArea, &obstacleAppearanceArea}) {
+    if (GenericTrigger* trigger = area->Get()) trigger->Reserve(population);
+  }
+  if (EnemyAreaTrigger* pack = packTacticsArea.Get()) pack->Reserve(population);
+}
+
 void Player::OnInitialize() {
   PrepareParts();
   if (IFollowCamera* rig = CameraRig(Camera())) startingOffset = rig->FollowOffset();
@@ -292,6 +301,8 @@ void Player::TakeUpFeedbacks() {
   for (DinoFeedback* part : parts) {
     platform::FeedbackPlayer* made = part->Player();
     if (made == nullptr) continue;
+    // Readied now, with the dinosaur, rather than at its first play in a run.
+    if (!made->initialized()) made->Initialization();
     Ref<platform::FeedbackPlayer>* slot = nullptr;
     switch (part->slot) {
       case DinoFeedbackSlot::Dash:

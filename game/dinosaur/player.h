@@ -58,6 +58,8 @@ public:
   // Takes up its feedback parts and listens to its volumes, once; the run's initialization does it
   // too, and a dinosaur made ahead of its first run does it when it is made.
   void PrepareParts();
+  // Gives its sensing volumes room for the whole town's population at once.
+  void ReserveAreas(std::size_t population);
   void HandleUpdate() override;
   void Die();
   void RushBarFilled();
@@ -266,6 +268,9 @@ private:
   void ReturnSwallowed();
   void TakeUpFeedbacks();
   platform::Routine _AttackRoutine(IConsumable* target);
+  std::size_t areaPopulation_ = 0;  // what ReserveAreas last made room for; weapons' sights get it too
+  // Notes where `anchor` hangs before it goes into the mouth, for ReturnSwallowed.
+  void KeepSwallowed(platform::Transform& anchor);
   platform::Routine _GodMode();
   platform::Routine _UpdateHUD();
   platform::Routine ScaleChange(float from, float to);

@@ -59,6 +59,7 @@ void Player::CreateNewPowerUp(PowerUpType type) {
   powerUp->transform().SetLocalPosition(platform::Vector3(0.0f));
   powerUp->transform().SetLocalRotation(platform::Quat::Identity);
   powerUp->Initialize(*this);
+  powerUp->ReserveSights(areaPopulation_);
   activePowerUps.emplace_back(powerUp);
   ReserveShots(*stats);
 }

@@ -173,6 +173,11 @@ platform::Routine GameplayController::_StartNewLevel() {
   player.Reset(dinoSettings != nullptr ? DinoFor(*dinoSettings) : nullptr);
   Player* dino = player.Get();
   if (dino != nullptr) dino->Initialize(*this, *dinoSettings);
+  if (LevelController* levels = level.Get(); dino != nullptr && levels != nullptr) {
+    // Room for the whole town inside any of the dinosaur's volumes: a crowd never grows them.
+    if (const Level* town = levels->CurrentLevel())
+      dino->ReserveAreas(town->obstacles.size() + town->enemies.capacity());
+  }
   totalScoreGained = 0;
   currentGrowthLevel = 0;
   expNeededToNextLevel = ExpForLevel(0);
