@@ -40,6 +40,8 @@ void PackMember::TakeUpFeedbacks() {
   for (DinoFeedback* part : parts) {
     platform::FeedbackPlayer* made = part->Player();
     if (made == nullptr) continue;
+    // Readied with the member, so its first play in a run allocates nothing.
+    if (!made->initialized()) made->Initialization();
     if (part->slot == DinoFeedbackSlot::MemberSpawn && !spawn) spawn.Reset(made);
     if (part->slot == DinoFeedbackSlot::MemberDespawn && !despawn) despawn.Reset(made);
     if (part->slot == DinoFeedbackSlot::MemberEat && !eat) eat.Reset(made);

@@ -149,7 +149,7 @@ platform::Routine Player::_AttackRoutine(IConsumable* target) {
   if (consumeAnchor != nullptr && anchor != nullptr && mouth != nullptr) {
     targetIsInMouth = true;
     if (auto* collider = anchor->gameObject().GetComponentInParent<platform::Collider>()) collider->SetEnabled(false);
-    swallowed_.emplace_back(anchor, anchor->parent());
+    KeepSwallowed(*anchor);
     anchor->SetParent(mouth, true);
     scale = anchor->localScale().x;
     target->OnConsumableUntargeted();
@@ -185,7 +185,7 @@ platform::Routine Player::_AttackRoutine(IConsumable* target) {
       mouth = mouthAnchor.Get();
       if (anchor != nullptr && mouth != nullptr) {
         if (anchor->parent() != mouth) {
-          swallowed_.emplace_back(anchor, anchor->parent());
+          KeepSwallowed(*anchor);
           anchor->SetParent(mouth, true);
         }
         Transform* hold = target->ConsumeAnchor();
@@ -199,6 +199,18 @@ platform::Routine Player::_AttackRoutine(IConsumable* target) {
   isAttackingTarget = Target();
   isAttacking = false;
   targetIsInMouth = false;
+}
+
+void Player::KeepSwallowed(Transform& anchor) {
+  if (swallowed_.size() == swallowed_.capacity()) {
+    // Prey that already left the jaws (eaten up and taken back by its pool, or gone) needs no way
+    // home at the end of the run: its entry makes room before the list grows.
+    std::erase_if(swallowed_, [this](const auto& entry) {
+      const Transform* held = entry.first.Get();
+      return held == nullptr || !held->IsChildOf(transform());
+    });
+  }
+  swallowed_.emplace_back(&anchor, anchor.parent());
 }
 
 void Player::RemoveTarget(IConsumable* destroyedTarget) { RemoveOne(destroyedTarget); }
