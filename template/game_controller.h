@@ -389,7 +389,8 @@ public:
 // under its PersistedFieldName when the controller saves.
 class BasePersistedGameBehaviour : public GameBehaviour {
 public:
-  virtual std::string PersistedFieldName() const = 0;
+  // The save key; the text lives as long as the behaviour.
+  virtual std::string_view PersistedFieldName() const = 0;
   virtual void TestSaveLoad() = 0;
   virtual bool IsDirty() const { return stateDirty; }
   virtual void SetIsDirty(bool value) { stateDirty = value; }

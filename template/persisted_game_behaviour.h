@@ -22,9 +22,11 @@ public:
     // An unreadable record counts as absent: a fresh one replaces it at the next save.
     if (std::optional<TStateClass> stored = ReadStored()) {
       state = std::move(*stored);
+      Korvel::BaseSaveController::PrepareObject(state);
       return true;
     }
     InitializeData();
+    Korvel::BaseSaveController::PrepareObject(state);
     return false;
   }
 

@@ -38,11 +38,28 @@ public:
   }
   template <typename T>
   void SetObject(std::string_view key, const T& obj) {
-    SetString(key, SerializationUtility::SerializeToBase64(obj));
+    SetString(key, EncodeObject(obj));
+  }
+  // Grows SetObject's buffers for the object's type to its size without storing anything: a
+  // record loaded at start-up and saved every run then allocates nothing when it is saved.
+  template <typename T>
+  static void PrepareObject(const T& obj) {
+    EncodeObject(obj);
   }
 
   // Adds one to the counter (starting from defaultValue) and returns the new value.
   int IncrementCounter(std::string_view counter, int defaultValue = 0);
+
+private:
+  // The object's stored text, written into buffers kept per type (and thread), so that a record
+  // saved again and again keeps the room its shape needs.
+  template <typename T>
+  static const std::string& EncodeObject(const T& obj) {
+    thread_local SerializationUtility::Scratch scratch;
+    thread_local std::string text;
+    SerializationUtility::SerializeToBase64Into(obj, scratch, text);
+    return text;
+  }
 };
 
 }  // namespace Korvel

@@ -5,10 +5,15 @@
 namespace Korvel {
 
 Bytes SerializationUtility::EncodeXml(std::string_view xml, bool compress, const AesCbc* encryption) {
-  Bytes stream(xml.begin(), xml.end());
-  ZipUtility::HandleCompression(compress, stream);
-  AESEncryption::EncryptStream(stream, encryption);
+  Bytes stream;
+  EncodeXmlInto(xml, compress, encryption, stream);
   return stream;
+}
+
+void SerializationUtility::EncodeXmlInto(std::string_view xml, bool compress, const AesCbc* encryption, Bytes& out) {
+  out.assign(xml.begin(), xml.end());
+  ZipUtility::HandleCompression(compress, out);
+  AESEncryption::EncryptStream(out, encryption);
 }
 
 std::string SerializationUtility::DecodeToXml(ByteView bytes, bool compressed, const AesCbc* encryption) {

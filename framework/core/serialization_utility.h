@@ -20,6 +20,14 @@ public:
 
   // Compresses and encrypts an XML text as steps 2 and 3 of the blob. Throws on failure.
   static Bytes EncodeXml(std::string_view xml, bool compress, const AesCbc* encryption);
+  // Room to spare in a kept buffer, so that a record whose numbers grow a few digits between saves
+  // does not grow the buffer each time.
+  template <typename Buffer>
+  static void KeepRoom(Buffer& buffer) {
+    if (buffer.capacity() < buffer.size() + buffer.size() / 2) buffer.reserve(2 * buffer.size());
+  }
+  // The same into `out`, keeping its room.
+  static void EncodeXmlInto(std::string_view xml, bool compress, const AesCbc* encryption, Bytes& out);
   // The inverse: the XML text inside the bytes. Throws platform::CodecError on failure.
   static std::string DecodeToXml(ByteView bytes, bool compressed, const AesCbc* encryption);
 
@@ -35,6 +43,30 @@ public:
   template <typename T>
   static std::string SerializeToBase64(const T& obj, bool compress = false, const AesCbc* encryption = nullptr) {
     return ToStringBase64(SerializeToByteArray(obj, compress, encryption));
+  }
+  // The buffers of an object serialised again and again (a record saved every run). Once they
+  // have grown to the object's size, SerializeToBase64Into allocates nothing for a plain record.
+  struct Scratch {
+    XmlElement tree;
+    std::string xml;
+    Bytes bytes;
+  };
+  // SerializeToBase64's text into `out` (empty on failure, reported as there).
+  template <typename T>
+  static void SerializeToBase64Into(const T& obj, Scratch& scratch, std::string& out, bool compress = false,
+                                    const AesCbc* encryption = nullptr) {
+    try {
+      XmlUtility::ToElementInto(obj, scratch.tree);
+      platform::Xml::WriteInto(scratch.tree, scratch.xml);
+      KeepRoom(scratch.xml);
+      EncodeXmlInto(scratch.xml, compress, encryption, scratch.bytes);
+      KeepRoom(scratch.bytes);
+    } catch (const std::exception& e) {
+      ReportSerializationFailure(e);
+      scratch.bytes.clear();
+    }
+    platform::Base64::EncodeInto(scratch.bytes, out);
+    KeepRoom(out);
   }
   // Writes the bytes to the file atomically. False (and logged) on failure.
   template <typename T>

@@ -121,13 +121,6 @@ template <typename T>
 void ReadValue(const XmlElement& element, T& value);
 
 template <typename Number>
-std::string NumberText(Number value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
-
-template <typename Number>
 Number ParseNumber(const XmlElement& element) {
   std::string_view text = element.text;
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
@@ -142,18 +135,31 @@ Number ParseNumber(const XmlElement& element) {
   return value;
 }
 
+// The child element `index` of `parent` named `name`: the one already there when the parent is
+// written again (its texts keep their room), a new one past the end.
+inline XmlElement& ChildAt(XmlElement& parent, std::size_t index, std::string_view name) {
+  if (index == parent.children.size()) return parent.Add(std::string(name));
+  XmlElement& child = parent.children[index];
+  if (child.name != name) child.name.assign(name);
+  return child;
+}
+
+// Writes the fields in order over the parent's children; Finish drops children a previous write
+// left beyond them (an optional field now absent).
 struct FieldWriter {
   XmlElement& parent;
+  std::size_t next = 0;
   template <typename T>
   void operator()(const char* name, const T& value) {
     if constexpr (IsOptional<T>::value) {
       if (!value.has_value()) return;
       (*this)(name, *value);
     } else {
-      XmlElement& child = parent.Add(name);
+      XmlElement& child = ChildAt(parent, next++, name);
       WriteValue(child, value);
     }
   }
+  void Finish() { parent.children.resize(next); }
 };
 
 struct FieldReader {
@@ -172,8 +178,12 @@ struct FieldReader {
   }
 };
 
+// Writes the value into the element. An element written before is written over in place: its
+// children are reused in order and the ones left over removed, so the result is the same as on a
+// fresh element.
 template <typename T>
 void WriteValue(XmlElement& element, const T& value) {
+  if constexpr (!FieldRecord<T> && !IsVector<T>::value && !CustomElement<T>) element.children.clear();
   if constexpr (std::is_same_v<T, std::string>) {
     element.text = value;
   } else if constexpr (std::is_same_v<T, bool>) {
@@ -181,17 +191,24 @@ void WriteValue(XmlElement& element, const T& value) {
   } else if constexpr (std::is_enum_v<T>) {
     element.text = std::to_string(static_cast<std::underlying_type_t<T>>(value));
   } else if constexpr (std::is_arithmetic_v<T>) {
-    element.text = NumberText(value);
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    element.text.assign(buffer, result.ptr);
   } else if constexpr (CustomElement<T>) {
+    element.text.clear();
+    element.children.clear();
     value.WriteXml(element);
   } else if constexpr (FieldRecord<T>) {
+    element.text.clear();
     FieldWriter writer{element};
     T::XmlFields(value, writer);
+    writer.Finish();
   } else if constexpr (IsVector<T>::value) {
-    for (const auto& item : value) {
-      XmlElement& child = element.Add(XmlTypeNameOf<typename T::value_type>());
-      WriteValue(child, item);
-    }
+    element.text.clear();
+    static const std::string itemName = XmlTypeNameOf<typename T::value_type>();
+    std::size_t next = 0;
+    for (const auto& item : value) WriteValue(ChildAt(element, next++, itemName), item);
+    element.children.resize(next);
   } else {
     static_assert(sizeof(T) == 0, "type has no XML form");
   }
@@ -253,9 +270,16 @@ public:
   // The element form of an object, root named after its type.
   template <typename T>
   static XmlElement ToElement(const T& obj) {
-    XmlElement root(XmlTypeNameOf<T>());
-    xml_detail::WriteValue(root, obj);
+    XmlElement root;
+    ToElementInto(obj, root);
     return root;
+  }
+  // The same into an element written before, reusing its parts (see WriteValue).
+  template <typename T>
+  static void ToElementInto(const T& obj, XmlElement& root) {
+    static const std::string name = XmlTypeNameOf<T>();
+    if (root.name != name) root.name = name;
+    xml_detail::WriteValue(root, obj);
   }
 
   // Appends the object's XML text to the stream.

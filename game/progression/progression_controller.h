@@ -38,7 +38,7 @@ public:
 
 class ProgressionController : public PersistedGameBehaviour<ProgressionState>, public IProgressionController {
 public:
-  std::string PersistedFieldName() const override { return "ProgressionController"; }
+  std::string_view PersistedFieldName() const override { return "ProgressionController"; }
 
   int MilestonesCompleted() const { return state.milestonesCompleted; }
   void SetMilestonesCompleted(int value) {

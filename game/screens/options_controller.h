@@ -30,7 +30,7 @@ struct OptionsState {
 
 class OptionsController : public PersistedGameBehaviour<OptionsState> {
 public:
-  std::string PersistedFieldName() const override { return "Options"; }
+  std::string_view PersistedFieldName() const override { return "Options"; }
 
   // Raised after any option changed (and after loading), for the screens that show them.
   platform::VoidEvent onChanged;

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
-#include <sstream>
 
 namespace platform {
 
@@ -353,13 +352,58 @@ namespace {
 
 constexpr int kMaxDepth = 200;
 
-void Build(pugi::xml_node parent, const XmlElement& element) {
-  pugi::xml_node node = parent.append_child(element.name.c_str());
-  if (element.children.empty()) {
-    if (!element.text.empty()) node.append_child(pugi::node_pcdata).set_value(element.text.c_str());
-    return;
+// Character data as the parser expects it back: the markup characters and the control characters
+// other than tab, line feed and carriage return as references; a NUL ends the text.
+void AppendEscaped(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '\0':
+        return;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default: {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 && c != '\t' && c != '\n' && c != '\r') {
+          const char reference[5] = {'&', '#', static_cast<char>('0' + byte / 10), static_cast<char>('0' + byte % 10),
+                                     ';'};
+          out.append(reference, sizeof reference);
+        } else {
+          out += c;
+        }
+      }
+    }
   }
-  for (const auto& child : element.children) Build(node, child);
+}
+
+// One element per line, one tab per level; a leaf's text on its line, an empty leaf as <name />.
+void AppendElement(std::string& out, const XmlElement& element, int depth) {
+  if (element.name.empty()) throw CodecError("XML element without a name");
+  out.append(static_cast<std::size_t>(depth), '\t');
+  out += '<';
+  out += element.name;
+  const std::string_view text(element.text.c_str());
+  if (element.children.empty()) {
+    if (text.empty()) {
+      out += " />\n";
+      return;
+    }
+    out += '>';
+    AppendEscaped(out, text);
+  } else {
+    out += ">\n";
+    for (const auto& child : element.children) AppendElement(out, child, depth + 1);
+    out.append(static_cast<std::size_t>(depth), '\t');
+  }
+  out += "</";
+  out += element.name;
+  out += ">\n";
 }
 
 XmlElement Convert(const pugi::xml_node& node, int depth) {
@@ -384,14 +428,15 @@ XmlElement Convert(const pugi::xml_node& node, int depth) {
 }  // namespace
 
 std::string Write(const XmlElement& root) {
-  if (root.name.empty()) throw CodecError("XML element without a name");
-  pugi::xml_document doc;
-  Build(doc, root);
-  std::ostringstream out;
-  doc.save(out, "\t", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
-  std::string text = out.str();
-  while (!text.empty() && text.back() == '\n') text.pop_back();
+  std::string text;
+  WriteInto(root, text);
   return text;
+}
+
+void WriteInto(const XmlElement& root, std::string& out) {
+  out.clear();
+  AppendElement(out, root, 0);
+  out.pop_back();  // the last line's break
 }
 
 std::vector<XmlElement> ReadFragment(std::string_view text) {

@@ -114,7 +114,10 @@ struct XmlElement {
 
 namespace Xml {
 // UTF-8, one tab per level, one element per line, no declaration, no namespace attributes.
+// Throws CodecError for an element without a name.
 std::string Write(const XmlElement& root);
+// The same text into `out`, replacing what it held and keeping its room.
+void WriteInto(const XmlElement& root, std::string& out);
 // Parses a fragment: any number of top-level elements, any whitespace between them. Character
 // data of an element is kept exactly (whitespace-only text of a leaf element included).
 // Throws CodecError with the parser's description and offset.

@@ -30,7 +30,7 @@ struct CounterState {
 
 class Counter : public PersistedGameBehaviour<CounterState> {
 public:
-  std::string PersistedFieldName() const override { return key; }
+  std::string_view PersistedFieldName() const override { return key; }
   void Bump() {
     state.value++;
     SetDirty();

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "framework/core/secure_storage.h"
 #include "framework/core/serialization_utility.h"
 
@@ -43,6 +47,56 @@ TEST(SaveEncoder, WritesTheSerializersBytesForEveryKindOfText) {
     const auto read = SecureStorage::DeserializeData(encoder.Dictionary(dictionary, true, &cipher), true, &cipher);
     ASSERT_TRUE(read.has_value()) << "case " << i;
     EXPECT_EQ(*read, dictionary) << "case " << i;
+  }
+}
+
+// A record whose shape changes between saves: an optional field that comes and goes, a list
+// that grows and shrinks, a nested record.
+struct Shape {
+  int x = 0;
+  static constexpr const char* XmlTypeName = "Shape";
+  template <typename Self, typename Visit>
+  static void XmlFields(Self& self, Visit& visit) {
+    visit("x", self.x);
+  }
+};
+struct Changing {
+  int count = 0;
+  std::optional<std::string> label;
+  std::vector<int> scores;
+  std::vector<Shape> shapes;
+  float ratio = 0.0f;
+  static constexpr const char* XmlTypeName = "Changing";
+  template <typename Self, typename Visit>
+  static void XmlFields(Self& self, Visit& visit) {
+    visit("count", self.count);
+    visit("label", self.label);
+    visit("scores", self.scores);
+    visit("shapes", self.shapes);
+    visit("ratio", self.ratio);
+  }
+};
+
+// Saving a record again over the buffers of the last save must give what a fresh save gives,
+// whatever the last one held: nothing of an earlier shape may survive in the kept tree.
+TEST(SaveEncoder, ARecordSerialisedAgainIntoKeptBuffersReadsAsAFreshOne) {
+  const std::vector<Changing> saves = {
+      {3, "first", {1, 2, 3, 4}, {{1}, {2}}, 0.5f},
+      {4, std::nullopt, {7}, {}, 1.25f},
+      {5, "a much longer label than the first one had", {}, {{9}, {8}, {7}}, -2.0f},
+      {0, "", {1, 2}, {{0}}, 0.0f},
+      {},
+  };
+  SerializationUtility::Scratch scratch;
+  std::string kept;
+  for (std::size_t i = 0; i < saves.size(); ++i) {
+    SerializationUtility::SerializeToBase64Into(saves[i], scratch, kept);
+    EXPECT_EQ(kept, SerializationUtility::SerializeToBase64(saves[i])) << "save " << i;
+    const Changing back = SerializationUtility::DeserializeFromBase64<Changing>(kept, Changing{-1});
+    EXPECT_EQ(back.count, saves[i].count) << "save " << i;
+    EXPECT_EQ(back.label, saves[i].label) << "save " << i;
+    EXPECT_EQ(back.scores, saves[i].scores) << "save " << i;
+    EXPECT_EQ(back.shapes.size(), saves[i].shapes.size()) << "save " << i;
   }
 }
 

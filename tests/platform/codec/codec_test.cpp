@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pugixml.hpp>
+#include <sstream>
 #include <string>
 
 using namespace platform;
@@ -141,6 +143,54 @@ TEST(Xml, WritesTabIndentedElementsWithoutDeclaration) {
   EXPECT_EQ(
       Xml::Write(root),
       "<SaveDataWrapper>\n\t<data>a&lt;b&gt;&amp;c</data>\n\t<version>3</version>\n\t<empty />\n</SaveDataWrapper>");
+}
+
+// The writer's text is what the XML library itself writes for the same tree, byte for byte, so
+// saves written before stay the same: every ASCII character, markup, UTF-8, nesting, empty leaves.
+std::string LibraryText(const XmlElement& root) {
+  struct Build {
+    static void Into(pugi::xml_node parent, const XmlElement& element) {
+      pugi::xml_node node = parent.append_child(element.name.c_str());
+      if (element.children.empty()) {
+        if (!element.text.empty()) node.append_child(pugi::node_pcdata).set_value(element.text.c_str());
+        return;
+      }
+      for (const auto& child : element.children) Into(node, child);
+    }
+  };
+  pugi::xml_document doc;
+  Build::Into(doc, root);
+  std::ostringstream out;
+  doc.save(out, "\t", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+  std::string text = out.str();
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+TEST(Xml, WritesWhatTheLibraryWritesAndIntoAKeptBuffer) {
+  std::string everyCharacter;
+  for (int c = 1; c < 128; ++c) everyCharacter += static_cast<char>(c);
+  XmlElement nested("ProgressionState");
+  nested.Add("milestonesCompleted", "3");
+  nested.Add("blank", " \t ");
+  XmlElement& list = nested.Add("ArrayOfInt");
+  list.Add("int", "1");
+  list.Add("int").Add("deeper", "x");
+  list.Add("empty");
+  const XmlElement trees[] = {
+      XmlElement("leaf"),
+      XmlElement("text", everyCharacter),
+      XmlElement("utf8", "\xc3\xa9t\xc3\xa9 \xf0\x9f\xa6\x96 ]]> \"quoted\" 'single'"),
+      XmlElement("nul", std::string("before\0after", 12)),
+      nested,
+  };
+  std::string kept;
+  for (const XmlElement& tree : trees) {
+    EXPECT_EQ(Xml::Write(tree), LibraryText(tree)) << tree.name;
+    Xml::WriteInto(tree, kept);
+    EXPECT_EQ(kept, LibraryText(tree)) << tree.name;
+  }
+  EXPECT_THROW(Xml::Write(XmlElement("")), CodecError);
 }
 
 TEST(Xml, ReadsFragmentsWithAnyWhitespaceAndKeepsTextExactly) {
