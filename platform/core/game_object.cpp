@@ -54,7 +54,9 @@ void GameObject::SetActive(bool value) {
 
 void GameObject::SetLayer(int layer) {
   if (layer < 0 || layer > 31) throw std::out_of_range("A game object's layer must be in 0..31");
+  if (layer == layer_) return;
   layer_ = layer;
+  transform_->Enqueue();
 }
 
 void GameObject::OnParentChanged(bool /*wasActiveInHierarchy*/) { RefreshActiveState(); }

@@ -10,12 +10,39 @@ namespace platform {
 
 Transform::Transform() { SetName("Transform"); }
 
-Transform::~Transform() = default;
+namespace {
+std::vector<Transform*>& ChangeFeed() {
+  static std::vector<Transform*> feed;
+  return feed;
+}
+}  // namespace
+
+Transform::~Transform() {
+  if (feedIndex_ < 0) return;
+  std::vector<Transform*>& feed = ChangeFeed();
+  Transform* last = feed.back();
+  feed[static_cast<std::size_t>(feedIndex_)] = last;
+  last->feedIndex_ = feedIndex_;
+  feed.pop_back();
+}
+
+void Transform::EnqueueWatched() {
+  std::vector<Transform*>& feed = ChangeFeed();
+  feedIndex_ = static_cast<std::int32_t>(feed.size());
+  feed.push_back(this);
+}
+
+void Transform::TakeChangeFeed(std::vector<Transform*>& into) {
+  into.clear();
+  into.swap(ChangeFeed());
+  for (Transform* t : into) t->feedIndex_ = -1;
+}
 
 void Transform::MarkDirty() {
   ++version_;
   hasChanged = true;
   dirty_ = true;
+  Enqueue();
   for (Transform* child : children_) child->MarkDirty();
 }
 

@@ -78,10 +78,25 @@ public:
   std::uint32_t version() const { return version_; }
   bool hasChanged = false;
 
+  // The change feed: a transform with watchers goes on the feed once when it or an ancestor
+  // changes, or its object's layer changes, and stays there until the feed is taken. A system
+  // that keeps copies of many world poses (the physics world) visits what changed instead of
+  // comparing every version it holds.
+  void AddWatcher() { ++watchers_; }
+  void RemoveWatcher() {
+    if (watchers_ > 0) --watchers_;
+  }
+  // Moves the feed into `into` (emptied first; its room is reused) and starts a new one.
+  static void TakeChangeFeed(std::vector<Transform*>& into);
+
 private:
   friend class GameObject;
   friend class Engine;
   void MarkDirty();
+  void Enqueue() {
+    if (watchers_ != 0 && feedIndex_ < 0) EnqueueWatched();
+  }
+  void EnqueueWatched();
   void RemoveChild(Transform* child);
   void OnHierarchyChanged();
 
@@ -94,6 +109,8 @@ private:
   mutable Quaternion worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   mutable bool dirty_ = true;
   std::uint32_t version_ = 0;
+  std::uint32_t watchers_ = 0;
+  std::int32_t feedIndex_ = -1;  // place on the change feed, -1 when not on it
 };
 
 }  // namespace platform

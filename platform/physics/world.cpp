@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -94,6 +95,7 @@ struct ColliderState {
   std::unique_ptr<btCollisionShape> btShape;
   std::unique_ptr<btCollisionObject> object;  // static colliders and triggers
   std::size_t listIndex = 0;                  // position in the world's statics list
+  bool due = false;                           // on the list of statics the running sync looks at
 };
 
 struct BodyState {
@@ -115,6 +117,72 @@ struct BodyState {
   btVector3 angularAcceleration{0, 0, 0};
   btVector3 preVelocity{0, 0, 0};
   std::size_t index = 0;
+  bool kinematicDue = false;  // in the dynamics world's list of kinematic states to save
+};
+
+// The simulation library's world, with its per-step save of every kinematic body's state made to
+// scale with the bodies that moved. Each step the library works out a kinematic body's velocity
+// from its previous and its current pose; for a body that has not moved and was not touched
+// since the save before, it would work out the same numbers again. Such a body is settled and
+// skipped: whatever changes a body's pose or velocity (a move, a velocity set, a contact that the
+// solver writes back to) puts it on the due list again.
+class SteppedWorld final : public btDiscreteDynamicsWorld {
+public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+  void MarkDue(BodyState& b) {
+    if (b.kinematicDue) return;
+    b.kinematicDue = true;
+    due_.push_back(&b);
+  }
+  void Forget(BodyState& b) {
+    if (!b.kinematicDue) return;
+    b.kinematicDue = false;
+    std::erase(due_, &b);
+  }
+
+  void saveKinematicState(btScalar timeStep) override {
+    if (timeStep == btScalar(0)) return;
+    // The saved velocities are over the step's length: another length makes every body due.
+    if (timeStep != savedStep_) {
+      savedStep_ = timeStep;
+      for (int i = 0; i < m_collisionObjects.size(); ++i) {
+        btCollisionObject* o = m_collisionObjects[i];
+        if ((o->getUserIndex() & kIsBody) == 0) continue;
+        if (auto* b = static_cast<BodyState*>(o->getUserPointer())) MarkDue(*b);
+      }
+    }
+    std::size_t kept = 0;
+    for (BodyState* b : due_) {
+      btRigidBody& rb = *b->rb;
+      if (!rb.isKinematicObject()) {
+        b->kinematicDue = false;  // a dynamic body's velocity is the solver's
+        continue;
+      }
+      if (!rb.isInWorld() || rb.getActivationState() == ISLAND_SLEEPING) {
+        due_[kept++] = b;  // saved once it is back in the simulation
+        continue;
+      }
+      const bool still = SameBits(rb.getWorldTransform(), rb.getInterpolationWorldTransform());
+      rb.saveKinematicState(timeStep);
+      // Saved from an unchanged pose, its velocities are what the next save would compute.
+      if (still) {
+        b->kinematicDue = false;
+      } else {
+        due_[kept++] = b;
+      }
+    }
+    due_.resize(kept);
+  }
+
+private:
+  static bool SameBits(const btTransform& a, const btTransform& b) {
+    return std::memcmp(&a.getBasis(), &b.getBasis(), sizeof(btMatrix3x3)) == 0 &&
+           std::memcmp(&a.getOrigin(), &b.getOrigin(), sizeof(btVector3)) == 0;
+  }
+
+  std::vector<BodyState*> due_;
+  btScalar savedStep_ = 0;
 };
 
 struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
@@ -134,7 +202,7 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &config};
+  SteppedWorld dynamics{&dispatcher, &broadphase, &solver, &config};
   btEmptyShape emptyShape;
   std::unique_ptr<btSphereShape> queryShape;
   btCollisionObject queryObject;
@@ -155,6 +223,11 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
   std::vector<std::unique_ptr<ColliderState>> spareColliders;
   std::vector<Collider*> bodyColliders;        // CreateBody's search, reused
   std::vector<ColliderState*> leavingMembers;  // DestroyBody's list, reused
+  // Statics are looked at when their transform's change feed names them, or their collider
+  // changed: the others are where the simulation has them.
+  std::vector<Transform*> changedTransforms;
+  std::vector<ColliderState*> dueStatics;
+  std::vector<ColliderState*> staleStatics;
 
   struct Contact {
     std::uint64_t key;
@@ -316,6 +389,7 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
     } else {
       cs.listIndex = statics.size();
       statics.push_back(&cs);
+      cs.collider->transform().AddWatcher();
       if (!cs.trigger) ++world.staticVersion_;
     }
   }
@@ -349,6 +423,7 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
         statics[cs.listIndex] = last;
         last->listIndex = cs.listIndex;
         statics.pop_back();
+        cs.collider->transform().RemoveWatcher();
         if (!cs.trigger) ++world.staticVersion_;
       }
     } else if (cs.solidOfBody && cs.body != nullptr) {
@@ -446,6 +521,7 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
     rb.setAngularFactor(
         btVector3((c & FreezeRotationX) ? 0 : 1, (c & FreezeRotationY) ? 0 : 1, (c & FreezeRotationZ) ? 0 : 1));
     rb.setSleepingThresholds(kSleepLinear, kSleepAngular);
+    dynamics.MarkDue(b);
   }
 
   void AddBodyToWorld(BodyState& b) {
@@ -546,6 +622,7 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
 
   void DestroyBody(Rigidbody& r) {
     BodyState* b = r.state_;
+    dynamics.Forget(*b);
     r.velocity_ = FromBt(b->rb->getLinearVelocity());
     r.angularVelocity_ = FromBt(b->rb->getAngularVelocity());
     r.state_ = nullptr;
@@ -598,17 +675,44 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
     SyncBodies(stepping, dt);
   }
 
+  void QueueStatic(ColliderState& cs) {
+    if (cs.due || !cs.object || cs.body != nullptr) return;
+    cs.due = true;
+    dueStatics.push_back(&cs);
+  }
+
+  // Statics moved, re-parented or moved to another layer since the last sync, visited in the
+  // order of the statics list (the order their objects re-enter the simulation in).
   void SyncStatics() {
     if (!orphans.empty()) AdoptOrphans();
-    for (std::size_t i = 0; i < statics.size(); ++i) {
-      ColliderState& cs = *statics[i];
+    Transform::TakeChangeFeed(changedTransforms);
+    dueStatics.clear();
+    for (Transform* t : changedTransforms) {
+      for (const auto& comp : t->gameObject().components()) {
+        auto* c = dynamic_cast<Collider*>(comp.get());
+        if (c != nullptr && c->state_ != nullptr) QueueStatic(*c->state_);
+      }
+    }
+    for (ColliderState* cs : staleStatics) QueueStatic(*cs);
+    staleStatics.clear();
+    if (dueStatics.empty()) return;
+    std::sort(dueStatics.begin(), dueStatics.end(),
+              [](const ColliderState* a, const ColliderState* b) { return a->listIndex < b->listIndex; });
+    std::size_t front = 0;
+    while (front < dueStatics.size()) {
+      ColliderState& cs = *dueStatics[front++];
+      cs.due = false;
       const Transform& t = cs.collider->transform();
       if (t.version() == cs.version && cs.collider->gameObject().layer() == cs.layer) continue;
       if (t.version() != cs.version && FindBody(*cs.collider) != nullptr) {
-        // Re-parented under a body: it becomes part of it.
+        // Re-parented under a body: it becomes part of it. The last static takes its place in
+        // the list; when that one is due as well, it is looked at next.
+        const std::size_t index = cs.listIndex;
         Detach(cs);
         Attach(cs);
-        --i;
+        if (index < statics.size() && front < dueStatics.size() && dueStatics.back() == statics[index]) {
+          std::rotate(dueStatics.begin() + static_cast<std::ptrdiff_t>(front), dueStatics.end() - 1, dueStatics.end());
+        }
         continue;
       }
       RefreshOwn(cs);
@@ -644,6 +748,7 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
         const btTransform pose = BodyPose(b);
         if (!Near(pose, rb.getWorldTransform())) {
           rb.setWorldTransform(pose);
+          dynamics.MarkDue(b);
           if (!b.body->isKinematic()) {
             rb.setInterpolationWorldTransform(pose);
             rb.activate(true);
@@ -658,6 +763,7 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
           if (b.hasMovePosition) pose.setOrigin(ToBt(b.movePosition));
           if (b.hasMoveRotation) pose.setRotation(ToBt(glm::normalize(b.moveRotation)));
           rb.setWorldTransform(pose);
+          dynamics.MarkDue(b);
           if (b.body->isKinematic()) {
             b.writeBack = true;
           } else {
@@ -671,6 +777,7 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
           rb.setAngularVelocity(rb.getAngularVelocity() + b.angularAcceleration * rb.getAngularFactor() * dt);
           b.angularAcceleration.setZero();
           rb.activate(true);
+          dynamics.MarkDue(b);
         }
         b.preVelocity = rb.getLinearVelocity();
       }
@@ -699,15 +806,23 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
 
   Vector3 VelocityOf(const BodyState* b) const { return b != nullptr ? FromBt(b->preVelocity) : Vector3(0.0f); }
 
+  void MarkKinematicDue(const btCollisionObject* o) {
+    if ((o->getUserIndex() & (kIsBody | kMotionMask)) != (kIsBody | kKinematic)) return;
+    dynamics.MarkDue(*static_cast<BodyState*>(o->getUserPointer()));
+  }
+
   void GatherContacts() {
     contacts.clear();
     const int manifolds = dispatcher.getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
       const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-      const int n = m->getNumContacts();
-      if (n == 0) continue;
       const btCollisionObject* o0 = m->getBody0();
       const btCollisionObject* o1 = m->getBody1();
+      // The solver writes velocities back to the kinematic bodies of every manifold it was given.
+      MarkKinematicDue(o0);
+      MarkKinematicDue(o1);
+      const int n = m->getNumContacts();
+      if (n == 0) continue;
       for (int j = 0; j < n; ++j) {
         const btManifoldPoint& p = m->getContactPoint(j);
         if (p.getDistance() > kTouchDistance) continue;
@@ -1050,6 +1165,7 @@ void World::ColliderChanged(Collider& collider) {
     cs->body->shapeDirty = true;
   } else {
     cs->version = ~0u;  // re-read at the next sync
+    if (cs->body == nullptr) impl_->staleStatics.push_back(cs);
   }
 }
 
@@ -1102,6 +1218,7 @@ void World::SetVelocity(Rigidbody& body, Vector3 value) {
     return;
   }
   body.state_->rb->setLinearVelocity(ToBt(value) * body.state_->rb->getLinearFactor());
+  impl_->dynamics.MarkDue(*body.state_);
   if (!value.x && !value.y && !value.z) return;
   body.state_->rb->activate(true);
 }
@@ -1116,6 +1233,7 @@ void World::SetAngularVelocity(Rigidbody& body, Vector3 value) {
     return;
   }
   body.state_->rb->setAngularVelocity(ToBt(value) * body.state_->rb->getAngularFactor());
+  impl_->dynamics.MarkDue(*body.state_);
   body.state_->rb->activate(true);
 }
 

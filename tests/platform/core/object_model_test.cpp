@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "tests/support/engine_fixture.h"
 
 using namespace platform;
@@ -126,6 +129,73 @@ TEST_F(ObjectModel, SettingTheHeldValueLeavesTheSubtreesVersionsAlone) {
   parent.transform().SetLocalPosition({1, 2, 4});
   EXPECT_NE(child.transform().version(), before);
   EXPECT_NEAR(child.transform().position().z, 4, 1e-5);
+}
+
+TEST_F(ObjectModel, TheChangeFeedNamesEachWatchedTransformThatChangedOnceUntilTaken) {
+  std::vector<Transform*> feed;
+  Transform::TakeChangeFeed(feed);  // whatever earlier set-up left
+  GameObject& parent = GameObject::Create("parent");
+  GameObject& watched = GameObject::Create("watched", &parent.transform());
+  GameObject& other = GameObject::Create("other", &parent.transform());
+  GameObject& gone = GameObject::Create("gone");
+  watched.transform().AddWatcher();
+  gone.transform().AddWatcher();
+  Transform::TakeChangeFeed(feed);
+  EXPECT_TRUE(feed.empty());
+
+  // Its own moves, an ancestor's, and its object's layer: once on the feed however often.
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool listed;
+  };
+  const std::vector<Case> cases = {
+      {"own move",
+       [&] {
+         watched.transform().SetLocalPosition({1, 0, 0});
+       },
+       true},
+      {"moved twice",
+       [&] {
+         watched.transform().SetLocalPosition({2, 0, 0});
+         watched.transform().Rotate({0, 10, 0});
+       },
+       true},
+      {"ancestor moved",
+       [&] {
+         parent.transform().SetPosition({0, 5, 0});
+       },
+       true},
+      {"layer", [&] { watched.SetLayer(3); }, true},
+      {"same layer again", [&] { watched.SetLayer(3); }, false},
+      {"held value set again",
+       [&] {
+         watched.transform().SetLocalPosition({2, 0, 0});
+       },
+       false},
+      {"an unwatched sibling",
+       [&] {
+         other.transform().SetLocalPosition({0, 0, 1});
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    Transform::TakeChangeFeed(feed);
+    EXPECT_EQ(feed, c.listed ? std::vector<Transform*>{&watched.transform()} : std::vector<Transform*>{}) << c.what;
+  }
+
+  // A destroyed transform leaves the feed; an unwatched one stops joining it.
+  gone.transform().SetPosition({1, 1, 1});
+  watched.transform().SetPosition({3, 3, 3});
+  DestroyImmediate(gone);
+  watched.transform().RemoveWatcher();
+  parent.transform().SetPosition({0, 6, 0});
+  Transform::TakeChangeFeed(feed);
+  EXPECT_EQ(feed, std::vector<Transform*>{&watched.transform()}) << "changed while still watched";
+  watched.transform().SetPosition({4, 4, 4});
+  Transform::TakeChangeFeed(feed);
+  EXPECT_TRUE(feed.empty());
 }
 
 TEST_F(ObjectModel, TransformPointAndInverseRoundTrip) {

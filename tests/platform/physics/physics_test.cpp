@@ -283,6 +283,103 @@ TEST_F(PhysicsTest, MovePositionOnKinematicBodyUpdatesTransformAfterStep) {
   EXPECT_EQ(body.position(), Vector3(1, 2, 3));
 }
 
+// A kinematic body's velocity is its last step's move over the step, whether it moved every
+// step or only now and then after standing still for a long time.
+struct KinematicMoveCase {
+  const char* name;
+  bool byTransform;  // the transform is set, instead of MovePosition / MoveRotation
+  bool turn;         // turned about y instead of moved along x
+};
+
+class KinematicMoves : public PhysicsTest, public ::testing::WithParamInterface<KinematicMoveCase> {};
+
+TEST_P(KinematicMoves, GiveTheVelocityOfTheLastStepAndNoneOnceStill) {
+  const KinematicMoveCase& c = GetParam();
+  GameObject& mover = Ball("Mover", Vector3(0, 0, 0), 0.5f, true);
+  Rigidbody& body = *mover.GetComponent<Rigidbody>();
+  const float dt = Time::FixedDeltaTime();
+  float at = 0.0f;
+  auto step = [&](float by) {
+    at += by;
+    if (c.turn) {
+      const Quaternion q = Quat::Euler(0.0f, glm::degrees(at), 0.0f);
+      if (c.byTransform) {
+        mover.transform().SetRotation(q);
+      } else {
+        body.MoveRotation(q);
+      }
+    } else if (c.byTransform) {
+      mover.transform().SetPosition(Vector3(at, 0, 0));
+    } else {
+      body.MovePosition(Vector3(at, 0, 0));
+    }
+    Physics::Simulate(dt);
+  };
+  auto speed = [&] { return c.turn ? body.angularVelocity().y : body.velocity().x; };
+  for (int i = 0; i < 3; ++i) step(0.05f);
+  EXPECT_NEAR(speed(), 0.05f / dt, 0.05f) << "moving";
+  for (int i = 0; i < 50; ++i) Physics::Simulate(dt);
+  EXPECT_NEAR(speed(), 0.0f, 1e-3f) << "still for a long time";
+  step(0.1f);
+  EXPECT_NEAR(speed(), 0.1f / dt, 0.05f) << "moved once after the rest";
+  Physics::Simulate(dt);
+  EXPECT_NEAR(speed(), 0.0f, 1e-3f) << "still again";
+  // Set by hand while still, the velocity holds until the next step works it out again.
+  body.SetVelocity(Vector3(3, 0, 0));
+  EXPECT_FLOAT_EQ(body.velocity().x, 3.0f);
+  Physics::Simulate(dt);
+  EXPECT_NEAR(body.velocity().x, 0.0f, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, KinematicMoves,
+                         ::testing::Values(KinematicMoveCase{"MovePosition", false, false},
+                                           KinematicMoveCase{"TransformPosition", true, false},
+                                           KinematicMoveCase{"MoveRotation", false, true},
+                                           KinematicMoveCase{"TransformRotation", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Static colliders that stood still for many steps are found where a later change puts them: their
+// own move, a parent's move, a new layer, a new size.
+TEST_F(PhysicsTest, StaticCollidersChangedAfterALongRestAreFoundWhereTheyNowAre) {
+  GameObject& holder = GameObject::Create("Holder");
+  GameObject& wall = Box("Wall", Vector3(0, 0, 5), Vector3(1, 1, 1));
+  wall.transform().SetParent(&holder.transform());
+  GameObject& zone = Box("Zone", Vector3(20, 0, 0), Vector3(2, 2, 2), true);
+  Recorder& zoneLog = Record(zone);
+  Ball("Mover", Vector3(10, 0, 0), 0.4f, true);
+  Frames(30);
+  auto hitsWallAt = [&](float z) {
+    RaycastHit hit;
+    return Physics::Raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), hit, 100.0f, Physics::DefaultRaycastLayers,
+                            QueryTriggerInteraction::Ignore) &&
+           hit.collider->gameObject().name() == "Wall" && std::fabs(hit.distance - (z - 0.5f)) < 1e-3f;
+  };
+  EXPECT_TRUE(hitsWallAt(5.0f));
+  wall.transform().SetPosition(Vector3(0, 0, 7));
+  Frames(30);
+  EXPECT_TRUE(hitsWallAt(7.0f)) << "its own move";
+  holder.transform().SetPosition(Vector3(0, 0, 2));
+  Frames(30);
+  EXPECT_TRUE(hitsWallAt(9.0f)) << "its parent's move";
+  wall.SetLayer(5);
+  Frames(1);
+  RaycastHit hit;
+  EXPECT_FALSE(
+      Physics::Raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), hit, 100.0f, ~(1 << 5), QueryTriggerInteraction::Ignore))
+      << "on its new layer";
+  wall.GetComponent<BoxCollider>()->SetSize(Vector3(1, 1, 3));
+  Frames(30);
+  EXPECT_TRUE(Physics::Raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), hit, 100.0f, Physics::DefaultRaycastLayers,
+                               QueryTriggerInteraction::Ignore));
+  EXPECT_NEAR(hit.distance, 7.5f, 1e-3f) << "its new size";
+
+  // A trigger moved onto a body after a long rest reports the body.
+  EXPECT_EQ(zoneLog.Count("TriggerEnter:Mover"), 0);
+  zone.transform().SetPosition(Vector3(10, 0, 0));
+  Frames(2);
+  EXPECT_EQ(zoneLog.Count("TriggerEnter:Mover"), 1);
+}
+
 struct ForceCase {
   const char* name;
   ForceMode mode;
