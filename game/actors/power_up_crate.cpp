@@ -71,6 +71,11 @@ void PowerUpCrate::HandleUpdate() {
   closeEnough = highlight;
 }
 
+void PowerUpCrate::FallAsleep() {
+  if (closeEnough) ChangeMat(false);
+  closeEnough = false;
+}
+
 void PowerUpCrate::ChangeMat(bool highlight) {
   if (platform::MeshRenderer* renderer = mesh.Get()) renderer->SetSharedMaterial(highlight ? highlightMat : baseMat);
 }

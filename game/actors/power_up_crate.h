@@ -36,6 +36,8 @@ public:
   void OnInitialize() override;
   void Restart() override;
   void HandleUpdate() override;
+  // Asleep, a crate stands still and unlit: the dinosaur is a region away.
+  void FallAsleep() override;
   void ChangeMat(bool highlight);
   void OnTriggerEnter(platform::Collider& other) override;
 

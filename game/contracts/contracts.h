@@ -82,8 +82,11 @@ public:
   virtual ~IPowerUpCrate() = default;
   // Set up again with a new random kind, shown (every level restart).
   virtual void Restart() = 0;
-  // Every frame of Gameplay.
+  // Every frame of Gameplay while the crate is awake (its place in the active region or a
+  // neighbour, or no region active).
   virtual void HandleUpdate() = 0;
+  // When the dinosaur's region leaves it beyond the neighbours: until it wakes it is not updated.
+  virtual void FallAsleep() {}
 };
 
 // Anything the run updates once per frame in every run state (the enemy health bars).

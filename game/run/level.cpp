@@ -109,15 +109,32 @@ void Level::Restart() {
 
 void Level::HandleUpdate() {
   if (LevelRegion* region = activeRegion.Get()) region->HandleUpdate();
+  RefreshCrateSides();
+  for (std::size_t i = 0; i < powerUpCrates.size(); ++i) {
+    const CrateSide& side = crateSides_[i];
+    if (side.crate != nullptr && side.awake && powerUpCrates[i].Get() != nullptr) side.crate->HandleUpdate();
+  }
+}
+
+void Level::RefreshCrateSides() {
   // The crate side of each entry is looked up once per object, not once per frame.
   if (crateSides_.size() != powerUpCrates.size()) crateSides_.assign(powerUpCrates.size(), CrateSide{});
   for (std::size_t i = 0; i < powerUpCrates.size(); ++i) {
     platform::Component* object = powerUpCrates[i].Get();
     if (object == nullptr) continue;
     CrateSide& side = crateSides_[i];
-    if (!(side.handle == object->handle())) side = CrateSide{object->handle(), dynamic_cast<IPowerUpCrate*>(object)};
-    if (side.crate != nullptr) side.crate->HandleUpdate();
+    if (side.handle == object->handle()) continue;
+    side = CrateSide{object->handle(), dynamic_cast<IPowerUpCrate*>(object)};
+    side.awake = InAwakeArea(object->transform().position());
+    if (!side.awake && side.crate != nullptr) side.crate->FallAsleep();
   }
+}
+
+bool Level::InAwakeArea(Vector3 p) const {
+  if (awakeAreas_.empty()) return true;
+  return std::any_of(awakeAreas_.begin(), awakeAreas_.end(), [&](const platform::NavRect& a) {
+    return p.x >= a.xMin && p.x <= a.xMax() && p.z >= a.zMin && p.z <= a.zMin + a.depth;
+  });
 }
 
 void Level::ChangeActiveChunk(LevelRegion* region) {
@@ -152,12 +169,7 @@ void Level::UpdateSleeping() {
       }
     }
   }
-  auto awake = [&](Vector3 p) {
-    if (awakeAreas_.empty()) return true;
-    return std::any_of(awakeAreas_.begin(), awakeAreas_.end(), [&](const platform::NavRect& a) {
-      return p.x >= a.xMin && p.x <= a.xMax() && p.z >= a.zMin && p.z <= a.zMin + a.depth;
-    });
-  };
+  auto awake = [&](Vector3 p) { return InAwakeArea(p); };
   // Sleepers stand where they fell asleep.
   std::erase_if(asleep_, [&](Ref<BaseEnemy>& e) {
     BaseEnemy* enemy = e.Get();
@@ -172,6 +184,16 @@ void Level::UpdateSleeping() {
     if (awake(enemy->transform().position())) continue;
     enemy->gameObject().SetActive(false);
     asleep_.emplace_back(enemy);
+  }
+  // Crates stay where the town put them: each is awake or asleep by its place.
+  RefreshCrateSides();
+  for (std::size_t i = 0; i < powerUpCrates.size(); ++i) {
+    CrateSide& side = crateSides_[i];
+    platform::Component* object = powerUpCrates[i].Get();
+    if (object == nullptr || side.crate == nullptr) continue;
+    const bool awakeNow = InAwakeArea(object->transform().position());
+    if (side.awake && !awakeNow) side.crate->FallAsleep();
+    side.awake = awakeNow;
   }
 }
 

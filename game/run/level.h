@@ -61,7 +61,8 @@ public:
   // Placed actors outside the active region and its neighbours sleep: their objects are switched
   // off (no movement, no contacts, no drawing) and switched back on when the dinosaur's region
   // comes next to them. With no active region every actor is awake. An actor the game itself
-  // switched off (eaten, destroyed) is left as it is.
+  // switched off (eaten, destroyed) is left as it is. Crates there are not updated (no spin, no
+  // highlight) but can still be picked up.
   void UpdateSleeping();
   bool IsAsleep(const BaseEnemy& enemy) const;
   void ScanPath(int region);
@@ -83,6 +84,10 @@ private:
   void InitializeList(std::vector<platform::Ref<T>>& list, const char* what, const char* button);
 
   void WakeAll();
+  bool InAwakeArea(platform::Vector3 position) const;
+  // Brings the crate sides in line with powerUpCrates; a side looked up afresh is awake or asleep
+  // by where its crate stands.
+  void RefreshCrateSides();
 
   std::vector<int> scannedRegions;  // in the order they were scanned
   std::vector<int> toScan_;         // kept between region changes, so a scan allocates nothing
@@ -93,6 +98,7 @@ private:
   struct CrateSide {
     platform::ObjectRegistry::Handle handle;  // the object `crate` was looked up for
     IPowerUpCrate* crate = nullptr;
+    bool awake = true;
   };
   std::vector<CrateSide> crateSides_;  // per powerUpCrates entry
   bool gathered_ = false;

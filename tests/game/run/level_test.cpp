@@ -28,6 +28,17 @@ public:
   int restarts = 0;
 };
 
+// A crate that counts its updates and the times it was put to sleep.
+class CountingCrate : public GameBehaviour, public IPowerUpCrate {
+public:
+  void OnInitialize() override {}
+  void Restart() override {}
+  void HandleUpdate() override { ++updates; }
+  void FallAsleep() override { ++sleeps; }
+  int updates = 0;
+  int sleeps = 0;
+};
+
 class LevelTest : public testing_support::EngineTest {
 protected:
   void SetUp() override {
@@ -200,6 +211,48 @@ TEST_F(LevelTest, ActorsBeyondTheActiveRegionsNeighboursSleepUntilItComesNear) {
   EXPECT_EQ(enemies[0]->restarts, 1);
   EXPECT_FALSE(awake(0));
   EXPECT_TRUE(level->IsAsleep(*enemies[0]));
+}
+
+TEST_F(LevelTest, CratesBeyondTheActiveRegionsNeighboursAreNotUpdatedUntilItComesNear) {
+  std::vector<CountingCrate*> crates;
+  for (int r = 0; r < 3; ++r) {
+    GameObject& crateObject = GameObject::Create("Crate " + std::to_string(r), &level->transform());
+    crateObject.transform().SetPosition(Vector3(20.0f * static_cast<float>(r), 0.0f, -3.0f));
+    crates.push_back(&crateObject.AddComponent<CountingCrate>());
+    level->powerUpCrates.emplace_back(crates.back());
+  }
+  levelController->Restart();
+  // With no active region every crate is awake.
+  levelController->HandleUpdate();
+  for (CountingCrate* c : crates) EXPECT_EQ(c->updates, 1);
+
+  GameObject& dino = MakeDino(Vector3(40.0f, 1.0f, 0.0f));
+  Frames(2);
+  ASSERT_EQ(level->ActiveRegion(), regions[2]);
+  levelController->HandleUpdate();
+  levelController->HandleUpdate();
+  EXPECT_EQ(crates[0]->updates, 1) << "region 0 is no neighbour of region 2";
+  EXPECT_EQ(crates[0]->sleeps, 1);
+  EXPECT_EQ(crates[1]->updates, 3);
+  EXPECT_EQ(crates[2]->updates, 3);
+
+  // An entry that names another crate is looked up afresh, asleep by where that one stands.
+  GameObject& other = GameObject::Create("Crate 0b", &level->transform());
+  other.transform().SetPosition(Vector3(1.0f, 0.0f, -3.0f));
+  auto& replacement = other.AddComponent<CountingCrate>();
+  level->powerUpCrates[0].Reset(&replacement);
+  levelController->HandleUpdate();
+  EXPECT_EQ(replacement.updates, 0);
+  EXPECT_EQ(replacement.sleeps, 1);
+
+  dino.GetComponent<platform::Rigidbody>()->MovePosition(Vector3(0.0f, 1.0f, 0.0f));
+  Frames(3);
+  ASSERT_EQ(level->ActiveRegion(), regions[0]);
+  levelController->HandleUpdate();
+  EXPECT_EQ(replacement.updates, 1);
+  EXPECT_EQ(crates[1]->updates, 5);
+  EXPECT_EQ(crates[2]->updates, 4) << "asleep now";
+  EXPECT_EQ(crates[2]->sleeps, 1);
 }
 
 TEST_F(LevelTest, ScanningANumberWithNoGraphIsIgnoredAndNotRemembered) {
