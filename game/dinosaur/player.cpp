@@ -83,6 +83,10 @@ void Player::PrepareParts() {
   swallowed_.reserve(kSwallowedReserved);
 }
 
+void Player::PrepareMoveAction(SpecialMove move) {
+  if (!specialMoveAction_ || specialMoveAction_->Move() != move) specialMoveAction_ = SpecialMoveAction::For(move);
+}
+
 void Player::ReserveAreas(std::size_t population) {
   areaPopulation_ = population;
   for (platform::Ref<GenericTrigger>* area :
@@ -107,7 +111,7 @@ void Player::OnInitialize() {
   dashDuration = Timer(s.dashDuration, true);
   currentSize = Dino().size;
   // A kept dinosaur keeps its move's action unless its settings now name another move.
-  if (!specialMoveAction_ || specialMoveAction_->Move() != move) specialMoveAction_ = SpecialMoveAction::For(move);
+  PrepareMoveAction(move);
   InitiaizeAbilities();
 }
 

@@ -58,6 +58,9 @@ public:
   // Takes up its feedback parts and listens to its volumes, once; the run's initialization does it
   // too, and a dinosaur made ahead of its first run does it when it is made.
   void PrepareParts();
+  // Makes the action of `move` unless it has it (a dinosaur made ahead of its first run makes it
+  // then); its volumes are set up by the run's initialization.
+  void PrepareMoveAction(SpecialMove move);
   // Gives its sensing volumes room for the whole town's population at once.
   void ReserveAreas(std::size_t population);
   void HandleUpdate() override;

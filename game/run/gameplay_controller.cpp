@@ -259,6 +259,7 @@ void GameplayController::MakeRoster() {
     Player* dino = MakeDino(*dinoSettings);
     if (dino == nullptr) continue;
     dino->PrepareParts();
+    dino->PrepareMoveAction(dinoSettings->specialMove);
     if (dinoSettings->specialMove == SpecialMove::PackTactics && game.player) {
       dino->ReservePackMembers(*game.player);
     }
