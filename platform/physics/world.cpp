@@ -386,6 +386,7 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
     AddOwnObject(cs);
     if (body != nullptr) {
       body->triggers.push_back(&cs);
+      RoomToLeave(*body);
     } else {
       cs.listIndex = statics.size();
       statics.push_back(&cs);
@@ -400,7 +401,12 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
     cs.layer = cs.collider->gameObject().layer();
     body.solids.push_back(&cs);
     body.shapeDirty = true;
+    RoomToLeave(body);
   }
+
+  // DestroyBody lets go of all of a body's colliders through one kept list: room for the most any
+  // body has, taken when they join it rather than when it goes.
+  void RoomToLeave(const BodyState& body) { Room(leavingMembers, body.solids.size() + body.triggers.size()); }
 
   void Attach(ColliderState& cs) {
     cs.trigger = cs.collider->isTrigger();
