@@ -454,7 +454,7 @@ platform::Vector2 InputController::CurrentDirection() const {
   // The on-screen joystick, or the keyboard / gamepad axes, whichever is pushed further: a
   // desktop player can start and steer a run without touching the screen.
   platform::Vector2 stick(0.0f);
-  if (auto* joystickWidget = dynamic_cast<IJoystick*>(joystick.Get())) stick = joystickWidget->Direction();
+  if (auto* joystickWidget = platform::ComponentCast<IJoystick>(joystick.Get())) stick = joystickWidget->Direction();
   platform::Vector2 keys(platform::Input::GetAxisRaw("Horizontal"), platform::Input::GetAxisRaw("Vertical"));
   const float keyLength = glm::length(keys);
   if (keyLength > 1.0f) keys /= keyLength;

@@ -49,7 +49,7 @@ int Player::MilestonesCompleted() const {
 
 IPlayerHud* Player::Hud() const {
   UIController* ui = UI();
-  return ui != nullptr ? dynamic_cast<IPlayerHud*>(ui->hud.Get()) : nullptr;
+  return ui != nullptr ? platform::ComponentCast<IPlayerHud>(ui->hud.Get()) : nullptr;
 }
 
 Transform& Player::CameraPoint() const {

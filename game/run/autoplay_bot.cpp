@@ -191,7 +191,7 @@ void AutoplayBot::Update() {
   GameController* c = controller_.Get();
   if (c == nullptr) return;
   if (!attached_ && c->IsStarted()) Attach();
-  auto* run = dynamic_cast<GameplayController*>(c->gameplay.Get());
+  auto* run = platform::ComponentCast<GameplayController>(c->gameplay.Get());
   const float dt = platform::Time::DeltaTime();
   switch (c->CurrentRunState()) {
     case RunState::MainMenu:
@@ -349,7 +349,7 @@ Vector2 AutoplayBot::Dodge(Player& dino, Level* level, const IConsumable* hunted
     for (auto& ref : level->enemies) {
       BaseEnemy* enemy = ref.Get();
       if (enemy == nullptr || !enemy->gameObject().activeInHierarchy()) continue;
-      auto* soldier = dynamic_cast<BaseSoldier*>(enemy);
+      auto* soldier = platform::ComponentCast<BaseSoldier>(enemy);
       if (soldier == nullptr || !soldier->alive || static_cast<const IConsumable*>(soldier) == hunted) continue;
       const Vector2 from = Flat(soldier->transform().position());
       const float d = glm::distance(here, from);

@@ -137,7 +137,7 @@ platform::Vector3 AutoplayBot::CrateOrGoal(Level& level, const Player& dino, pla
   const PowerUpCrate* nearest = nullptr;
   float best = preyDistance + 12.0f;  // a detour of a few seconds' walk is worth a weapon
   for (const auto& ref : level.powerUpCrates) {
-    const auto* crate = dynamic_cast<const PowerUpCrate*>(ref.Get());
+    const auto* crate = platform::ComponentCast<PowerUpCrate>(ref.Get());
     if (crate == nullptr || !crate->gameObject().activeInHierarchy()) continue;
     bool wanted = static_cast<int>(dino.activePowerUps.size()) < dino.PowerUpSlots();
     for (const auto& held : dino.activePowerUps) {

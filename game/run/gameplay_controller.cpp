@@ -28,7 +28,7 @@ const GameplaySettings& GameplayController::settings() const {
 
 IRunHud* GameplayController::Hud() const {
   UIController* ui = UI();
-  return ui != nullptr ? dynamic_cast<IRunHud*>(ui->hud.Get()) : nullptr;
+  return ui != nullptr ? platform::ComponentCast<IRunHud>(ui->hud.Get()) : nullptr;
 }
 
 namespace {
@@ -113,7 +113,7 @@ void GameplayController::HandleUpdate() {
     if (Player* dino = player.Get()) dino->HandleUpdate();
   }
   if (ScorePopUpController* pops = scorePopUps.Get()) pops->HandleUpdate();
-  if (auto* bars = dynamic_cast<IRunUpdatable*>(healthBars.Get())) bars->HandleUpdate();
+  if (auto* bars = platform::ComponentCast<IRunUpdatable>(healthBars.Get())) bars->HandleUpdate();
 }
 
 void GameplayController::PressSpecialMove() {
