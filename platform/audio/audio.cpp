@@ -153,6 +153,9 @@ public:
   void Initialize(AudioBackend backend) {
     if (initialized_) Shutdown();
     initialized_ = true;
+    // Room for a device's worth of voices and the whole history, so playing allocates nothing.
+    voices_.reserve(static_cast<std::size_t>(kMixChannels));
+    history_.reserve(kHistoryLimit);
     Engine::Instance().AddSystem(*this);
     Engine::Instance().onApplicationPause().Add([this](bool p) { SetPaused(p); }, this);
     const bool wantDevice =
@@ -198,8 +201,7 @@ public:
     pitch = Mathf::Clamp(pitch, 0.1f, 4.0f);
     volume = Mathf::Clamp01(volume);
     if (category == AudioCategory::Master) category = AudioCategory::Effects;
-    history_.push_back(PlayedSound{clip->name(), category, volume, pitch, loop, Time::FrameCount()});
-    if (history_.size() > kHistoryLimit) history_.erase(history_.begin());
+    Remember(clip->name(), category, volume, pitch, loop);
 
     Voice v;
     v.id = nextId_++;
@@ -230,6 +232,23 @@ public:
     }
     voices_.push_back(std::move(v));
     return voices_.back().id;
+  }
+
+  // A full history hands its oldest entry (and the room of its text) to the newest request.
+  void Remember(const std::string& clip, AudioCategory category, float volume, float pitch, bool loop) {
+    if (history_.size() < kHistoryLimit) {
+      if (history_.capacity() < kHistoryLimit) history_.reserve(kHistoryLimit);
+      history_.emplace_back();
+    } else {
+      std::rotate(history_.begin(), history_.begin() + 1, history_.end());
+    }
+    PlayedSound& entry = history_.back();
+    entry.clip.assign(clip);
+    entry.category = category;
+    entry.volume = volume;
+    entry.pitch = pitch;
+    entry.loop = loop;
+    entry.frame = Time::FrameCount();
   }
 
   void Stop(VoiceId id) {

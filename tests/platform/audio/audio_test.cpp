@@ -136,6 +136,15 @@ TEST_F(AudioTest, HistoryRecordsWhatWasAskedFor) {
   EXPECT_EQ(shot.frame, music.frame + 1);
 }
 
+TEST_F(AudioTest, AFullHistoryKeepsTheLatestRequestsOldestFirst) {
+  Audio::ClearHistory();
+  for (int i = 0; i < 300; ++i) Audio::PlayOneShot("tone", 1.0f, 0.5f + 0.01f * static_cast<float>(i));
+  ASSERT_EQ(Audio::History().size(), 256u);
+  EXPECT_FLOAT_EQ(Audio::History().front().pitch, 0.5f + 0.01f * 44.0f) << "the first 44 made room";
+  EXPECT_FLOAT_EQ(Audio::History().back().pitch, 0.5f + 0.01f * 299.0f);
+  EXPECT_EQ(Audio::History().back().clip, "tone");
+}
+
 TEST_F(AudioTest, UnknownClipsAndDisabledSourcesPlayNothingAndSaySo) {
   EXPECT_EQ(Audio::PlayOneShot("trumpet"), 0u);
   EXPECT_TRUE(Logged("no clip named \"trumpet\""));
