@@ -6,9 +6,14 @@
 #include <cstdio>
 
 namespace bench {
+// Allocations through operator new (ours and the C++ libraries').
 std::uint64_t AllocationCount();
+// Allocations through malloc and its kin called directly, not through operator new: what the C
+// libraries underneath (physics, navigation, storage, compression) ask the heap for.
+std::uint64_t LibraryAllocationCount();
 
-// While armed, every allocation records the call stack (our own frames only) that made it.
+// While armed, every allocation of either kind records the call stack (our own frames only) that
+// made it; a library's allocation is tallied under a "[malloc]" line.
 // Slow: arm it only for a diagnostic run, never while timing.
 void ArmAllocationTrace(bool armed);
 // Prints the `top` most frequent allocating stacks, `depth` frames each, and forgets them.

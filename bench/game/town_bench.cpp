@@ -186,22 +186,27 @@ void BM_TownFrame(benchmark::State& state, TownKind kind) {
   platform::Engine& engine = platform::Engine::Instance();
   const std::int64_t shotsBefore = ProjectilePool::Instance().EnemyShots();
   const std::uint64_t allocsBefore = bench::AllocationCount();
+  const std::uint64_t libraryBefore = bench::LibraryAllocationCount();
   const double start = CpuMicros();
   std::int64_t frames = 0;
   std::int64_t gameplayFrames = 0;
   std::uint64_t gameplayAllocs = 0;
+  std::uint64_t gameplayLibrary = 0;
   for (auto _ : state) {
     const RunState before = town.State();
     const std::uint64_t frameStart = bench::AllocationCount();
+    const std::uint64_t libraryStart = bench::LibraryAllocationCount();
     engine.Frame();
     ++frames;
     if (before == RunState::Gameplay && town.State() == RunState::Gameplay) {
       ++gameplayFrames;
       gameplayAllocs += bench::AllocationCount() - frameStart;
+      gameplayLibrary += bench::LibraryAllocationCount() - libraryStart;
     }
   }
   const double micros = CpuMicros() - start;
   const std::uint64_t allocs = bench::AllocationCount() - allocsBefore;
+  const std::uint64_t library = bench::LibraryAllocationCount() - libraryBefore;
   const double frameMicros = frames > 0 ? micros / static_cast<double>(frames) : 0.0;
   state.counters["frame_cpu_us"] = frameMicros;
   best.Of(kind).Add(micros, frames);
@@ -212,6 +217,11 @@ void BM_TownFrame(benchmark::State& state, TownKind kind) {
   state.counters["allocs_per_gameplay_frame"] =
       gameplayFrames > 0 ? static_cast<double>(gameplayAllocs) / static_cast<double>(gameplayFrames) : 0.0;
   state.counters["allocs_per_warmup_frame"] = town.WarmAllocsPerFrame();
+  // The same for what the C libraries underneath take with malloc directly (every thread).
+  state.counters["library_allocs_per_frame"] =
+      frames > 0 ? static_cast<double>(library) / static_cast<double>(frames) : 0.0;
+  state.counters["library_allocs_per_gameplay_frame"] =
+      gameplayFrames > 0 ? static_cast<double>(gameplayLibrary) / static_cast<double>(gameplayFrames) : 0.0;
   state.counters["active_enemies"] = town.ActiveEnemies();
   state.counters["enemy_shots"] = static_cast<double>(ProjectilePool::Instance().EnemyShots() - shotsBefore);
   state.counters["spawned_enemies"] = town.Spawned();
