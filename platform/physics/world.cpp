@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -175,11 +177,154 @@ public:
     due_.resize(kept);
   }
 
+  // ---- bounds refresh -------------------------------------------------------------------
+  // The library refreshes every awake object's bounds each step. Most awake objects here are
+  // kinematic bodies and body triggers that stand still (parked cars, booths, fences, actors at
+  // rest): their bounds come out the same, and the broadphase only re-stages them (which keeps
+  // them in its tree of moving objects). Only objects that moved, were added, or are simulated
+  // (dynamic bodies) are refreshed, in the world's order as the library does; one that stands
+  // still is parked: kept out of the broadphase's stage lists, so it stays in the tree of moving
+  // objects exactly as re-staging would keep it, and the next refresh of its bounds takes it
+  // back into the lists.
+  void Touch(btCollisionObject& o) {
+    if (o.getBroadphaseHandle() == nullptr || (o.getUserIndex3() & kTouched)) return;
+    o.setUserIndex3(o.getUserIndex3() | kTouched);
+    touched_.push_back(&o);
+  }
+
+  void addCollisionObject(btCollisionObject* o, int group, int mask) override {
+    btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
+    o->setUserIndex2(0);
+    o->setUserIndex3(0);
+    Touch(*o);
+  }
+  void addRigidBody(btRigidBody* body, int group, int mask) override {
+    btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+    if (!body->isStaticOrKinematicObject()) simulated_.push_back(body);
+  }
+  void removeRigidBody(btRigidBody* body) override {
+    Leaving(*body);
+    if (!simulated_.empty()) std::erase(simulated_, body);
+    btDiscreteDynamicsWorld::removeRigidBody(body);
+  }
+  void removeCollisionObject(btCollisionObject* o) override {
+    if (btRigidBody::upcast(o) == nullptr) Leaving(*o);
+    btDiscreteDynamicsWorld::removeCollisionObject(o);  // a body goes through removeRigidBody
+  }
+
+  void updateAabbs() override {
+    if (m_forceUpdateAllAabbs) {
+      btDiscreteDynamicsWorld::updateAabbs();
+      return;
+    }
+    ++stamp_;
+    refresh_.clear();
+    for (btCollisionObject* o : touched_) {
+      o->setUserIndex3(o->getUserIndex3() & ~kTouched);
+      Enlist(*o);
+    }
+    touched_.clear();
+    for (btRigidBody* body : simulated_) {
+      if (body->isActive() && !body->isStaticOrKinematicObject()) Enlist(*body);
+    }
+#ifndef NDEBUG
+    CheckParkedBounds();
+#endif
+    std::sort(refresh_.begin(), refresh_.end(), [](const btCollisionObject* a, const btCollisionObject* b) {
+      return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+    });
+    stagedNow_.clear();
+    for (btCollisionObject* o : refresh_) {
+      if (!o->isActive()) continue;
+      updateSingleAabb(o);
+      if (Parkable(*o)) {
+        o->setUserIndex3(o->getUserIndex3() | kStaged);
+        stagedNow_.push_back(o);
+      }
+    }
+    // Staged by the last step and not by this one: the library would re-stage it unchanged.
+    for (btCollisionObject* o : staged_) {
+      if (o->getUserIndex2() == stamp_) continue;
+      o->setUserIndex3(o->getUserIndex3() & ~kStaged);
+      if (Parkable(*o) && o->isActive()) Park(*o);
+    }
+    staged_.swap(stagedNow_);
+  }
+
 private:
   static bool SameBits(const btTransform& a, const btTransform& b) {
     return std::memcmp(&a.getBasis(), &b.getBasis(), sizeof(btMatrix3x3)) == 0 &&
            std::memcmp(&a.getOrigin(), &b.getOrigin(), sizeof(btVector3)) == 0;
   }
+
+  enum : int { kTouched = 1, kStaged = 2 };
+
+  // Awake for good (no deactivation) and placed by the game, not by the simulation.
+  static bool Parkable(const btCollisionObject& o) {
+    if (o.getActivationState() != DISABLE_DEACTIVATION) return false;
+    const btRigidBody* body = btRigidBody::upcast(&o);
+    return body == nullptr || body->isStaticOrKinematicObject();
+  }
+
+  void Enlist(btCollisionObject& o) {
+    if (o.getUserIndex2() == stamp_) return;
+    o.setUserIndex2(stamp_);
+    refresh_.push_back(&o);
+  }
+
+  void Leaving(btCollisionObject& o) {
+    if (o.getUserIndex3() & kTouched) std::erase(touched_, &o);
+    if (o.getUserIndex3() & kStaged) std::erase(staged_, &o);
+    o.setUserIndex3(0);
+  }
+
+  void Park(btCollisionObject& o) {
+    auto* proxy = static_cast<btDbvtProxy*>(o.getBroadphaseHandle());
+    auto* broadphase = static_cast<btDbvtBroadphase*>(getBroadphase());
+    if (proxy == nullptr || proxy->stage == btDbvtBroadphase::STAGECOUNT) return;
+    // Unlinked from its stage list as the broadphase does it; linked behind the parked list's
+    // head, so the broadphase's own unlinking (a later bounds refresh, a removal) finds a
+    // neighbour before it and leaves the stage lists alone.
+    btDbvtProxy*& root = broadphase->m_stageRoots[proxy->stage];
+    if (proxy->links[0] != nullptr) {
+      proxy->links[0]->links[1] = proxy->links[1];
+    } else {
+      root = proxy->links[1];
+    }
+    if (proxy->links[1] != nullptr) proxy->links[1]->links[0] = proxy->links[0];
+    proxy->links[0] = &parked_;
+    proxy->links[1] = parked_.links[1];
+    if (parked_.links[1] != nullptr) parked_.links[1]->links[0] = proxy;
+    parked_.links[1] = proxy;
+  }
+
+#ifndef NDEBUG
+  // Every awake object left out of this step's refresh has the bounds a refresh would give it.
+  void CheckParkedBounds() {
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* o = m_collisionObjects[i];
+      if (!o->isActive() || o->getUserIndex2() == stamp_) continue;
+      btVector3 lo, hi;
+      o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+      const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+      lo -= margin;
+      hi += margin;
+      const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+      if (!(lo == proxy->m_aabbMin) || !(hi == proxy->m_aabbMax)) {
+        std::fprintf(stderr, "physics: an object moved without its bounds being refreshed\n");
+        std::abort();
+      }
+    }
+  }
+#endif
+
+  std::vector<btCollisionObject*> touched_;  // bounds may have changed since the last refresh
+  std::vector<btRigidBody*> simulated_;      // dynamic bodies: the simulation moves them
+  std::vector<btCollisionObject*> refresh_;  // this step's refresh, in world order
+  std::vector<btCollisionObject*> staged_;   // refreshed by the last step
+  std::vector<btCollisionObject*> stagedNow_;
+  btDbvtProxy parked_{btVector3(0, 0, 0), btVector3(0, 0, 0), nullptr, 0, 0};
+  int stamp_ = 0;
 
   std::vector<BodyState*> due_;
   btScalar savedStep_ = 0;
@@ -481,6 +626,7 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
       AddOwnObject(cs);
     } else {
       dynamics.updateSingleAabb(cs.object.get());
+      dynamics.Touch(*cs.object);
     }
     cs.version = t.version();
     if (staticSolid) ++world.staticVersion_;
@@ -749,12 +895,16 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
               changed = true;
             }
           }
-          if (changed) b.compound->recalculateLocalAabb();
+          if (changed) {
+            b.compound->recalculateLocalAabb();
+            dynamics.Touch(rb);
+          }
         }
         const btTransform pose = BodyPose(b);
         if (!Near(pose, rb.getWorldTransform())) {
           rb.setWorldTransform(pose);
           dynamics.MarkDue(b);
+          dynamics.Touch(rb);
           if (!b.body->isKinematic()) {
             rb.setInterpolationWorldTransform(pose);
             rb.activate(true);
@@ -770,6 +920,7 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
           if (b.hasMoveRotation) pose.setRotation(ToBt(glm::normalize(b.moveRotation)));
           rb.setWorldTransform(pose);
           dynamics.MarkDue(b);
+          dynamics.Touch(rb);
           if (b.body->isKinematic()) {
             b.writeBack = true;
           } else {
