@@ -94,6 +94,14 @@ void Player::ReserveAreas(std::size_t population) {
     if (GenericTrigger* trigger = area->Get()) trigger->Reserve(population);
   }
   if (EnemyAreaTrigger* pack = packTacticsArea.Get()) pack->Reserve(population);
+  // What it eats hangs in its mouth until the run ends, and each socket holds a weapon.
+  if (Transform* mouth = mouthAnchor.Get()) {
+    mouth->SetHierarchyCapacity(
+        std::max(mouth->hierarchyCapacity(), static_cast<int>(population) + mouth->childCount()));
+  }
+  for (const Ref<Transform>& socket : powerUpLocations) {
+    if (Transform* s = socket.Get()) s->SetHierarchyCapacity(s->childCount() + 1);
+  }
 }
 
 void Player::OnInitialize() {
