@@ -10,6 +10,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/physics/bullet_heap.h"
+
 namespace platform::physics_detail {
 
 namespace {
@@ -1267,7 +1269,7 @@ World& World::Get() {
   return *world;
 }
 
-World::World() : impl_(new Impl(*this)) { Engine::Instance().AddSystem(*impl_); }
+World::World() : impl_((InstallBulletHeap(), new Impl(*this))) { Engine::Instance().AddSystem(*impl_); }
 
 void World::AddCollider(Collider& collider) {
   if (collider.state_ != nullptr) return;

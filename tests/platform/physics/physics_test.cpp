@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/physics/bullet_heap.h"
 #include "tests/support/engine_fixture.h"
 
 using namespace platform;
@@ -541,6 +542,37 @@ TEST_F(PhysicsTest, ContactCallbacksReachTheTypesThatOverrideThemThroughABase) {
   EXPECT_EQ(inherited.Folded(), seen);
   EXPECT_EQ(hit.Folded(), (std::vector<std::string>{"TriggerEnter:Area", "TriggerStay:Area", "TriggerExit:Area"}));
   EXPECT_EQ(enters.enters, 1);
+}
+
+// A town's bodies are made, switched off and on and destroyed all the time; once the physics
+// library's kept blocks have grown to a scene's peak, doing it all again takes none from the heap.
+TEST_F(PhysicsTest, RemakingTheSameBodiesTakesNoNewBlocksFromTheHeap) {
+  if (!physics_detail::BulletHeapInstalled()) GTEST_SKIP() << "sanitizer build: the library's own allocator";
+  auto round = [this] {
+    std::vector<GameObject*> made;
+    GameObject& house = Box("House", Vector3(0, 0, 0), Vector3(6, 2, 6));
+    house.AddComponent<SphereCollider>().SetCenter(Vector3(0, 2, 0));  // a second shape: a compound
+    made.push_back(&house);
+    for (int i = 0; i < 40; ++i) {
+      GameObject& ball = Ball("Ball", Vector3(static_cast<float>(i % 8) - 4.0f, 1.5f, static_cast<float>(i / 8) - 2.0f),
+                              0.4f, i % 2 == 0);
+      made.push_back(&ball);
+    }
+    Frames(10);
+    for (std::size_t i = 1; i < made.size(); i += 3) made[i]->SetActive(false);
+    Frames(2);
+    for (std::size_t i = 1; i < made.size(); i += 3) made[i]->SetActive(true);
+    Frames(5);
+    for (GameObject* object : made) platform::Destroy(*object);
+    Frames(2);
+  };
+  // Two rounds reach the peak (the second meets the first's lists at their grown sizes).
+  round();
+  round();
+  const std::size_t warm = physics_detail::BulletHeapBlocksMade();
+  EXPECT_GT(warm, 0u);
+  for (int i = 0; i < 4; ++i) round();
+  EXPECT_EQ(physics_detail::BulletHeapBlocksMade(), warm);
 }
 
 // Does something drastic to the other object from inside a trigger callback.
