@@ -51,7 +51,10 @@ void FeedbackPlayer::Awake() { running_.reserve(feedbacks.actions.size()); }
 
 void FeedbackPlayer::Initialization() {
   running_.reserve(feedbacks.actions.size());
+  IFeedbackEffects* effects = Feedback::Effects();
   for (const FeedbackAction& a : feedbacks.actions) {
+    if (a.type == FeedbackActionType::Particles && a.particles && effects != nullptr)
+      effects->ReadyParticles(*a.particles);
     if (a.type == FeedbackActionType::Sound && !a.sound.empty() && !Audio::GetClip(a.sound)) {
       Debug::LogWarning("Feedback on " + gameObject().name() + ": no sound named \"" + a.sound + "\"", this);
     }

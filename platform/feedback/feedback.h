@@ -93,6 +93,8 @@ public:
   virtual void EmitParticles(GameObject& system, Vector3 position, int count) = 0;
   virtual void PlayParticles(GameObject& system, Vector3 position) = 0;
   virtual void StopParticles(GameObject& system) = 0;
+  // Readies a system a list will burst, so its first burst allocates nothing. Optional.
+  virtual void ReadyParticles(GameObject& /*system*/) {}
   virtual void ShakeCamera(float amplitude, float frequency, float seconds) = 0;
   virtual void StopCameraShake() = 0;
   // amount 0..1: how far the target's colour is pulled towards `color`; 0 restores it.

@@ -27,6 +27,9 @@ public:
   void StopParticles(GameObject& system) override {
     if (auto* particles = system.GetComponent<ParticleSystem>()) particles->Stop();
   }
+  void ReadyParticles(GameObject& system) override {
+    if (auto* particles = system.GetComponent<ParticleSystem>()) particles->ReserveParticles();
+  }
   void ShakeCamera(float amplitude, float frequency, float seconds) override {
     for (CameraBrain* brain : CameraBrain::ActiveBrains()) brain->Shake(amplitude, frequency, seconds);
   }
@@ -34,7 +37,8 @@ public:
     for (CameraBrain* brain : CameraBrain::ActiveBrains()) brain->StopShake();
   }
   void SetFlash(GameObject& target, Color color, float amount) override {
-    std::vector<Renderer*> renderers;
+    std::vector<Renderer*>& renderers = renderers_;  // kept: a flash is set every frame it fades
+    renderers.clear();
     target.GetComponentsInChildren(renderers, true);
     for (Renderer* renderer : renderers) {
       Flash& flash = FlashOf(*renderer);
@@ -67,6 +71,7 @@ private:
     return flashes_.back();
   }
   std::vector<Flash> flashes_;
+  std::vector<Renderer*> renderers_;
 };
 
 }  // namespace

@@ -147,6 +147,12 @@ Vector3 ParticleSystem::ShapePoint(Vector3& direction) {
   return point;
 }
 
+void ParticleSystem::ReserveParticles() {
+  if (particles_.capacity() < static_cast<std::size_t>(std::max(0, main.maxParticles))) {
+    particles_.reserve(static_cast<std::size_t>(std::max(0, main.maxParticles)));
+  }
+}
+
 void ParticleSystem::EmitOne(const EmitParams* params) {
   if (static_cast<int>(particles_.size()) >= main.maxParticles) return;
   // The first particle takes room for the most it may have, so a later burst adds none.

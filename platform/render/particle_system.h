@@ -100,6 +100,9 @@ public:
   // Emits at once, capped at maxParticles. A system that was not playing then plays until
   // these particles die, without emitting on its own.
   void Emit(int count);
+  // Takes room for maxParticles now (the first particle does it otherwise), for a system whose
+  // bursts should allocate nothing in play.
+  void ReserveParticles();
   void Emit(const EmitParams& params, int count);
 
   // Playing until stopped and, once stopped, until the last particle has died.
