@@ -51,7 +51,7 @@ int ClassOf(std::size_t total) {
   return -1;
 }
 
-void* Allocate(std::size_t size) {
+[[maybe_unused]] void* Allocate(std::size_t size) {
   Heap& heap = TheHeap();
   const int c = ClassOf(size + kHeader);
   unsigned char* block = nullptr;
@@ -78,7 +78,7 @@ void* Allocate(std::size_t size) {
   return block + kHeader;
 }
 
-void Release(void* memory) {
+[[maybe_unused]] void Release(void* memory) {
   if (memory == nullptr) return;
   unsigned char* block = static_cast<unsigned char*>(memory) - kHeader;
   const std::uint32_t c = *reinterpret_cast<const std::uint32_t*>(block);
