@@ -689,6 +689,47 @@ TEST_F(PhysicsTest, BodiesSwitchedOffAndOnInTurnKeepTheirOwnContactsAndMotion) {
   }
 }
 
+// Kinematic bodies and body triggers that stand still for a long time are still met by what
+// comes to them, meet what they are moved onto, and leave and re-enter the world cleanly.
+TEST_F(PhysicsTest, StillKinematicBodiesAndTheirTriggersAreMetMovedAndSwitchedOffAfterALongRest) {
+  GameObject& post = Ball("Post", Vector3(0, 0, 0), 0.5f, true);
+  GameObject& sensor = GameObject::Create("Sensor", &post.transform());
+  auto& sensorBox = sensor.AddComponent<BoxCollider>();
+  sensorBox.SetIsTrigger(true);
+  sensorBox.SetSize(Vector3(3, 3, 3));
+  Recorder& sensed = Record(post);
+  GameObject& other = Ball("Other", Vector3(30, 0, 0), 0.5f, true);
+  Recorder& zone = Record(Box("Zone", Vector3(30, 0, 10), Vector3(2, 2, 2), true));
+  Frames(60);
+
+  // A ball thrown at the still post is sensed by its trigger and stopped by its body.
+  GameObject& ball = Ball("Ball", Vector3(-6, 0, 0), 0.3f);
+  Rigidbody& ballBody = *ball.GetComponent<Rigidbody>();
+  ballBody.SetUseGravity(false);
+  ballBody.SetVelocity(Vector3(6, 0, 0));
+  Frames(60);
+  EXPECT_EQ(sensed.Count("TriggerEnter:Ball"), 1);
+  EXPECT_LT(ball.transform().position().x, -0.5f) << "stopped by the post";
+
+  // The other body, still all along, is moved into a static trigger once.
+  other.transform().SetPosition(Vector3(30, 0, 10));
+  Frames(2);
+  EXPECT_EQ(zone.Count("TriggerEnter:Other"), 1);
+
+  // Switched off while still and back on elsewhere: its trigger goes with it.
+  for (int round = 0; round < 3; ++round) {
+    post.SetActive(false);
+    Frames(5);
+    post.transform().SetPosition(Vector3(30, 0, 10));
+    post.SetActive(true);
+    Frames(30);
+    EXPECT_EQ(zone.Count("TriggerEnter:Post"), round + 1) << round;
+    EXPECT_EQ(sensed.Count("TriggerEnter:Other"), round + 1) << round;
+    post.transform().SetPosition(Vector3(0, 0, 0));
+    Frames(30);
+  }
+}
+
 TEST_F(PhysicsTest, StaticTriggerAndStaticSolidIgnoreEachOther) {
   Recorder& rec = Record(Box("Region", Vector3(0, 0, 0), Vector3(10, 10, 10), true));
   Box("House", Vector3(0, 0, 0), Vector3(2, 2, 2));
