@@ -139,11 +139,12 @@ constexpr std::uint16_t Component::CallbacksOf() {
 namespace component_detail {
 // What dynamic_cast<T*> gives for a component of each exact type, learnt from the first cast:
 // the offset from the component to its T part is the same for every object of one exact type.
-// 0: not learnt yet, 1: no T part, otherwise (offset << 2) | 2.
-inline constexpr std::uint32_t kCastTableSize = 1024;
+// 0: not learnt yet, 1: no T part, otherwise offset * 4 + 2. Keys past the table (more component
+// types than it has room for) are cast every time.
+inline constexpr std::uint32_t kCastTableSize = 512;
 template <typename T>
 struct CastTable {
-  static inline std::atomic<std::intptr_t> entries[kCastTableSize] = {};
+  static inline std::atomic<std::int32_t> entries[kCastTableSize] = {};
 };
 }  // namespace component_detail
 
@@ -162,16 +163,23 @@ T* ComponentCast(Component* component) {
       return dynamic_cast<T*>(component);
     } else {
       if (key == 0 || key >= component_detail::kCastTableSize) return dynamic_cast<T*>(component);
-      std::atomic<std::intptr_t>& entry = component_detail::CastTable<T>::entries[key];
-      std::intptr_t learnt = entry.load(std::memory_order_relaxed);
+      std::atomic<std::int32_t>& entry = component_detail::CastTable<T>::entries[key];
+      const std::int32_t learnt = entry.load(std::memory_order_relaxed);
+      const auto at = reinterpret_cast<std::uintptr_t>(component);
       if (learnt == 0) {
         T* cast = dynamic_cast<T*>(component);
-        learnt = cast == nullptr ? 1 : ((reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(component)) << 2) | 2;
-        entry.store(learnt, std::memory_order_relaxed);
+        if (cast == nullptr) {
+          entry.store(1, std::memory_order_relaxed);
+        } else {
+          const auto offset = static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(cast) - at);
+          if (offset > -(1 << 28) && offset < (1 << 28)) {
+            entry.store(static_cast<std::int32_t>(offset * 4 + 2), std::memory_order_relaxed);
+          }
+        }
         return cast;
       }
       if (learnt == 1) return nullptr;
-      return reinterpret_cast<T*>(reinterpret_cast<char*>(component) + (learnt >> 2));
+      return reinterpret_cast<T*>(at + static_cast<std::uintptr_t>(static_cast<std::intptr_t>((learnt - 2) / 4)));
     }
   }
 }
