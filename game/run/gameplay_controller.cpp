@@ -173,11 +173,8 @@ platform::Routine GameplayController::_StartNewLevel() {
   player.Reset(dinoSettings != nullptr ? DinoFor(*dinoSettings) : nullptr);
   Player* dino = player.Get();
   if (dino != nullptr) dino->Initialize(*this, *dinoSettings);
-  if (LevelController* levels = level.Get(); dino != nullptr && levels != nullptr) {
-    // Room for the whole town inside any of the dinosaur's volumes: a crowd never grows them.
-    if (const Level* town = levels->CurrentLevel())
-      dino->ReserveAreas(town->obstacles.size() + town->enemies.capacity());
-  }
+  // Room for the whole town inside any of the dinosaur's volumes: a crowd never grows them.
+  if (dino != nullptr) dino->ReserveAreas(TownPopulation());
   totalScoreGained = 0;
   currentGrowthLevel = 0;
   expNeededToNextLevel = ExpForLevel(0);
@@ -247,6 +244,17 @@ Player* GameplayController::MakeDino(const DinoSettings& dinoSettings) {
   return dino;
 }
 
+std::size_t GameplayController::TownPopulation() const {
+  LevelController* levels = level.Get();
+  const Level* town = levels != nullptr ? levels->CurrentLevel() : nullptr;
+  if (town == nullptr) return 0;
+  // What it placed and the most the waves bring (the enemy list keeps room for them).
+  const ThreatController* waves = threat.Get();
+  const std::size_t enemies =
+      town->enemies.size() + static_cast<std::size_t>(waves != nullptr ? waves->MaxSpawned() : 0);
+  return town->obstacles.size() + std::max(enemies, town->enemies.capacity());
+}
+
 void GameplayController::MakeRoster() {
   const GameSettings& game = GetGameSettings();
   for (int i = 0; i < game.DinosAvailable(); ++i) {
@@ -260,6 +268,7 @@ void GameplayController::MakeRoster() {
     if (dino == nullptr) continue;
     dino->PrepareParts();
     dino->PrepareMoveAction(dinoSettings->specialMove);
+    dino->ReserveAreas(TownPopulation());
     if (dinoSettings->specialMove == SpecialMove::PackTactics && game.player) {
       dino->ReservePackMembers(*game.player);
     }

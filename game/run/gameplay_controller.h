@@ -132,4 +132,7 @@ private:
     platform::Ref<Player> dino;
   };
   std::vector<KeptDino> keptDinos_;
+  // What the current town can hold at once (placed obstacles and enemies, the waves' cap), for
+  // the room of the dinosaurs' volumes.
+  std::size_t TownPopulation() const;
 };
