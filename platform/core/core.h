@@ -11,6 +11,7 @@
 #include "platform/core/format.h"
 #include "platform/core/game_object.h"
 #include "platform/core/gradient.h"
+#include "platform/core/kept_heap.h"
 #include "platform/core/log.h"
 #include "platform/core/math.h"
 #include "platform/core/object.h"

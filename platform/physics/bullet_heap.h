@@ -1,7 +1,7 @@
-// The physics library's memory. Its objects come and go all the time in a playing town: a pair
-// of colliders that starts to overlap gets a collision algorithm with an array of child
-// algorithms, a body switched back on is rebuilt with its shapes. Freed blocks go into lists by
-// size and are handed out again, so a warm world asks the system heap for nothing.
+// The physics library's memory, from a kept heap (platform/core/kept_heap.h). Its objects come
+// and go all the time in a playing town: a pair of colliders that starts to overlap gets a
+// collision algorithm with an array of child algorithms, a body switched back on is rebuilt with
+// its shapes.
 #pragma once
 
 #include <cstddef>
@@ -16,8 +16,7 @@ void InstallBulletHeap();
 // Whether the kept lists serve the library (not in sanitizer builds).
 bool BulletHeapInstalled();
 
-// Blocks the kept lists have taken from the system heap so far, and the blocks too large for
-// them that went to the system directly.
+// The kept heap's BlocksMade and LargeBlocks.
 std::size_t BulletHeapBlocksMade();
 std::size_t BulletHeapLargeBlocks();
 

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,6 +17,40 @@ namespace platform {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The database's memory from a kept heap: every statement and commit makes and frees the same
+// small blocks, which a warm game then takes from the kept lists. Set before main, ahead of any
+// database (the library takes its allocator only before it first starts).
+KeptHeap& DatabaseHeap() {
+  static KeptHeap* heap = new KeptHeap;  // never destroyed: databases close during the exit
+  return *heap;
+}
+
+bool KeepDatabaseMemory() {
+  if constexpr (!kKeptHeapsForLibraries) return false;
+  static const sqlite3_mem_methods methods{
+      [](int size) { return DatabaseHeap().Allocate(static_cast<std::size_t>(size)); },
+      [](void* block) { DatabaseHeap().Release(block); },
+      [](void* block, int size) -> void* {
+        const auto wanted = static_cast<std::size_t>(size);
+        if (block == nullptr) return DatabaseHeap().Allocate(wanted);
+        const std::size_t held = KeptHeap::SizeOf(block);
+        if (wanted <= held) return block;
+        void* grown = DatabaseHeap().Allocate(wanted);
+        if (grown == nullptr) return nullptr;
+        std::memcpy(grown, block, held);
+        DatabaseHeap().Release(block);
+        return grown;
+      },
+      [](void* block) { return static_cast<int>(KeptHeap::SizeOf(block)); },
+      [](int size) { return static_cast<int>(KeptHeap::RoundUp(static_cast<std::size_t>(size))); },
+      [](void*) { return SQLITE_OK; },
+      [](void*) {},
+      nullptr,
+  };
+  return sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) == SQLITE_OK;
+}
+[[maybe_unused]] const bool databaseMemoryKept = KeepDatabaseMemory();
 
 constexpr const char* kLogTag = "Storage";
 

@@ -1,0 +1,55 @@
+#include "platform/core/core.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+using platform::KeptHeap;
+
+namespace {
+
+// Blocks of every kind of size are aligned, hold what was asked for (RoundUp says how much), and
+// come back from the lists once released; only the sizes the lists cannot hold go to the system.
+TEST(KeptHeap, BlocksHoldTheirSizeAndAreHandedOutAgainOnceReleased) {
+  KeptHeap heap;
+  const std::size_t sizes[] = {0, 1, 15, 16, 17, 100, 1000, 4000, 40000, 65000, 70000, 1 << 20};
+  std::vector<void*> blocks;
+  for (const std::size_t size : sizes) {
+    void* block = heap.Allocate(size);
+    ASSERT_NE(block, nullptr) << size;
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 16, 0u) << size;
+    EXPECT_GE(KeptHeap::SizeOf(block), size) << size;
+    EXPECT_EQ(KeptHeap::SizeOf(block), KeptHeap::RoundUp(size)) << size;
+    std::memset(block, 0xab, KeptHeap::SizeOf(block));
+    blocks.push_back(block);
+  }
+  EXPECT_EQ(heap.LargeBlocks(), 2u);  // 70000 and 1 MiB
+  for (void* block : blocks) heap.Release(block);
+  heap.Release(nullptr);
+
+  const std::size_t made = heap.BlocksMade();
+  for (int round = 0; round < 3; ++round) {
+    blocks.clear();
+    for (const std::size_t size : sizes) blocks.push_back(heap.Allocate(size));
+    for (void* block : blocks) heap.Release(block);
+  }
+  EXPECT_EQ(heap.BlocksMade(), made);
+  EXPECT_EQ(heap.LargeBlocks(), 8u);  // the large ones are the system's each time
+}
+
+// A list that runs dry is refilled from a slab cut into blocks: each block is its own memory.
+TEST(KeptHeap, SmallBlocksCutFromSlabsDoNotOverlap) {
+  KeptHeap heap;
+  std::vector<unsigned char*> blocks;
+  for (int i = 0; i < 3000; ++i) {
+    auto* block = static_cast<unsigned char*>(heap.Allocate(40));
+    std::memset(block, i & 0xff, 40);
+    blocks.push_back(block);
+  }
+  for (int i = 0; i < 3000; ++i) EXPECT_EQ(blocks[i][39], static_cast<unsigned char>(i & 0xff)) << i;
+  for (unsigned char* block : blocks) heap.Release(block);
+}
+
+}  // namespace
