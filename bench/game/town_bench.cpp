@@ -106,6 +106,7 @@ public:
     std::filesystem::remove_all(data_);
   }
   RunState State() const { return controller_->CurrentRunState(); }
+  bool Paused() const { return controller_->IsPaused(); }
   Player* Dino() const {
     auto* run = dynamic_cast<GameplayController*>(controller_->gameplay.Get());
     return run != nullptr ? run->player.Get() : nullptr;
@@ -334,15 +335,35 @@ void BM_ArsenalFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ArsenalFrame)->Unit(benchmark::kMicrosecond)->Iterations(kMeasuredFrames / 2);
 
+// One physics step of today's town while it plays: each timed step follows an untimed frame of
+// the game's own updates with the engine's step switched off, so the world has what a playing
+// town's step has to do (actors moved, shots flying). A town stopped still would leave the step
+// nothing to refresh; its cost is reported beside, as still_town_step_cpu_us.
 void BM_TownPhysicsStep(benchmark::State& state) {
   Town town;
-  const double start = CpuMicros();
+  platform::Engine& engine = platform::Engine::Instance();
+  const float step = platform::Time::FixedDeltaTime();
+  double micros = 0.0;
   std::int64_t steps = 0;
   for (auto _ : state) {
-    platform::Physics::Simulate(platform::Time::FixedDeltaTime());
+    state.PauseTiming();
+    engine.SetAutoSimulation(false);
+    engine.Frame();
+    // A paused game steps no physics; the game's own pause switches the engine's step off too.
+    const bool paused = town.Paused();
+    engine.SetAutoSimulation(!paused);
+    state.ResumeTiming();
+    if (paused) continue;
+    const double start = CpuMicros();
+    platform::Physics::Simulate(step);
+    micros += CpuMicros() - start;
     ++steps;
   }
-  const double micros = CpuMicros() - start;
+  engine.SetAutoSimulation(!town.Paused());
+  const double stillStart = CpuMicros();
+  constexpr int kStillSteps = 2000;
+  for (int i = 0; i < kStillSteps; ++i) platform::Physics::Simulate(step);
+  state.counters["still_town_step_cpu_us"] = (CpuMicros() - stillStart) / kStillSteps;
   const double stepMicros = steps > 0 ? micros / static_cast<double>(steps) : 0.0;
   state.counters["step_cpu_us"] = stepMicros;
   state.counters["active_enemies"] = town.ActiveEnemies();
