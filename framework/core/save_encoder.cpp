@@ -6,65 +6,9 @@ namespace Korvel {
 
 namespace {
 
-// Character data as the codec room's writer escapes it. False for a character it writes in a
-// form of its own (control characters), which the caller leaves to that writer.
-bool AppendText(std::string& out, std::string_view text) {
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '\t':
-      case '\n':
-      case '\r':
-        out += c;
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) return false;
-        out += c;
-    }
-  }
-  return true;
-}
-
-void Indent(std::string& out, int depth) { out.append(static_cast<std::size_t>(depth), '\t'); }
-
-// <name>text</name> on a line of its own, or <name /> for no text.
-bool AppendLeaf(std::string& out, int depth, std::string_view name, std::string_view text) {
-  Indent(out, depth);
-  out += '<';
-  out += name;
-  if (text.empty()) {
-    out += " />\n";
-    return true;
-  }
-  out += '>';
-  if (!AppendText(out, text)) return false;
-  out += "</";
-  out += name;
-  out += ">\n";
-  return true;
-}
-
-void Open(std::string& out, int depth, std::string_view name) {
-  Indent(out, depth);
-  out += '<';
-  out += name;
-  out += ">\n";
-}
-
-void Close(std::string& out, int depth, std::string_view name) {
-  Indent(out, depth);
-  out += "</";
-  out += name;
-  out += ">\n";
-}
+using platform::Xml::AppendClose;
+using platform::Xml::AppendLeaf;
+using platform::Xml::AppendOpen;
 
 const std::string& DictionaryName() {
   static const std::string name = StringDictionary::XmlTypeName();
@@ -81,27 +25,21 @@ void Finish(std::string& out) {
 void SaveEncoder::WriteDictionaryXml(const StringDictionary& dictionary, std::string& out) {
   out.clear();
   const std::string& root = DictionaryName();
-  bool plain = true;
   if (dictionary.Empty()) {
-    plain = AppendLeaf(out, 0, root, {});
+    AppendLeaf(out, 0, root, {});
   } else {
-    Open(out, 0, root);
+    AppendOpen(out, 0, root);
     for (const auto& [key, value] : dictionary) {
-      Open(out, 1, "item");
-      Open(out, 2, "key");
-      plain = plain && AppendLeaf(out, 3, "string", key);
-      Close(out, 2, "key");
-      Open(out, 2, "value");
-      plain = plain && AppendLeaf(out, 3, "string", value);
-      Close(out, 2, "value");
-      Close(out, 1, "item");
-      if (!plain) break;
+      AppendOpen(out, 1, "item");
+      AppendOpen(out, 2, "key");
+      AppendLeaf(out, 3, "string", key);
+      AppendClose(out, 2, "key");
+      AppendOpen(out, 2, "value");
+      AppendLeaf(out, 3, "string", value);
+      AppendClose(out, 2, "value");
+      AppendClose(out, 1, "item");
     }
-    Close(out, 0, root);
-  }
-  if (!plain) {
-    out = platform::Xml::Write(XmlUtility::ToElement(dictionary));
-    return;
+    AppendClose(out, 0, root);
   }
   Finish(out);
 }
@@ -117,16 +55,10 @@ void SaveEncoder::WriteWrapperXml(const std::string_view* data, int version, std
   constexpr std::string_view root = SaveDataWrapper::XmlTypeName;
   char number[16];
   const auto end = std::to_chars(number, number + sizeof number, version).ptr;
-  Open(out, 0, root);
-  bool plain = data == nullptr || AppendLeaf(out, 1, "data", *data);
-  plain = plain && AppendLeaf(out, 1, "version", std::string_view(number, static_cast<std::size_t>(end - number)));
-  Close(out, 0, root);
-  if (!plain) {
-    const SaveDataWrapper wrapper(data != nullptr ? std::optional<std::string>(std::string(*data)) : std::nullopt,
-                                  version);
-    out = platform::Xml::Write(XmlUtility::ToElement(wrapper));
-    return;
-  }
+  AppendOpen(out, 0, root);
+  if (data != nullptr) AppendLeaf(out, 1, "data", *data);
+  AppendLeaf(out, 1, "version", std::string_view(number, static_cast<std::size_t>(end - number)));
+  AppendClose(out, 0, root);
   Finish(out);
 }
 

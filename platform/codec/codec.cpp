@@ -352,9 +352,40 @@ namespace {
 
 constexpr int kMaxDepth = 200;
 
-// Character data as the parser expects it back: the markup characters and the control characters
-// other than tab, line feed and carriage return as references; a NUL ends the text.
-void AppendEscaped(std::string& out, std::string_view text) {
+// One element per line, one tab per level; a leaf's text on its line, an empty leaf as <name />.
+void AppendElement(std::string& out, const XmlElement& element, int depth) {
+  if (element.name.empty()) throw CodecError("XML element without a name");
+  if (element.children.empty()) {
+    Xml::AppendLeaf(out, depth, element.name, element.text);
+    return;
+  }
+  Xml::AppendOpen(out, depth, element.name);
+  for (const auto& child : element.children) AppendElement(out, child, depth + 1);
+  Xml::AppendClose(out, depth, element.name);
+}
+
+XmlElement Convert(const pugi::xml_node& node, int depth) {
+  if (depth > kMaxDepth) throw CodecError("XML nested deeper than " + std::to_string(kMaxDepth) + " levels");
+  XmlElement element(node.name());
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    switch (child.type()) {
+      case pugi::node_element:
+        element.children.push_back(Convert(child, depth + 1));
+        break;
+      case pugi::node_pcdata:
+      case pugi::node_cdata:
+        element.text += child.value();
+        break;
+      default:
+        break;
+    }
+  }
+  return element;
+}
+
+}  // namespace
+
+void AppendText(std::string& out, std::string_view text) {
   for (const char c : text) {
     switch (c) {
       case '\0':
@@ -382,50 +413,35 @@ void AppendEscaped(std::string& out, std::string_view text) {
   }
 }
 
-// One element per line, one tab per level; a leaf's text on its line, an empty leaf as <name />.
-void AppendElement(std::string& out, const XmlElement& element, int depth) {
-  if (element.name.empty()) throw CodecError("XML element without a name");
+void AppendLeaf(std::string& out, int depth, std::string_view name, std::string_view text) {
+  text = text.substr(0, text.find('\0'));
   out.append(static_cast<std::size_t>(depth), '\t');
   out += '<';
-  out += element.name;
-  const std::string_view text(element.text.c_str());
-  if (element.children.empty()) {
-    if (text.empty()) {
-      out += " />\n";
-      return;
-    }
-    out += '>';
-    AppendEscaped(out, text);
-  } else {
-    out += ">\n";
-    for (const auto& child : element.children) AppendElement(out, child, depth + 1);
-    out.append(static_cast<std::size_t>(depth), '\t');
+  out += name;
+  if (text.empty()) {
+    out += " />\n";
+    return;
   }
+  out += '>';
+  AppendText(out, text);
   out += "</";
-  out += element.name;
+  out += name;
   out += ">\n";
 }
 
-XmlElement Convert(const pugi::xml_node& node, int depth) {
-  if (depth > kMaxDepth) throw CodecError("XML nested deeper than " + std::to_string(kMaxDepth) + " levels");
-  XmlElement element(node.name());
-  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-    switch (child.type()) {
-      case pugi::node_element:
-        element.children.push_back(Convert(child, depth + 1));
-        break;
-      case pugi::node_pcdata:
-      case pugi::node_cdata:
-        element.text += child.value();
-        break;
-      default:
-        break;
-    }
-  }
-  return element;
+void AppendOpen(std::string& out, int depth, std::string_view name) {
+  out.append(static_cast<std::size_t>(depth), '\t');
+  out += '<';
+  out += name;
+  out += ">\n";
 }
 
-}  // namespace
+void AppendClose(std::string& out, int depth, std::string_view name) {
+  out.append(static_cast<std::size_t>(depth), '\t');
+  out += "</";
+  out += name;
+  out += ">\n";
+}
 
 std::string Write(const XmlElement& root) {
   std::string text;

@@ -118,6 +118,15 @@ namespace Xml {
 std::string Write(const XmlElement& root);
 // The same text into `out`, replacing what it held and keeping its room.
 void WriteInto(const XmlElement& root, std::string& out);
+// The pieces of that text, for writers that stream a shape they know without building a tree:
+// character data escaped as Write escapes it (the markup characters and the control characters
+// other than tab, line feed and carriage return as references; a NUL ends the text), a leaf
+// element on a line of its own (<name /> without text), and the opening and closing lines of an
+// element with children. Each line ends with a line break; Write drops the last one.
+void AppendText(std::string& out, std::string_view text);
+void AppendLeaf(std::string& out, int depth, std::string_view name, std::string_view text);
+void AppendOpen(std::string& out, int depth, std::string_view name);
+void AppendClose(std::string& out, int depth, std::string_view name);
 // Parses a fragment: any number of top-level elements, any whitespace between them. Character
 // data of an element is kept exactly (whitespace-only text of a leaf element included).
 // Throws CodecError with the parser's description and offset.
