@@ -1,10 +1,10 @@
-#include "platform/core/core.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "platform/core/core.h"
 
 using platform::KeptHeap;
 
