@@ -19,6 +19,7 @@ constexpr std::size_t kSmallest = 32;
 constexpr std::uint32_t kLarge = 0xffffffffu;
 // An empty list is refilled with a slab of this size cut into blocks.
 constexpr std::size_t kSlab = 64 * 1024;
+constexpr std::size_t kSlabLink = 16;
 
 int ClassOf(std::size_t total) {
   std::size_t size = kSmallest;
@@ -31,6 +32,14 @@ int ClassOf(std::size_t total) {
 const Header& HeaderOf(const void* block) { return *(static_cast<const Header*>(block) - 1); }
 
 }  // namespace
+
+KeptHeap::~KeptHeap() {
+  while (slabs_ != nullptr) {
+    void* before = *static_cast<void**>(slabs_);
+    std::free(slabs_);
+    slabs_ = before;
+  }
+}
 
 void* KeptHeap::Allocate(std::size_t size) {
   const int c = ClassOf(size + sizeof(Header));
@@ -52,10 +61,14 @@ void* KeptHeap::Allocate(std::size_t size) {
   if (raw == nullptr) {
     const std::size_t blockSize = kSmallest << c;
     const std::size_t count = blockSize < kSlab ? kSlab / blockSize : 1;
-    raw = static_cast<unsigned char*>(std::malloc(blockSize * count));
-    if (raw == nullptr) return nullptr;
+    // The slab's first 16 bytes link it to the one before, so the heap can give them all back.
+    auto* slab = static_cast<unsigned char*>(std::malloc(kSlabLink + blockSize * count));
+    if (slab == nullptr) return nullptr;
+    raw = slab + kSlabLink;
     made_.fetch_add(count, std::memory_order_relaxed);
     std::lock_guard<std::mutex> lock(mutex_);
+    *reinterpret_cast<void**>(slab) = slabs_;
+    slabs_ = slab;
     for (std::size_t i = count - 1; i > 0; --i) {
       auto* spare = reinterpret_cast<FreeBlock*>(raw + i * blockSize);
       spare->next = lists_[c];

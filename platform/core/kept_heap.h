@@ -1,7 +1,8 @@
 // Memory for the C libraries underneath that make and free small blocks all the time (the physics
 // library's pair algorithms, the database's statements): freed blocks go into lists by size and
 // are handed out again, small sizes cut from slabs, so a warm game asks the system heap for
-// nothing. Blocks are never given back: the lists hold the busiest moment's worth.
+// nothing. Blocks go back to the system only with the heap: the lists hold the busiest moment's
+// worth.
 #pragma once
 
 #include <atomic>
@@ -12,6 +13,12 @@ namespace platform {
 
 class KeptHeap {
 public:
+  KeptHeap() = default;
+  KeptHeap(const KeptHeap&) = delete;
+  KeptHeap& operator=(const KeptHeap&) = delete;
+  // Gives the slabs back: every small block of this heap goes with them.
+  ~KeptHeap();
+
   // Aligned as malloc aligns (16 bytes); null when the system has no memory left.
   void* Allocate(std::size_t size);
   // Takes a block of this heap, or null.
@@ -34,6 +41,7 @@ private:
   };
   std::mutex mutex_;
   FreeBlock* lists_[kClasses] = {};
+  void* slabs_ = nullptr;  // each slab starts with the address of the one made before it
   std::atomic<std::size_t> made_{0};
   std::atomic<std::size_t> large_{0};
 };
