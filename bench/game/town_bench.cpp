@@ -167,14 +167,14 @@ struct Tally {
   bool Known() const { return frames > 0; }
   double Mean() const { return micros / static_cast<double>(frames); }
 };
-struct Best {
+struct Tallies {
   Tally today;
   Tally large;
   Tally dense;
   Tally step;
   Tally& Of(TownKind kind) { return kind == TownKind::Today ? today : kind == TownKind::Large ? large : dense; }
 };
-Best best;
+Tallies tallies;
 
 // allocs_per_frame counts every frame of the measured window, restarts and autosaves included;
 // allocs_per_gameplay_frame only frames that stay in Gameplay from start to end, the main paths.
@@ -210,9 +210,9 @@ void BM_TownFrame(benchmark::State& state, TownKind kind) {
   const std::uint64_t library = bench::LibraryAllocationCount() - libraryBefore;
   const double frameMicros = frames > 0 ? micros / static_cast<double>(frames) : 0.0;
   state.counters["frame_cpu_us"] = frameMicros;
-  best.Of(kind).Add(micros, frames);
-  if (kind != TownKind::Today && best.today.Known()) {
-    state.counters["ratio_to_today"] = frameMicros / best.today.Mean();
+  tallies.Of(kind).Add(micros, frames);
+  if (kind != TownKind::Today && tallies.today.Known()) {
+    state.counters["ratio_to_today"] = frameMicros / tallies.today.Mean();
   }
   state.counters["allocs_per_frame"] = frames > 0 ? static_cast<double>(allocs) / static_cast<double>(frames) : 0.0;
   state.counters["allocs_per_gameplay_frame"] =
@@ -367,9 +367,9 @@ void BM_TownPhysicsStep(benchmark::State& state) {
   const double stepMicros = steps > 0 ? micros / static_cast<double>(steps) : 0.0;
   state.counters["step_cpu_us"] = stepMicros;
   state.counters["active_enemies"] = town.ActiveEnemies();
-  best.step.Add(micros, steps);
+  tallies.step.Add(micros, steps);
   // A whole frame of today's town over one step of its physics (today's frame must have run first).
-  if (best.today.Known() && stepMicros > 0.0) state.counters["frame_over_step"] = best.today.Mean() / stepMicros;
+  if (tallies.today.Known() && stepMicros > 0.0) state.counters["frame_over_step"] = tallies.today.Mean() / stepMicros;
 }
 BENCHMARK(BM_TownPhysicsStep)
     ->Unit(benchmark::kMicrosecond)
@@ -379,15 +379,15 @@ BENCHMARK(BM_TownPhysicsStep)
 // The figures the towns are judged by, over all repetitions (mean) and from each figure's
 // least-disturbed repetition (least).
 void PrintSummary() {
-  if (!best.today.Known()) return;
+  if (!tallies.today.Known()) return;
   const auto ratio = [](const char* name, const Tally& of, const Tally& to) {
     if (of.Known()) std::printf("  %s: mean %.3f, least %.3f\n", name, of.Mean() / to.Mean(), of.least / to.least);
   };
   std::printf("town figures over %d repetitions of %d frames: today %.1f us a frame (least %.1f us)\n", kRepetitions,
-              kMeasuredFrames, best.today.Mean(), best.today.least);
-  ratio("large/today", best.large, best.today);
-  ratio("dense/today", best.dense, best.today);
-  ratio("frame_over_step", best.today, best.step);
+              kMeasuredFrames, tallies.today.Mean(), tallies.today.least);
+  ratio("large/today", tallies.large, tallies.today);
+  ratio("dense/today", tallies.dense, tallies.today);
+  ratio("frame_over_step", tallies.today, tallies.step);
 }
 
 }  // namespace
