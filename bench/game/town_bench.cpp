@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "bench/alloc_counter.h"
 #include "bench/game_boot.h"
@@ -188,6 +189,12 @@ void BM_TownFrame(benchmark::State& state, TownKind kind) {
   const std::int64_t shotsBefore = ProjectilePool::Instance().EnemyShots();
   const std::uint64_t allocsBefore = bench::AllocationCount();
   const std::uint64_t libraryBefore = bench::LibraryAllocationCount();
+  // CHOMPTON_BENCH_ALLOC_TRACE=window: the trace is armed over the measured frames themselves (the
+  // timing then includes the capture of each allocating stack), for the one-offs a later window
+  // no longer sees.
+  const char* traceFrames = std::getenv("CHOMPTON_BENCH_ALLOC_TRACE");
+  const bool traceWindow = traceFrames != nullptr && std::string_view(traceFrames) == "window";
+  if (traceWindow) bench::ArmAllocationTrace(true);
   const double start = CpuMicros();
   std::int64_t frames = 0;
   std::int64_t gameplayFrames = 0;
@@ -206,6 +213,11 @@ void BM_TownFrame(benchmark::State& state, TownKind kind) {
     }
   }
   const double micros = CpuMicros() - start;
+  if (traceWindow) {
+    bench::ArmAllocationTrace(false);
+    std::printf("measured window of BM_TownFrame:\n");
+    bench::PrintAllocationTrace(stdout, 200, 14);
+  }
   const std::uint64_t allocs = bench::AllocationCount() - allocsBefore;
   const std::uint64_t library = bench::LibraryAllocationCount() - libraryBefore;
   const double frameMicros = frames > 0 ? micros / static_cast<double>(frames) : 0.0;
@@ -235,8 +247,7 @@ void BM_TownFrame(benchmark::State& state, TownKind kind) {
   // CHOMPTON_BENCH_ALLOC_TRACE=N: after timing, plays N more frames with the allocation trace
   // armed and prints the stacks that allocated most.
   static bool traced = false;
-  const char* traceFrames = std::getenv("CHOMPTON_BENCH_ALLOC_TRACE");
-  if (traceFrames != nullptr && !traced) {
+  if (traceFrames != nullptr && !traceWindow && !traced) {
     traced = true;
     bench::ArmAllocationTrace(true);
     for (int i = 0, n = std::atoi(traceFrames); i < n; ++i) engine.Frame();
