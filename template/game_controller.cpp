@@ -417,7 +417,12 @@ GameBehaviour* GameBehaviour::InputSystem() const { return gameController ? game
 
 void UIController::OnInitialize() {
   for (GameBehaviour* screen : {hud.Get(), endScreen.Get(), mainMenu.Get()}) {
-    if (screen != nullptr) screen->Initialize(*this);
+    if (screen == nullptr) continue;
+    // Every text setter of the screen takes its room now, woken or not, so a text first shown in
+    // play (the end screen's, a multiplier's first pop) takes no memory there.
+    screen->gameObject().ForEachComponentInChildren<Korvel::SetTextCore>(
+        [](Korvel::SetTextCore& text) { text.ReserveRoom(); }, true);
+    screen->Initialize(*this);
   }
 }
 

@@ -4,6 +4,32 @@
 
 namespace Korvel {
 
+namespace {
+// The longest a placeholder's value shows: a 64-bit number with its sign and group separators
+// ("-9,223,372,036,854,775,808" is 26), two decimals more, or a short label.
+constexpr std::size_t kLongestValue = 32;
+}  // namespace
+
+std::size_t SetTextCore::LongestText(std::string_view format) {
+  std::size_t placeholders = 0;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '{') continue;
+    if (i + 1 < format.size() && format[i + 1] == '{') {
+      ++i;  // an escaped brace
+      continue;
+    }
+    ++placeholders;
+  }
+  return format.size() + placeholders * kLongestValue;
+}
+
+void SetTextCore::ReserveRoom() {
+  const std::size_t room = LongestText(stringFormat);
+  formatted_.reserve(room);
+  lastText_.reserve(room);
+  ReserveShown(room);
+}
+
 std::string SetTextCore::FormatValue(const platform::FormatArg& value) {
   std::string out;
   FormatValueTo(out, value);
@@ -31,6 +57,12 @@ void SetTextCore::SetTextNoFormat(const std::string& text) {
 
 void SetTextUI::Awake() {
   if (!textUI) textUI = GetComponent<platform::Text>();
+  SetTextCore::Awake();
+}
+
+void SetTextUI::ReserveShown(std::size_t chars) {
+  if (!textUI) textUI = GetComponent<platform::Text>();
+  if (platform::Text* t = textUI.Get()) t->ReserveText(chars);
 }
 
 void SetTextUI::SetTextNoFormat(const std::string& text) {
@@ -45,6 +77,12 @@ void SetTextUI::SetColor(platform::Color color) {
 
 void SetTextRich::Awake() {
   if (!textMesh) textMesh = GetComponent<platform::RichText>();
+  SetTextCore::Awake();
+}
+
+void SetTextRich::ReserveShown(std::size_t chars) {
+  if (!textMesh) textMesh = GetComponent<platform::RichText>();
+  if (platform::RichText* t = textMesh.Get()) t->ReserveText(chars);
 }
 
 void SetTextRich::SetTextNoFormat(const std::string& text) {
@@ -62,6 +100,7 @@ void SetTextEvent::SetTextNoFormat(const std::string& text) {
 }
 
 void TextColorAnimation::Awake() {
+  SetTextEvent::Awake();
   if (hideOnAwake) HideNow();
 }
 

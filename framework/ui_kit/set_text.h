@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/core/core.h"
 #include "platform/ui/ui.h"
@@ -33,6 +34,20 @@ public:
 
   const std::string& lastText() const { return lastText_; }
 
+  // The most characters the format shows: its own text with each placeholder at the longest
+  // value it may hold (a 64-bit number with group separators and sign, a short label).
+  static std::size_t LongestText(std::string_view format);
+  // Takes room for LongestText(stringFormat) in every buffer a value passes through, so showing
+  // any number (the largest score too) takes no memory. Waking does it; a format changed later,
+  // or a setter shown before it wakes, calls it again.
+  void ReserveRoom();
+
+  void Awake() override { ReserveRoom(); }
+
+protected:
+  // The room in the text this shows on (a label, a rich text); none for an event.
+  virtual void ReserveShown(std::size_t /*chars*/) {}
+
 private:
   void SetTextValue(const platform::FormatArg& value) {
     ValidateStringFormat();
@@ -48,6 +63,9 @@ public:
   void SetTextNoFormat(const std::string& text) override;
   void SetColor(platform::Color color) override;
   void Awake() override;
+
+protected:
+  void ReserveShown(std::size_t chars) override;
 };
 
 class SetTextRich : public SetTextCore {
@@ -56,6 +74,9 @@ public:
   void SetTextNoFormat(const std::string& text) override;
   void SetColor(platform::Color color) override;
   void Awake() override;
+
+protected:
+  void ReserveShown(std::size_t chars) override;
 };
 
 class SetTextEvent : public SetTextCore {

@@ -43,6 +43,7 @@ void HUD::OnInitialize() {
     subscribedRun_.Reset(run);
   }
   dinoTextTime = Timer(GetArtSettings().showDuration, true);
+  if (SizeIndicator* hint = dinoTierText.Get()) hint->Prepare();
 }
 
 void HUD::OnDestroy() {

@@ -7,6 +7,11 @@ void SizeIndicator::Replay() {
   }
 }
 
+void SizeIndicator::Prepare() {
+  if (platform::FeedbackPlayer* f = show.Get()) f->Initialization();
+  if (Korvel::SetTextCore* t = text.Get()) t->ReserveRoom();
+}
+
 void SizeIndicator::Show(int sizeNeeded) {
   Replay();
   Korvel::SetTextCore* t = text.Get();

@@ -14,6 +14,9 @@ public:
 
   void Show(int sizeNeeded) override;
   void Show(const std::string& sizeNeeded);
+  // Readies the punch and the text before the hint first shows: it wakes in play, when the
+  // dinosaur first meets something too big.
+  void Prepare();
 
 private:
   void Replay();

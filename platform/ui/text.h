@@ -102,6 +102,9 @@ public:
   const std::string& text() const { return text_; }
   // Copied into the text it holds, whose buffer is kept from one text to the next.
   virtual void SetText(std::string_view value) { text_.assign(value.data(), value.size()); }
+  // Room for a text of `chars` characters, so that setting one up to that long takes no memory.
+  void ReserveText(std::size_t chars) { text_.reserve(chars); }
+  std::size_t textCapacity() const { return text_.capacity(); }
 
   // Lays the text out in the current rectangle.
   Layout ComputeLayout() const;

@@ -1,3 +1,6 @@
+#include <limits>
+#include <string_view>
+
 #include "framework/ui_kit/ui_kit.h"
 #include "tests/platform/ui/ui_fixture.h"
 
@@ -358,6 +361,43 @@ TEST_F(KitTest, ATextSetterWritesItsLabelOnlyWhenTheTextChanges) {
   EXPECT_EQ(label.text(), "11 pts");
   EXPECT_EQ(label.writes, 2);
   EXPECT_EQ(setter.lastText(), "11 pts");
+}
+
+// A setter takes room for the longest value its format can show when it wakes, or when asked
+// before (a screen's texts are made ready before they first show): the largest numbers then
+// write into the buffers it holds.
+TEST_F(KitTest, ATextSetterShowsItsLongestValuesInTheRoomItTook) {
+  struct Case {
+    const char* format;
+    bool woken;
+  };
+  for (const Case c : {Case{"{0:N0}", true}, Case{"TOO BIG! NEED SIZE {0}", true}, Case{"BEST {0:N0}", false},
+                       Case{"{0:N0} / {0:N0} pts", false}, Case{"{{literal}} {0}", true}}) {
+    GameObject& go = Box(c.format, {0, 0}, {300, 50});
+    go.SetActive(c.woken);
+    Text& text = go.AddComponent<Text>();
+    SetTextUI& setter = go.AddComponent<SetTextUI>();
+    setter.stringFormat = c.format;
+    setter.ReserveRoom();
+    const std::size_t room = SetTextCore::LongestText(c.format);
+    EXPECT_GE(room, std::string_view(c.format).size() + 26) << c.format;
+    EXPECT_GE(text.textCapacity(), room) << c.format;
+    setter.SetText(1);
+    const char* shown = text.text().data();
+    const char* last = setter.lastText().data();
+    for (const int value : {std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 0}) {
+      setter.SetText(value);
+      EXPECT_EQ(text.text().data(), shown) << c.format << " " << value;
+      EXPECT_EQ(setter.lastText().data(), last) << c.format << " " << value;
+    }
+    // The widest a double shows with separators and no decimals: a 64-bit integer's width.
+    setter.SetText(-9.2e18);
+    EXPECT_EQ(text.text().data(), shown) << c.format;
+    EXPECT_EQ(setter.lastText().data(), last) << c.format;
+    if (std::string_view(c.format).find(":N0") != std::string_view::npos) {
+      EXPECT_NE(text.text().find("-9,200,000,000,000,000,000"), std::string::npos) << text.text();
+    }
+  }
 }
 
 TEST_F(KitTest, TextColorAnimationFadesAlongTheGradientAndHides) {
