@@ -29,6 +29,15 @@ void PaintRenderer(platform::Renderer& renderer, Color color) {
 }
 }  // namespace
 
+void PaletteCycler::Awake() {
+  frames_ = platform::RoutineFrames(_Blend());
+  // Room for a colour of every renderer, and for the largest palette a blend may go to.
+  blendFrom_.reserve(affectedRenderers.size());
+  std::size_t colors = bossPalette.rendererColors.size();
+  for (const Palette& p : regularPalettes) colors = std::max(colors, p.rendererColors.size());
+  blendTo_.rendererColors.reserve(colors);
+}
+
 platform::Camera* PaletteCycler::TargetCamera() const {
   if (!includeCamera) return nullptr;
   if (platform::Camera* c = backgroundCamera.Get()) return c;

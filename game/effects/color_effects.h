@@ -38,6 +38,7 @@ public:
   void SetPalette(const Palette& palette);
   // The palette the last blend went to (or is going to); -1 before any, -2 for the boss palette.
   int CurrentIndex() const { return current_; }
+  void Awake() override;
 
 private:
   // Blends to blendTo_ from the colours shown when it starts (kept in blendFrom_): both keep their
@@ -48,6 +49,7 @@ private:
   Palette blendTo_;
   std::vector<platform::Color> blendFrom_;
   platform::Coroutine blend_;
+  platform::RoutineFrames frames_;  // the frame its blend runs in, so a threat change makes none
   int current_ = -1;
 };
 

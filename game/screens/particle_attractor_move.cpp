@@ -33,14 +33,26 @@ void ParticleAttractorMove::PlayOverTime(int amount, Vector3 position) {
 
 void ParticleAttractorMove::FindRequiredComponents() { particleSystem.Reset(GetComponent<platform::ParticleSystem>()); }
 
+std::size_t ParticleAttractorMove::Capacity() const {
+  const platform::ParticleSystem* ps = particleSystem.Get();
+  return ps != nullptr ? static_cast<std::size_t>(std::max(ps->main.maxParticles, 0)) : 0;
+}
+
+void ParticleAttractorMove::Awake() {
+  platform::ParticleSystem* ps = particleSystem.Get();
+  if (ps == nullptr) return;
+  ps->ReserveParticles();
+  if (particles.size() < Capacity()) particles.resize(Capacity());
+}
+
 void ParticleAttractorMove::Update() {
   const float dt = platform::Time::DeltaTime();
   const float step = dt * speed;
   const float lifeLoss = dt * lifetimeLossOnTarget;
   platform::ParticleSystem* ps = particleSystem.Get();
   if (ps == nullptr || !ps->isPlaying()) return;
-  // The buffer grows only when the system may hold more particles than before.
-  const auto capacity = static_cast<std::size_t>(std::max(ps->main.maxParticles, 0));
+  // The buffer grows only when the system may hold more particles than when it woke.
+  const std::size_t capacity = Capacity();
   if (particles.size() < capacity) particles.resize(capacity);
   numParticlesAlive = ps->GetParticles(particles.data(), static_cast<int>(capacity));
   const platform::Transform* goal = target.Get();

@@ -27,10 +27,14 @@ public:
   void PlayBurst(int amount, platform::Vector3 position);
   void PlayOverTime(int amount, platform::Vector3 position);
   void FindRequiredComponents();
+  // Takes room for the most particles the system may hold, in it and in the copy steered here,
+  // so the first burst takes no memory.
+  void Awake() override;
   void Update() override;
 
 private:
   int ScaledAmount(int amount) const;
+  std::size_t Capacity() const;
 
   platform::Ref<platform::Transform> target;
   std::vector<platform::Particle> particles;

@@ -89,6 +89,9 @@ void UIMainMenu::OnInitialize() {
     p->Initialize(*this);
     p->gameObject().SetActive(false);
   }
+  if (unlockFrames_.count() == 0) unlockFrames_ = platform::RoutineFrames(_AnimateUnlock());
+  if (progressionFrames_.count() == 0) progressionFrames_ = platform::RoutineFrames(_AnimateProgression(false));
+  if (moveFrames_.count() == 0) moveFrames_ = platform::RoutineFrames(_MoveToEntry(0));
   PopulateSelection();
 }
 

@@ -105,6 +105,11 @@ private:
   int previouslySelected = 0;
   bool ignoreNextUpdate = false;
   platform::Coroutine routine;
+  // The frames of the animations after a run (an unlock runs all three nested), kept from the
+  // start so that coming back to the menu takes no memory.
+  platform::RoutineFrames unlockFrames_;
+  platform::RoutineFrames progressionFrames_;
+  platform::RoutineFrames moveFrames_;
   bool didInit = false;
   platform::Ref<GameController> subscribed_;
   std::vector<std::pair<platform::Ref<platform::Button>, void (UIMainMenu::*)()>> listened_;
