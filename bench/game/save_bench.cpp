@@ -4,9 +4,11 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -14,6 +16,7 @@
 #include "bench/game_boot.h"
 #include "framework/core/core.h"
 #include "game/game_types.h"
+#include "game/progression/progression_controller.h"
 #include "game/run/autoplay_bot.h"
 #include "game/screens/consent_prompt_bot.h"
 #include "platform/assets/assets.h"
@@ -58,7 +61,10 @@ private:
 
 // Between two saves a frame of play runs (untimed), so every save has something new to write
 // (the seconds played move on), as a real autosave has. The reported time is the save alone.
-void BM_GameSave(benchmark::State& state) {
+// With `growing` the progression's record also gains digits from save to save (its scores and
+// run count climb from where the warm-up left them at 0 towards the largest ones), as a session's
+// autosaves do: the save grows after its buffers were sized, and allocs_per_save stays 0.
+void BM_GameSave(benchmark::State& state, bool growing) {
   PlayedGame game;
   Korvel::Core* core = Korvel::Core::Instance();
   if (core == nullptr || !core->save.EnableSaveGame()) {
@@ -67,11 +73,28 @@ void BM_GameSave(benchmark::State& state) {
   }
   platform::Engine& engine = platform::Engine::Instance();
   platform::PreferencesStore& store = platform::PreferencesStore::Default();
+  GameController* controller = BaseGameController::gameController;
+  auto* progression =
+      controller != nullptr ? dynamic_cast<ProgressionController*>(controller->progression.Get()) : nullptr;
+  if (growing && progression == nullptr) {
+    state.SkipWithError("no progression to grow");
+    return;
+  }
+  // The record at its shortest: every number one digit.
+  const auto setRecord = [progression](std::int64_t value) {
+    const int v = static_cast<int>(std::min<std::int64_t>(value, std::numeric_limits<int>::max()));
+    progression->SetMaxScore(v);
+    progression->SetLastScore(v);
+    progression->SetMilestoneProgress(v);
+    progression->SetRunsStarted(v);
+  };
+  if (growing) setRecord(0);
   // Warm-up: the first saves size whatever the save keeps between saves.
   for (int i = 0; i < 20; ++i) {
     engine.Frame();
     core->save.SaveGame();
   }
+  std::int64_t grown = 1;
   std::int64_t saves = 0;
   std::int64_t written = 0;
   std::uint64_t allocs = 0;
@@ -79,6 +102,11 @@ void BM_GameSave(benchmark::State& state) {
   const std::uint64_t commitsBefore = store.CommitCount();
   for (auto _ : state) {
     engine.Frame();
+    if (growing) {
+      // A digit more every few saves, up to the largest number a field holds.
+      grown = std::min<std::int64_t>(grown + grown / 4 + 1, std::numeric_limits<int>::max());
+      setRecord(grown);
+    }
     const std::uint64_t allocsBefore = bench::AllocationCount();
     const double cpuStart = ThreadCpuMicros();
     const auto start = std::chrono::steady_clock::now();
@@ -109,6 +137,7 @@ void BM_GameSave(benchmark::State& state) {
     bench::PrintAllocationTrace(stdout, 60, 12);
   }
 }
-BENCHMARK(BM_GameSave)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_GameSave, steady, false)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_GameSave, growing, true)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 }  // namespace

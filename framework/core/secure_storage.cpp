@@ -71,6 +71,8 @@ void SecureStorage::Load() {
     return;
   }
   data = std::move(ring.data);
+  // Read at their exact length: room now for the records that grow a few digits in play.
+  data->KeepRoomInValues();
   const std::string currentKey = GetCurrentSlotKey(preferenceKey);
   const std::string key = SlotKey(preferenceKey, ring.index);
   if (key != currentKey) {

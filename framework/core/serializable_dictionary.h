@@ -46,7 +46,8 @@ public:
     return it == index_.end() ? nullptr : &pairs_[it->second].second;
   }
   // Text keys are also looked up, and text values written in place, without a key made for it:
-  // a value that fits the one it replaces takes its memory.
+  // a value that fits the one it replaces takes its memory, and one that does not takes room for
+  // twice its length, so a record rewritten a few digits longer after it grows once keeps it.
   const TValue* Find(std::string_view key) const requires std::is_same_v<TKey, std::string> {
     const auto it = index_.find(key);
     return it == index_.end() ? nullptr : &pairs_[it->second].second;
@@ -54,10 +55,22 @@ public:
   void Assign(std::string_view key, std::string_view value) requires(
       std::is_same_v<TKey, std::string>&& std::is_same_v<TValue, std::string>) {
     if (const auto it = index_.find(key); it != index_.end()) {
-      pairs_[it->second].second.assign(value);
+      std::string& held = pairs_[it->second].second;
+      if (held.capacity() < value.size()) held.reserve(2 * value.size());
+      held.assign(value);
       return;
     }
-    Set(std::string(key), std::string(value));
+    std::string made;
+    made.reserve(2 * value.size());
+    made.assign(value);
+    Set(std::string(key), std::move(made));
+  }
+  // The same room in every text value as Assign leaves, for values read from a file at their
+  // exact length.
+  void KeepRoomInValues() requires std::is_same_v<TValue, std::string> {
+    for (auto& [key, value] : pairs_) {
+      if (value.capacity() < 2 * value.size()) value.reserve(2 * value.size());
+    }
   }
   // Replaces the value in place (the pair keeps its position) or appends a new pair.
   void Set(const TKey& key, TValue value) {

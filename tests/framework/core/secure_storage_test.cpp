@@ -183,6 +183,37 @@ TEST_F(SecureStorageTest, SaveWithoutChangeWritesNothing) {
   EXPECT_EQ(prefs().GetInt("_secured__LastSlot"), 1);
 }
 
+// A record saved again and again grows a few digits at a time (a best score, a run count): once
+// made, or once read from the disk at its exact length, its text is rewritten in the memory it has.
+TEST_F(SecureStorageTest, ARecordRewrittenAFewDigitsLongerKeepsItsMemory) {
+  const auto record = [](const std::string& digits) {
+    return "<ProgressionState><maxScore>" + digits + "</maxScore><lastScore>" + digits +
+           "</lastScore></ProgressionState>";
+  };
+  for (const bool loaded : {false, true}) {
+    storage.Initialize();
+    storage.SetString("Progress", record("0"));
+    if (loaded) {
+      ASSERT_TRUE(storage.Save(false));
+      storage.Load();
+    }
+    const std::string* held = storage.data->Find("Progress");
+    ASSERT_NE(held, nullptr);
+    const char* memory = held->data();
+    for (const char* digits : {"130", "1510", "45700", "2147483647", "1"}) {
+      storage.SetString("Progress", record(digits));
+      EXPECT_EQ(*storage.data->Find("Progress"), record(digits));
+      EXPECT_EQ(storage.data->Find("Progress")->data(), memory) << "loaded " << loaded << ", " << digits;
+    }
+    // A new key takes the same room.
+    storage.SetString("Other", record("0"));
+    const char* other = storage.data->Find("Other")->data();
+    storage.SetString("Other", record("2147483647"));
+    EXPECT_EQ(storage.data->Find("Other")->data(), other) << "loaded " << loaded;
+    storage.ClearSave();
+  }
+}
+
 TEST_F(SecureStorageTest, SaveWithoutBackupWritesTheFirstSlotAndIndexZero) {
   storage.Initialize();
   storage.SetString("a", "ring");
