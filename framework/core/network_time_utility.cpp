@@ -130,6 +130,13 @@ NtpQueryResult NetworkTimeUtility::Query(const std::string& ntpServer, int port,
 }
 
 void NetworkTimeUtility::Query(const std::string& ntpServer, int port, float timeout, NtpQueryResult& result) {
+  // A host of its own for this query alone: the name is looked up as it always was.
+  platform::Dns::CachedHost host;
+  Query(ntpServer, port, timeout, result, host, 0.0);
+}
+
+void NetworkTimeUtility::Query(const std::string& ntpServer, int port, float timeout, NtpQueryResult& result,
+                               platform::Dns::CachedHost& host, double nowSeconds) {
   if (ntpServer.empty()) throw std::invalid_argument("Value cannot be null. (Parameter 'ntpServer')");
   result.ticks.reset();
   result.roundTripTicks = 0;
@@ -138,13 +145,21 @@ void NetworkTimeUtility::Query(const std::string& ntpServer, int port, float tim
     result.failure.assign("bad port");
     return;
   }
-  const auto address = platform::Dns::ResolveIPv4(ntpServer);
+  const int lookupsBefore = host.lookups();
+  const auto address = host.Resolve(ntpServer, nowSeconds);
   if (!address) {
     result.failure.assign("cannot resolve ").append(ntpServer);
+    if (host.lookups() == lookupsBefore) result.failure.append(" (remembered)");
     return;
   }
+  Exchange(*address, port, timeout, result);
+  // The server behind a kept address may have left (pool names hand out others): ask again.
+  if (!result.ticks) host.Forget();
+}
+
+void NetworkTimeUtility::Exchange(std::uint32_t address, int port, float timeout, NtpQueryResult& result) {
   platform::UdpSocket socket;
-  if (!socket.Open() || !socket.Connect({*address, static_cast<std::uint16_t>(port)}) ||
+  if (!socket.Open() || !socket.Connect({address, static_cast<std::uint16_t>(port)}) ||
       !socket.SetReceiveTimeout(TimeoutMilliseconds(timeout))) {
     result.failure.assign(socket.lastError());
     return;

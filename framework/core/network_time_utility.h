@@ -10,6 +10,8 @@
 #include <span>
 #include <string>
 
+#include "platform/net/net.h"
+
 namespace KV::Time {
 
 struct NtpQueryResult {
@@ -40,6 +42,11 @@ public:
   static NtpQueryResult Query(const std::string& ntpServer, int port, float timeout);
   // The same into result, whose failure text keeps its room from one query to the next.
   static void Query(const std::string& ntpServer, int port, float timeout, NtpQueryResult& result);
+  // The same with the server's address from `host` at `nowSeconds` (its clock): a name is not
+  // looked up anew for every query, nor a failed lookup repeated at once. An address that gave
+  // no answer is forgotten, so the next query asks the resolver for another.
+  static void Query(const std::string& ntpServer, int port, float timeout, NtpQueryResult& result,
+                    platform::Dns::CachedHost& host, double nowSeconds);
 
   // Leap 0, version 3, client mode, and the cookie in the transmit field: a server copies
   // that field into its reply's originate field, which is how a reply is tied to us.
@@ -65,6 +72,10 @@ public:
   // puts it before the pivot.
   static std::optional<std::int64_t> TicksFromTimestamp(std::uint32_t seconds, std::uint32_t fraction,
                                                         std::int64_t roundTripTicks, std::int64_t pivotTicks);
+
+private:
+  // The request and the wait for its answer, with the server's address known.
+  static void Exchange(std::uint32_t address, int port, float timeout, NtpQueryResult& result);
 };
 
 }  // namespace KV::Time

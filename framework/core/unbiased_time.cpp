@@ -3,6 +3,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 #include "platform/core/core.h"
 #include "platform/net/net.h"
@@ -21,6 +22,11 @@ UnbiasedTime::DeviceClock& DeviceClockSlot() {
   return clock;
 }
 
+platform::Dns::CachedHost::Lookup& LookupSlot() {
+  static platform::Dns::CachedHost::Lookup lookup = &platform::Dns::ResolveIPv4;
+  return lookup;
+}
+
 }  // namespace
 
 struct UnbiasedTime::Refresh {
@@ -28,6 +34,11 @@ struct UnbiasedTime::Refresh {
   UnbiasedTimeSettings settings;
   std::int64_t lastNetworkTicks = 0;
   DeviceClock clock;
+  double nowSeconds = 0.0;  // the clock's real time when the refresh was sent
+  bool lookupAgain = false;
+  // The worker's: the server's address (or the failure to find it) from earlier refreshes.
+  platform::Dns::CachedHost::Lookup lookup = &platform::Dns::ResolveIPv4;
+  platform::Dns::CachedHost host{lookup};
   std::atomic<int> retries{0};
   TimeData result;                // the worker's, until finished is set
   std::shared_ptr<Refresh> self;  // the worker's hold on the job while it runs
@@ -37,7 +48,9 @@ struct UnbiasedTime::Refresh {
   bool queued = false;    // main thread only
 
   static void Run(Refresh* job) {
-    GetTimeFromNTP(job->settings, job->lastNetworkTicks, job->retries, job->clock, job->result);
+    if (job->lookupAgain) job->host.ForgetFailure();
+    GetTimeFromNTP(job->settings, job->lastNetworkTicks, job->retries, job->clock, job->result, job->host,
+                   job->nowSeconds);
     std::shared_ptr<Refresh> hold = std::move(job->self);
     {
       std::lock_guard<std::mutex> lock(job->mutex);
@@ -88,6 +101,16 @@ void UnbiasedTime::Configure(const UnbiasedTimeSettings& settings) {
 const UnbiasedTimeSettings& UnbiasedTime::Configured() { return ConfiguredSettings(); }
 
 void UnbiasedTime::SetDeviceClock(DeviceClock clock) { DeviceClockSlot() = std::move(clock); }
+
+void UnbiasedTime::SetLookup(platform::Dns::CachedHost::Lookup lookup) {
+  LookupSlot() = lookup != nullptr ? lookup : &platform::Dns::ResolveIPv4;
+}
+
+std::int64_t UnbiasedTime::RefreshWaitTicks() const {
+  int factor = 1;
+  for (int failed = 1; failed < failedRefreshes_ && factor < kMaxBackOff; ++failed) factor *= 2;
+  return intervalTicks * factor;
+}
 
 std::int64_t UnbiasedTime::DeviceUtcTicks() {
   const DeviceClock& clock = DeviceClockSlot();
@@ -159,6 +182,12 @@ void UnbiasedTime::GetTime() {
     job.settings.intervalTicks = intervalTicks;
     job.settings.timeout = timeout;
     job.lastNetworkTicks = everApplied_ ? lastNetworkTicks : 0;
+    job.nowSeconds = static_cast<double>(UnscaledTicks()) / static_cast<double>(DateTime::TicksPerSecond);
+    job.lookupAgain = std::exchange(lookupAgain_, false);
+    if (job.lookup != LookupSlot()) {
+      job.lookup = LookupSlot();
+      job.host = platform::Dns::CachedHost(job.lookup);
+    }
     const DeviceClock& clock = DeviceClockSlot();
     if (clock) {
       job.clock = clock;
@@ -193,12 +222,14 @@ bool UnbiasedTime::WaitForRefresh(std::chrono::milliseconds limit) {
 TimeData UnbiasedTime::GetTimeFromNTP(const UnbiasedTimeSettings& settings, std::int64_t lastNetworkTicks,
                                       std::atomic<int>& retryCount, const DeviceClock& deviceClock) {
   TimeData data;
-  GetTimeFromNTP(settings, lastNetworkTicks, retryCount, deviceClock, data);
+  platform::Dns::CachedHost host(LookupSlot());
+  GetTimeFromNTP(settings, lastNetworkTicks, retryCount, deviceClock, data, host, 0.0);
   return data;
 }
 
 void UnbiasedTime::GetTimeFromNTP(const UnbiasedTimeSettings& settings, std::int64_t lastNetworkTicks,
-                                  std::atomic<int>& retryCount, const DeviceClock& deviceClock, TimeData& data) {
+                                  std::atomic<int>& retryCount, const DeviceClock& deviceClock, TimeData& data,
+                                  platform::Dns::CachedHost& host, double nowSeconds) {
   data.Status = TimeStatus::Uninitialized;
   data.ConfidenceIsHigh = false;
   data.NetworkTicks.reset();
@@ -212,7 +243,7 @@ void UnbiasedTime::GetTimeFromNTP(const UnbiasedTimeSettings& settings, std::int
     // refresh to the next, and hands it back afterwards.
     attempt.failure.swap(data.failure);
     try {
-      NetworkTimeUtility::Query(settings.ntpServer, settings.ntpPort, settings.timeout, attempt);
+      NetworkTimeUtility::Query(settings.ntpServer, settings.ntpPort, settings.timeout, attempt, host, nowSeconds);
     } catch (const std::exception& e) {
       attempt.ticks.reset();
       attempt.failure.assign(e.what());
@@ -237,6 +268,7 @@ void UnbiasedTime::ApplyTaskResult(const TimeData& result) {
   status_ = result.Status;
   confidenceIsHigh_ = result.ConfidenceIsHigh;
   lastRefreshTicks = UnscaledTicks();
+  failedRefreshes_ = result.Status == TimeStatus::Success ? 0 : failedRefreshes_ + 1;
   if (!result.NetworkTicks) return;
   lastNetworkTicks = *result.NetworkTicks;
   lastGameTicks = UnscaledTicks();
@@ -248,12 +280,14 @@ void UnbiasedTime::ApplyTaskResult(const TimeData& result) {
 void UnbiasedTime::Update() {
   // A refresh in flight is polled every frame so its result lands on the first frame after
   // it finishes; otherwise a new one starts once the period has passed since the last result.
-  if (status_ == TimeStatus::Updating || UnscaledTicks() - lastRefreshTicks > intervalTicks) GetTime();
+  if (status_ == TimeStatus::Updating || UnscaledTicks() - lastRefreshTicks > RefreshWaitTicks()) GetTime();
   SetNow(TimeTicks());
 }
 
 void UnbiasedTime::OnApplicationFocus(bool focused) {
   if (!focused) return;
+  // The player may be back with a network: a name that did not resolve is asked again.
+  lookupAgain_ = true;
   GetTime();
 }
 

@@ -15,6 +15,7 @@
 #include "framework/core/date_time.h"
 #include "framework/core/network_time_utility.h"
 #include "platform/core/core.h"
+#include "platform/net/net.h"
 
 namespace KV::Time {
 
@@ -52,6 +53,8 @@ public:
   // The device's wall clock; tests replace it to move the "device time". Null restores it.
   static void SetDeviceClock(DeviceClock clock);
   static std::int64_t DeviceUtcTicks();
+  // The resolver refreshes look the server's name up with; tests replace it. Null restores it.
+  static void SetLookup(platform::Dns::CachedHost::Lookup lookup);
 
   static TimeStatus Status() { return status_; }
   bool ConfidenceIsHigh() const { return confidenceIsHigh_; }
@@ -62,6 +65,12 @@ public:
 
   std::int64_t RefreshInterval() const { return intervalTicks / DateTime::TicksPerSecond; }
   void SetRefreshInterval(std::int64_t seconds) { intervalTicks = seconds * DateTime::TicksPerSecond; }
+  // How long after the last result the next refresh starts: the interval after a success (and
+  // after the first failure), doubled for each further failed refresh in a row, up to
+  // kMaxBackOff times the interval. A device without a network is not asked every minute.
+  static constexpr int kMaxBackOff = 16;
+  std::int64_t RefreshWaitTicks() const;
+  int FailedRefreshes() const { return failedRefreshes_; }
   // Real time since start on the monotonic clock, as ticks (sub-second).
   static std::int64_t UnscaledTicks();
   std::int64_t TicksSinceLastUpdate() const { return UnscaledTicks() - lastGameTicks; }
@@ -82,12 +91,14 @@ public:
   bool WaitForRefresh(std::chrono::milliseconds limit);
 
   // One refresh: up to maxRetry attempts, then the device clock when no time was ever
-  // applied. Runs on a worker thread.
+  // applied. Runs on a worker thread. The attempts share one lookup of the server's name.
   static TimeData GetTimeFromNTP(const UnbiasedTimeSettings& settings, std::int64_t lastNetworkTicks,
                                  std::atomic<int>& retryCount, const DeviceClock& deviceClock);
-  // The same into data, whose texts keep their memory from one refresh to the next.
+  // The same into data, whose texts keep their memory from one refresh to the next, with the
+  // server's address kept in host from one refresh to the next (nowSeconds on its clock).
   static void GetTimeFromNTP(const UnbiasedTimeSettings& settings, std::int64_t lastNetworkTicks,
-                             std::atomic<int>& retryCount, const DeviceClock& deviceClock, TimeData& data);
+                             std::atomic<int>& retryCount, const DeviceClock& deviceClock, TimeData& data,
+                             platform::Dns::CachedHost& host, double nowSeconds);
 
   void Awake() override;
   void Update() override;
@@ -113,6 +124,8 @@ private:
   std::int64_t lastNetworkTicks = 0;
   // When the last refresh result was applied; paces refreshes after failures too.
   std::int64_t lastRefreshTicks = 0;
+  int failedRefreshes_ = 0;   // in a row, since the last success
+  bool lookupAgain_ = false;  // the next refresh does not trust a remembered failed lookup
   bool everApplied_ = false;
   bool begun_ = false;
   DateTime now_ = DateTime::MinValue();

@@ -62,6 +62,19 @@ std::optional<std::uint32_t> ResolveIPv4(const std::string& host) {
   return result;
 }
 
+std::optional<std::uint32_t> CachedHost::Resolve(const std::string& host, double now) {
+  if (host.empty()) return std::nullopt;
+  if (auto literal = ParseIPv4(host)) return literal;
+  if (known_ && host == host_ && now < until_) return address_;
+  // The name's text keeps its room: a client asks for the same host every time.
+  host_.assign(host);
+  address_ = lookup_(host);
+  ++lookups_;
+  known_ = true;
+  until_ = now + (address_ ? answerSeconds_ : failureSeconds_);
+  return address_;
+}
+
 }  // namespace Dns
 
 UdpSocket::UdpSocket() = default;

@@ -34,6 +34,44 @@ namespace Dns {
 std::optional<std::uint32_t> ResolveIPv4(const std::string& host);
 // "a.b.c.d" -> address; none when the text is not a dotted quad.
 std::optional<std::uint32_t> ParseIPv4(const std::string& text);
+
+// A host name's address as last looked up, for a client that talks to the same host again and
+// again: the resolver reads the hosts file and its settings anew on every lookup (and allocates
+// for them), and a device without a network fails the same lookup a moment later as well. An
+// answer is kept for answerSeconds, a failed lookup for failureSeconds; a dotted quad needs no
+// lookup at all. Times are seconds on the owner's clock, which must not run backwards. One
+// thread at a time.
+class CachedHost {
+public:
+  using Lookup = std::optional<std::uint32_t> (*)(const std::string& host);
+  static constexpr double kAnswerSeconds = 3600.0;
+  static constexpr double kFailureSeconds = 300.0;
+
+  explicit CachedHost(Lookup lookup = &ResolveIPv4, double answerSeconds = kAnswerSeconds,
+                      double failureSeconds = kFailureSeconds)
+      : lookup_(lookup), answerSeconds_(answerSeconds), failureSeconds_(failureSeconds) {}
+
+  // The address of host at `now`: the kept one while it lasts, else a new lookup.
+  std::optional<std::uint32_t> Resolve(const std::string& host, double now);
+  // The kept answer no longer works (its server stopped answering): the next Resolve asks again.
+  void Forget() { known_ = false; }
+  // The next Resolve asks again if the last lookup failed (the network may be back).
+  void ForgetFailure() {
+    if (!address_) known_ = false;
+  }
+  // Lookups made so far.
+  int lookups() const { return lookups_; }
+
+private:
+  Lookup lookup_;
+  double answerSeconds_;
+  double failureSeconds_;
+  std::string host_;
+  std::optional<std::uint32_t> address_;
+  double until_ = 0.0;
+  bool known_ = false;
+  int lookups_ = 0;
+};
 }  // namespace Dns
 
 enum class SocketStatus { Ok, TimedOut, Closed, Error };

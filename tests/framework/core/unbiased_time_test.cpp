@@ -208,6 +208,7 @@ protected:
   void TearDown() override {
     EngineTest::TearDown();  // destroys the clock's object
     UnbiasedTime::SetDeviceClock(nullptr);
+    UnbiasedTime::SetLookup(nullptr);
     UnbiasedTime::Configure(saved_);
   }
   UnbiasedTime& StartClock(int port, float timeout = 1.0f) {
@@ -336,6 +337,77 @@ TEST_F(UnbiasedTimeTest, EachRefreshAppliesItsOwnAnswer) {
   }
   Finish(clock);
   EXPECT_EQ(server.requests(), 4);
+}
+
+// A name the resolver does not know while the network is down, and knows as the loopback
+// address once it is up; it counts what it is asked.
+std::atomic<bool> lookupsAnswer{false};
+std::atomic<int> lookupsMade{0};
+std::optional<std::uint32_t> LoopbackWhenUp(const std::string& host) {
+  ++lookupsMade;
+  if (lookupsAnswer && host == "time.example") return 0x7F000001u;
+  return std::nullopt;
+}
+
+// Without a network the clock neither asks the resolver at every attempt and refresh nor keeps
+// refreshing every period: a failed lookup is remembered for five minutes, and each failed
+// refresh after the first doubles the wait, up to sixteen periods. A success, or the player
+// coming back to the game, ends both.
+TEST_F(UnbiasedTimeTest, OfflineRefreshesBackOffAndReuseTheFailedLookup) {
+  NtpTestServer server(NtpTestServer::Answering(kNtpSecondsSoon));
+  UnbiasedTime::SetLookup(&LoopbackWhenUp);
+  lookupsAnswer = false;
+  lookupsMade = 0;
+  KV::Time::UnbiasedTimeSettings settings;
+  settings.ntpServer = "time.example";
+  settings.ntpPort = server.port();
+  settings.intervalTicks = 10 * kSecond;
+  UnbiasedTime::Configure(settings);
+  UnbiasedTime& clock = UnbiasedTime::Instance();
+  Finish(clock);
+  EXPECT_EQ(UnbiasedTime::Status(), TimeStatus::Failed);
+  EXPECT_EQ(clock.RetryCount(), 3);
+  EXPECT_EQ(lookupsMade.load(), 1) << "the three attempts share one lookup";
+  // Frames of 0.02 s until the clock sends its next refresh, which is then collected.
+  auto secondsToNextRefresh = [&] {
+    int frames = 0;
+    while (UnbiasedTime::Status() != TimeStatus::Updating && frames < 100'000) {
+      Frames(1);
+      ++frames;
+    }
+    Finish(clock);
+    return frames / 50;
+  };
+  struct Refresh {
+    int waited;   // seconds since the last result
+    int lookups;  // made so far
+  };
+  // Sent at 10, 30, 70, 150, 310 (five minutes after the first lookup: asked again) and 470 s.
+  const Refresh offline[] = {{10, 1}, {20, 1}, {40, 1}, {80, 1}, {160, 2}, {160, 2}};
+  for (const Refresh& expected : offline) {
+    EXPECT_EQ(secondsToNextRefresh(), expected.waited);
+    EXPECT_EQ(UnbiasedTime::Status(), TimeStatus::Failed);
+    EXPECT_EQ(lookupsMade.load(), expected.lookups) << "after " << expected.waited << " s";
+  }
+  EXPECT_EQ(clock.FailedRefreshes(), 7);
+  EXPECT_EQ(clock.RefreshWaitTicks(), 160 * kSecond);
+  EXPECT_EQ(server.requests(), 0);
+
+  // Back with a network: coming back to the game asks the resolver again at once.
+  lookupsAnswer = true;
+  engine().SendApplicationFocus(true);
+  Finish(clock);
+  EXPECT_EQ(UnbiasedTime::Status(), TimeStatus::Success);
+  EXPECT_EQ(lookupsMade.load(), 3);
+  EXPECT_EQ(clock.FailedRefreshes(), 0);
+  EXPECT_EQ(clock.RefreshWaitTicks(), 10 * kSecond);
+  // The answer is kept: the next refreshes, a period apart, ask the server only.
+  EXPECT_EQ(secondsToNextRefresh(), 10);
+  EXPECT_EQ(secondsToNextRefresh(), 10);
+  EXPECT_EQ(UnbiasedTime::Status(), TimeStatus::Success);
+  EXPECT_EQ(lookupsMade.load(), 3);
+  EXPECT_EQ(server.requests(), 3);
+  UnbiasedTime::SetLookup(nullptr);
 }
 
 TEST_F(UnbiasedTimeTest, DestroyedClockIsMadeAnew) {

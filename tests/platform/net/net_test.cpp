@@ -93,6 +93,62 @@ TEST(DnsTest, ResolvesLiteralsAndLocalhost) {
   EXPECT_EQ((IPv4Endpoint{kLoopback, 123}.ToString()), "127.0.0.1:123");
 }
 
+// A resolver that knows one name while the network is "up", and counts what it is asked.
+std::atomic<bool> networkUp{true};
+std::atomic<int> asked{0};
+std::optional<std::uint32_t> FakeLookup(const std::string& host) {
+  ++asked;
+  if (networkUp && host == "time.example") return 0x0A000001u;
+  return std::nullopt;
+}
+
+TEST(DnsTest, CachedHostKeepsAnswersAnHourAndFailuresFiveMinutes) {
+  platform::Dns::CachedHost cache(&FakeLookup);
+  asked = 0;
+  struct Step {
+    const char* what;
+    void (*before)(platform::Dns::CachedHost&);
+    const char* host;
+    double now;
+    std::optional<std::uint32_t> address;
+    int lookups;  // asked of the resolver so far
+  };
+  const auto nothing = [](platform::Dns::CachedHost&) {};
+  const Step steps[] = {
+      {"first lookup", nothing, "time.example", 0.0, 0x0A000001u, 1},
+      {"kept answer", [](auto&) { networkUp = false; }, "time.example", 3599.0, 0x0A000001u, 1},
+      {"answer expired, network down", nothing, "time.example", 3600.0, std::nullopt, 2},
+      {"kept failure", [](auto&) { networkUp = true; }, "time.example", 3899.0, std::nullopt, 2},
+      {"failure expired", nothing, "time.example", 3900.0, 0x0A000001u, 3},
+      {"another name is looked up", nothing, "other.example", 3901.0, std::nullopt, 4},
+      {"and so is the first again", nothing, "time.example", 3902.0, 0x0A000001u, 5},
+      {"forgetting a failure keeps an answer", [](auto& c) { c.ForgetFailure(); }, "time.example", 3903.0, 0x0A000001u,
+       5},
+      {"a forgotten answer is asked again", [](auto& c) { c.Forget(); }, "time.example", 3904.0, 0x0A000001u, 6},
+      {"a dotted quad needs no resolver", nothing, "10.1.2.3", 3905.0, 0x0A010203u, 6},
+      {"nor does an empty name", nothing, "", 3906.0, std::nullopt, 6},
+      {"the answer survived both", nothing, "time.example", 3907.0, 0x0A000001u, 6},
+      {"failure",
+       [](auto& c) {
+         networkUp = false;
+         c.Forget();
+       },
+       "time.example", 3908.0, std::nullopt, 7},
+      {"forgotten failure",
+       [](auto& c) {
+         networkUp = true;
+         c.ForgetFailure();
+       },
+       "time.example", 3909.0, 0x0A000001u, 8},
+  };
+  for (const Step& step : steps) {
+    step.before(cache);
+    EXPECT_EQ(cache.Resolve(step.host, step.now), step.address) << step.what;
+    EXPECT_EQ(asked.load(), step.lookups) << step.what;
+    EXPECT_EQ(cache.lookups(), step.lookups) << step.what;
+  }
+}
+
 TEST(TaskPoolTest, RunsJobsAndHandsBackResults) {
   platform::TaskPool pool(2);
   std::vector<std::future<int>> results;
