@@ -134,6 +134,14 @@ class SteppedWorld final : public btDiscreteDynamicsWorld {
 public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
 
+  // Room in the bounds refresh's lists for this many objects, of which `bodies` are bodies.
+  void Reserve(std::size_t objects, std::size_t bodies) {
+    for (auto* list : {&touched_, &refresh_, &staged_, &stagedNow_}) {
+      if (list->capacity() < objects) list->reserve(std::max(objects, list->capacity() * 2));
+    }
+    if (simulated_.capacity() < bodies) simulated_.reserve(std::max(bodies, simulated_.capacity() * 2));
+  }
+
   void MarkDue(BodyState& b) {
     if (b.kinematicDue) return;
     b.kinematicDue = true;
@@ -332,6 +340,65 @@ private:
   btScalar savedStep_ = 0;
 };
 
+// The broadphase's pair list with room made ahead: the library grows it (and rebuilds its hash
+// table) the first time more pairs overlap than ever before, which is mid-fight. The pairs keep
+// their order; only the table that finds them is larger.
+class KeptPairCache final : public btHashedOverlappingPairCache {
+public:
+  void Reserve(int pairs) {
+    btBroadphasePairArray& list = getOverlappingPairArray();
+    int capacity = std::max(list.capacity(), 2);
+    if (capacity >= pairs) return;
+    while (capacity < pairs) capacity *= 2;  // the table finds a pair by a mask of the capacity
+    list.reserve(capacity);
+    m_hashTable.resize(capacity);
+    m_next.resize(capacity);
+    for (int i = 0; i < capacity; ++i) m_hashTable[i] = m_next[i] = BT_NULL_PAIR;
+    for (int i = 0; i < list.size(); ++i) {
+      const btBroadphasePair& pair = list[i];
+      const auto hash = static_cast<int>(Hash(static_cast<unsigned int>(pair.m_pProxy0->getUid()),
+                                              static_cast<unsigned int>(pair.m_pProxy1->getUid())) &
+                                         static_cast<unsigned int>(capacity - 1));
+      m_next[i] = m_hashTable[hash];
+      m_hashTable[hash] = i;
+    }
+#ifndef NDEBUG
+    // The table must be the one the library would build: every pair is found where it is.
+    for (int i = 0; i < list.size(); ++i) {
+      if (findPair(list[i].m_pProxy0, list[i].m_pProxy1) != &list[i]) {
+        std::fprintf(stderr, "physics: the pair table was rebuilt with another hash than the library's\n");
+        std::abort();
+      }
+    }
+#endif
+  }
+
+private:
+  // The library's hash of a pair of proxy ids (which it keeps to itself).
+  static unsigned int Hash(unsigned int id0, unsigned int id1) {
+    unsigned int key = id0 | (id1 << 16);
+    key += ~(key << 15);
+    key ^= (key >> 10);
+    key += (key << 3);
+    key ^= (key >> 6);
+    key += ~(key << 11);
+    key ^= (key >> 16);
+    return key;
+  }
+};
+
+// The constraint solver with room for every body made: its list of the step's bodies otherwise
+// grows the first time more of them are awake at once than ever before.
+class KeptSolver final : public btSequentialImpulseConstraintSolver {
+public:
+  void ReserveBodies(int bodies) {
+    const int wanted = bodies + 1;  // and the fixed body contacts with the static world use
+    if (m_tmpSolverBodyPool.capacity() < wanted) {
+      m_tmpSolverBodyPool.reserve(std::max(wanted, m_tmpSolverBodyPool.capacity() * 2));
+    }
+  }
+};
+
 struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
   explicit Impl(World& owner) : world(owner) {
     dynamics.setGravity(ToBt(owner.gravity_));
@@ -347,8 +414,9 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
   World& world;
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
+  KeptPairCache pairCache;
+  btDbvtBroadphase broadphase{&pairCache};
+  KeptSolver solver;
   SteppedWorld dynamics{&dispatcher, &broadphase, &solver, &config};
   btEmptyShape emptyShape;
   std::unique_ptr<btSphereShape> queryShape;
@@ -428,6 +496,8 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
     ++bodiesMade;
     Room(bodies, bodiesMade);
     Room(spareBodies, bodiesMade);
+    solver.ReserveBodies(static_cast<int>(bodiesMade));
+    dynamics.Reserve(collidersMade + bodiesMade, bodiesMade);
     while (bodies.size() + spareBodies.size() < bodiesMade) spareBodies.push_back(NewBodyState());
   }
   void ColliderMade() {
@@ -441,6 +511,9 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
     Room(previous, collidersMade);
     Room(current, collidersMade);
     Room(events, collidersMade * kEventsPerCollider);
+    Room(dueStatics, collidersMade);
+    pairCache.Reserve(static_cast<int>(collidersMade * kContactsPerCollider));
+    dynamics.Reserve(collidersMade + bodiesMade, bodiesMade);
     while (liveColliders + spareColliders.size() < collidersMade) {
       spareColliders.push_back(std::make_unique<ColliderState>());
     }
