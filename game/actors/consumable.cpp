@@ -19,6 +19,14 @@ void GenericTrigger::Reserve(std::size_t population) {
   if (objectsInArea.capacity() < population) objectsInArea.reserve(population);
 }
 
+void GenericTrigger::OnEnable() { SeeOnlyConsumables(); }
+
+void GenericTrigger::SeeOnlyConsumables() {
+  for (const auto& component : gameObject().components()) {
+    if (auto* volume = dynamic_cast<platform::Collider*>(component.get())) volume->SetTriggerLayers(kLayers);
+  }
+}
+
 void GenericTrigger::OnTriggerEnter(platform::Collider& other) {
   IConsumable* consumable = FindConsumable(other);
   if (consumable == nullptr) return;

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "game/actors/actor_layers.h"
 #include "game/contracts/contracts.h"
 #include "platform/core/core.h"
 #include "template/ranges.h"
@@ -34,8 +35,14 @@ public:
   void Awake() override;
   // Room for `population` at once (the town's obstacles and enemies), so a crowd never grows it.
   void Reserve(std::size_t population);
+  void OnEnable() override;
   void OnTriggerEnter(platform::Collider& other) override;
   void OnTriggerExit(platform::Collider& other) override;
+  // The volume's colliders report only the layers consumables live on (enemies and obstacles):
+  // the scenery, shots, rubble and pack around the dinosaur are never paired with it. Done when
+  // it is switched on; whoever gives it a collider afterwards calls it again.
+  void SeeOnlyConsumables();
+  static constexpr int kLayers = ActorLayers::Mask(ActorLayers::Enemies) | ActorLayers::Mask(ActorLayers::Obstacles);
   static constexpr std::size_t kReserved = 64;
 };
 

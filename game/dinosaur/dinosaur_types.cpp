@@ -54,6 +54,7 @@ void DinoBody::Awake() {
     volume.SetIsTrigger(true);
     volume.SetRadius(dashRadius);
     volume.SetCenter(Vector3(0.0f, center.y, radius));
+    dash->SeeOnlyConsumables();
   }
   GenericTrigger* appearance = player->obstacleAppearanceArea.Get();
   if (appearance == nullptr) {
@@ -65,6 +66,7 @@ void DinoBody::Awake() {
     auto& volume = appearance->gameObject().AddComponent<platform::SphereCollider>();
     volume.SetIsTrigger(true);
     volume.SetRadius(appearanceRadius);
+    appearance->SeeOnlyConsumables();
   }
 }
 

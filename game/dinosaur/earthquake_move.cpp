@@ -14,6 +14,7 @@ void EarthquakeMove::SetUpVolumes(Player& player) {
     if (sphere == nullptr) {
       sphere = &area.gameObject().AddComponent<platform::SphereCollider>();
       sphere->SetIsTrigger(true);
+      area.SeeOnlyConsumables();
     }
     player.earthquakeAreaCollider.Reset(sphere);
   }

@@ -19,6 +19,7 @@ void FlamethrowerMove::SetUpVolumes(Player& player) {
     if (box == nullptr) {
       box = &area.gameObject().AddComponent<platform::BoxCollider>();
       box->SetIsTrigger(true);
+      area.SeeOnlyConsumables();
     }
     player.flamethrowerCollider.Reset(box);
   }

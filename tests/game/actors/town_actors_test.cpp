@@ -8,6 +8,7 @@
 #include "game/actors/base_obstacle.h"
 #include "game/actors/base_projectile.h"
 #include "game/actors/base_soldier.h"
+#include "game/actors/consumable.h"
 #include "game/run/level.h"
 #include "game/run/threat_controller.h"
 #include "platform/physics/physics.h"
@@ -97,6 +98,27 @@ TEST_F(TownActorsTest, TheArmyHoldsTheOuterDistrictsOfANineRegionTown) {
   EXPECT_GT(mortars, 0);
   EXPECT_GT(towers, 0);
   EXPECT_GT(bunkers, 0);
+}
+
+// The dinosaur's volumes see only the layers consumables live on: every collider the town's actors
+// are found by (placed ones, obstacles and the threat's wave enemies) is on one of those.
+TEST_F(TownActorsTest, EveryConsumableIsFoundOnALayerTheDinosaursVolumesSee) {
+  EnterGameplay();
+  std::vector<platform::Component*> actors;
+  for (auto& ref : Town().enemies) actors.push_back(ref.Get());
+  for (auto& ref : Town().obstacles) actors.push_back(ref.Get());
+  for (BaseEnemy* kept : run->threat->GetComponentsInChildren<BaseEnemy>(true)) actors.push_back(kept);
+  int found = 0;
+  for (platform::Component* actor : actors) {
+    ASSERT_NE(actor, nullptr);
+    for (platform::Collider* c : actor->GetComponentsInChildren<platform::Collider>(true)) {
+      if (FindConsumable(*c) == nullptr) continue;
+      ++found;
+      EXPECT_NE((1 << c->gameObject().layer()) & GenericTrigger::kLayers, 0)
+          << actor->gameObject().name() << "/" << c->gameObject().name() << " on layer " << c->gameObject().layer();
+    }
+  }
+  EXPECT_GT(found, 100);
 }
 
 TEST_F(TownActorsTest, ARiflemanInTheTownShootsTheDinosaurAndItsShotsHurt) {

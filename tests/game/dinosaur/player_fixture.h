@@ -107,8 +107,11 @@ protected:
     return player;
   }
 
-  FakeConsumable& MakeTarget(Vector3 position, Vector3 size = Vector3(0.5f)) {
+  // On the enemies' layer, as the town's actors are: the dinosaur's volumes see only the layers
+  // consumables live on.
+  FakeConsumable& MakeTarget(Vector3 position, Vector3 size = Vector3(0.5f), int layer = ActorLayers::Enemies) {
     GameObject& object = GameObject::Create("Target");
+    object.SetLayer(layer);
     object.transform().SetPosition(position);
     object.AddComponent<platform::BoxCollider>().SetSize(size);
     auto& body = object.AddComponent<platform::Rigidbody>();

@@ -220,6 +220,34 @@ TEST_F(PlayerTest, AppearanceAreaShowsModelsNearbyAndHidesThemAway) {
   EXPECT_FALSE(model.activeSelf());
 }
 
+// What the appearance area (and every other volume collecting consumables) is paired with: only
+// the layers consumables live on; scenery, the pack, shots and rubble pass through it unseen.
+TEST_F(PlayerTest, AppearanceAreaSeesOnlyTheLayersOfEnemiesAndObstacles) {
+  Player& player = MakeDino();
+  const struct {
+    int layer;
+    bool shown;
+  } cases[] = {{ActorLayers::Enemies, true},   {ActorLayers::Obstacles, true},    {ActorLayers::Scenery, false},
+               {ActorLayers::Dinosaur, false}, {ActorLayers::Projectiles, false}, {ActorLayers::Debris, false}};
+  std::vector<GameObject*> models;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    FakeConsumable& thing =
+        MakeTarget(Vector3(10.0f + 3.0f * static_cast<float>(i), 1.0f, 0.0f), Vector3(0.5f), cases[i].layer);
+    GameObject& model = GameObject::Create("Model", &thing.transform());
+    model.SetActive(false);
+    thing.visuals.Reset(&model.transform());
+    models.push_back(&model);
+  }
+  Frames(2);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(models[i]->activeSelf(), cases[i].shown) << "layer " << cases[i].layer;
+  }
+  for (auto* area : {player.obstacleAppearanceArea.Get(), player.dashTrigger.Get()}) {
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->GetComponent<platform::Collider>()->triggerLayers(), GenericTrigger::kLayers);
+  }
+}
+
 TEST_F(PlayerTest, TargetDestroyedWhileQueuedIsSkipped) {
   character.healthDepletionRate = platform::AnimationCurve({{0.0f, 100.0f}, {1.0f, 100.0f}});
   Player& player = MakeDino();
