@@ -253,7 +253,7 @@ void AutoplayBot::Steer(GameplayController& run, Player& dino) {
   float bestDistance = std::numeric_limits<float>::infinity();
   if (level != nullptr) {
     const int size = dino.CurrentSize();
-    for (auto& ref : level->enemies) {
+    for (auto& ref : level->AwakeEnemies()) {
       BaseEnemy* enemy = ref.Get();
       // Asleep, eaten or gone: neither prey nor danger.
       if (enemy == nullptr || !enemy->gameObject().activeInHierarchy()) continue;
@@ -346,7 +346,7 @@ Vector2 AutoplayBot::Dodge(Player& dino, Level* level, const IConsumable* hunted
   }
   // Gunners it is not about to eat: keep beyond their range where it can.
   if (level != nullptr) {
-    for (auto& ref : level->enemies) {
+    for (auto& ref : level->AwakeEnemies()) {
       BaseEnemy* enemy = ref.Get();
       if (enemy == nullptr || !enemy->gameObject().activeInHierarchy()) continue;
       auto* soldier = platform::ComponentCast<BaseSoldier>(enemy);

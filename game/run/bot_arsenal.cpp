@@ -60,7 +60,7 @@ Reach Measure(Level& level, const ObstacleGrid& obstacles, const Player& dino, f
       reach.nearestAhead = std::min(reach.nearestAhead, d);
     }
   };
-  for (auto& ref : level.enemies) {
+  for (auto& ref : level.AwakeEnemies()) {
     if (BaseEnemy* enemy = ref.Get()) look(*enemy, *enemy, true);
   }
   // Only obstacles near enough to count; the margin covers rounding at the edge of the reach.

@@ -81,6 +81,9 @@ void Level::OnInitialize() {
   InitializeList(powerUpCrates, " empty powerUps entries have been found in level ", "Get PowerUps in Level");
   // Only what the town placed falls asleep (waves are never put to sleep): room for all of it.
   asleep_.reserve(enemies.size());
+  asleepSorted_.reserve(enemies.size());
+  awake_.reserve(enemies.capacity());
+  RefreshAwake();
   for (auto& entry : regions) {
     if (LevelRegion* r = entry.Get()) r->Initialize(*this);
   }
@@ -98,6 +101,7 @@ void Level::Restart() {
     if (enemy != nullptr && !enemy->spawned) enemy->Restart();
   }
   std::erase_if(enemies, [](const Ref<BaseEnemy>& e) { return !e || e->spawned; });
+  RefreshAwake();
   for (auto& o : obstacles) {
     if (BaseObstacle* obstacle = o.Get()) obstacle->Restart();
   }
@@ -147,6 +151,33 @@ void Level::SetActiveChunkIfNull(LevelRegion* region) {
   if (!activeRegion) ChangeActiveChunk(region);
 }
 
+void Level::AddEnemy(BaseEnemy& enemy) {
+  enemies.emplace_back(&enemy);
+  awake_.emplace_back(&enemy);
+}
+
+void Level::RemoveEnemy(const Ref<BaseEnemy>& enemy) {
+  enemies.erase(std::remove(enemies.begin(), enemies.end(), enemy), enemies.end());
+  awake_.erase(std::remove(awake_.begin(), awake_.end(), enemy), awake_.end());
+}
+
+void Level::ReserveEnemies(std::size_t extra) {
+  const std::size_t room = enemies.size() + extra;
+  if (enemies.capacity() < room) enemies.reserve(room);
+  if (awake_.capacity() < enemies.capacity()) awake_.reserve(enemies.capacity());
+}
+
+void Level::RefreshAwake() {
+  asleepSorted_.clear();
+  for (const auto& e : asleep_) asleepSorted_.push_back(e.Get());
+  std::sort(asleepSorted_.begin(), asleepSorted_.end());
+  awake_.clear();
+  if (awake_.capacity() < enemies.size()) awake_.reserve(enemies.capacity());
+  for (const auto& e : enemies) {
+    if (!std::binary_search(asleepSorted_.begin(), asleepSorted_.end(), e.Get())) awake_.push_back(e);
+  }
+}
+
 bool Level::IsAsleep(const BaseEnemy& enemy) const {
   return std::any_of(asleep_.begin(), asleep_.end(), [&](const Ref<BaseEnemy>& e) { return e.Get() == &enemy; });
 }
@@ -185,6 +216,7 @@ void Level::UpdateSleeping() {
     enemy->gameObject().SetActive(false);
     asleep_.emplace_back(enemy);
   }
+  RefreshAwake();
   // Crates stay where the town put them: each is awake or asleep by its place.
   RefreshCrateSides();
   for (std::size_t i = 0; i < powerUpCrates.size(); ++i) {

@@ -65,6 +65,14 @@ public:
   // highlight) but can still be picked up.
   void UpdateSleeping();
   bool IsAsleep(const BaseEnemy& enemy) const;
+  // `enemies` without the ones asleep, in the same order: what a walk over the town's awake enemies
+  // needs to look at, however large the town. Waves add and remove their enemies through AddEnemy
+  // and RemoveEnemy, so both lists hold them.
+  const std::vector<platform::Ref<BaseEnemy>>& AwakeEnemies() const { return awake_; }
+  void AddEnemy(BaseEnemy& enemy);
+  void RemoveEnemy(const platform::Ref<BaseEnemy>& enemy);
+  // Room in both lists for `extra` enemies more than they hold.
+  void ReserveEnemies(std::size_t extra);
   void ScanPath(int region);
   // Scans `region` and `neighbours` that are not scanned yet, all in one go (their tiles are built
   // side by side), in that order.
@@ -93,8 +101,13 @@ private:
   std::vector<int> toScan_;         // kept between region changes, so a scan allocates nothing
   std::vector<int> ahead_;          // the same for the regions built ahead
   platform::Ref<LevelRegion> activeRegion;
+  // awake_ is `enemies` less the asleep_ ones, rebuilt whenever sleepers change.
+  void RefreshAwake();
+
   std::vector<platform::Ref<BaseEnemy>> asleep_;
-  std::vector<platform::NavRect> awakeAreas_;  // kept between updates, so a region change allocates nothing
+  std::vector<platform::Ref<BaseEnemy>> awake_;
+  std::vector<const BaseEnemy*> asleepSorted_;  // kept for RefreshAwake
+  std::vector<platform::NavRect> awakeAreas_;   // kept between updates, so a region change allocates nothing
   struct CrateSide {
     platform::ObjectRegistry::Handle handle;  // the object `crate` was looked up for
     IPowerUpCrate* crate = nullptr;

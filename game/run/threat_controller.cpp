@@ -101,10 +101,7 @@ BaseEnemy* ThreatController::MakeKept(Keep& keep) {
 void ThreatController::Update() {
   if (!ProjectilePool::OutsideGameplay()) return;
   // The level's list gains the spawned enemies: room for all of them now, not in a wave.
-  if (Level* level = TownOf(*this)) {
-    const std::size_t room = level->enemies.size() + static_cast<std::size_t>(MaxSpawned());
-    if (level->enemies.capacity() < room) level->enemies.reserve(room);
-  }
+  if (Level* level = TownOf(*this)) level->ReserveEnemies(static_cast<std::size_t>(MaxSpawned()));
   int budget = kMadePerFrame;
   for (Keep& keep : keeps_) {
     while (budget > 0 && keep.made < keep.wanted) {
@@ -172,10 +169,7 @@ void ThreatController::PutAway(std::size_t index) {
   const platform::Ref<BaseEnemy> ref = spawned_[index];
   spawned_[index] = spawned_.back();
   spawned_.pop_back();
-  if (Level* level = TownOf(*this)) {
-    auto& list = level->enemies;
-    list.erase(std::remove(list.begin(), list.end(), ref), list.end());
-  }
+  if (Level* level = TownOf(*this)) level->RemoveEnemy(ref);
   BaseEnemy* enemy = ref.Get();
   if (enemy == nullptr || enemy->gameObject().IsDestroyPending()) return;
   Keep* keep = KeepOf(enemy->spawnTemplate);
@@ -292,7 +286,7 @@ void ThreatController::SpawnEnemies() {
     }
     BaseEnemy* enemy = Bring(*tmpl, at, level->transform());
     if (enemy == nullptr) continue;
-    level->enemies.emplace_back(enemy);
+    level->AddEnemy(*enemy);
     spawned_.emplace_back(enemy);
     ++spawnedThisRun_;
   }

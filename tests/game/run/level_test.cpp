@@ -213,6 +213,47 @@ TEST_F(LevelTest, ActorsBeyondTheActiveRegionsNeighboursSleepUntilItComesNear) {
   EXPECT_TRUE(level->IsAsleep(*enemies[0]));
 }
 
+// The awake list is the level's list without the sleepers, in its order, through region changes,
+// waves arriving and leaving, and restarts; an enemy the game switched off is still listed.
+TEST_F(LevelTest, TheAwakeEnemiesAreTheListedOnesLessTheSleepersInListOrder) {
+  levelController->Restart();
+  auto listed = [&] {
+    std::vector<const BaseEnemy*> out;
+    for (const auto& e : level->AwakeEnemies()) out.push_back(e.Get());
+    return out;
+  };
+  using List = std::vector<const BaseEnemy*>;
+  EXPECT_EQ(listed(), (List{enemies[0], enemies[1], enemies[2]}));
+  GameObject& dino = MakeDino(Vector3(40.0f, 1.0f, 0.0f));
+  Frames(2);
+  ASSERT_EQ(level->ActiveRegion(), regions[2]);
+  EXPECT_EQ(listed(), (List{enemies[1], enemies[2]}));
+
+  GameObject& waveObject = GameObject::Create("Wave", &level->transform());
+  auto& wave = waveObject.AddComponent<CountingEnemy>();
+  wave.spawned = true;
+  level->AddEnemy(wave);
+  enemies[1]->gameObject().SetActive(false);  // eaten: switched off by the game, not asleep
+  EXPECT_EQ(listed(), (List{enemies[1], enemies[2], &wave}));
+
+  auto moveTo = [&](float x) {
+    dino.GetComponent<platform::Rigidbody>()->MovePosition(Vector3(x, 1.0f, 0.0f));
+    Frames(3);
+  };
+  moveTo(0.0f);
+  ASSERT_EQ(level->ActiveRegion(), regions[0]);
+  EXPECT_EQ(listed(), (List{enemies[0], enemies[1], &wave}));
+  EXPECT_EQ(level->enemies.size(), 4u);
+
+  level->RemoveEnemy(platform::Ref<BaseEnemy>(&wave));
+  EXPECT_EQ(listed(), (List{enemies[0], enemies[1]}));
+  EXPECT_EQ(level->enemies.size(), 3u);
+  level->AddEnemy(wave);
+  levelController->Restart();
+  EXPECT_EQ(level->enemies.size(), 3u) << "the wave leaves the list at a restart";
+  EXPECT_EQ(listed(), (List{enemies[0], enemies[1]}));
+}
+
 TEST_F(LevelTest, CratesBeyondTheActiveRegionsNeighboursAreNotUpdatedUntilItComesNear) {
   std::vector<CountingCrate*> crates;
   for (int r = 0; r < 3; ++r) {
