@@ -21,6 +21,16 @@ pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
+# SDL2 is opened at run time (platform/core/runtime_library.h): the rooms build against its
+# headers only, so an executable does not load it, and the libraries it brings, before main.
+add_library(chompton_sdl2_headers INTERFACE)
+target_include_directories(chompton_sdl2_headers SYSTEM INTERFACE
+  $<TARGET_PROPERTY:PkgConfig::SDL2,INTERFACE_INCLUDE_DIRECTORIES>)
+target_compile_options(chompton_sdl2_headers INTERFACE
+  $<TARGET_PROPERTY:PkgConfig::SDL2,INTERFACE_COMPILE_OPTIONS>)
+target_compile_definitions(chompton_sdl2_headers INTERFACE CHOMPTON_SDL2_SONAME="libSDL2-2.0.so.0")
+target_link_libraries(chompton_sdl2_headers INTERFACE ${CMAKE_DL_LIBS})
+
 # Recast/Detour ships no CMake or pkg-config files on Debian.
 find_path(RECAST_INCLUDE_DIR Recast.h PATH_SUFFIXES recastnavigation REQUIRED)
 find_library(RECAST_LIBRARY Recast REQUIRED)

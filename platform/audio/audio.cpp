@@ -36,6 +36,24 @@ float AudioClip::length() const { return static_cast<float>(frames()) / static_c
 
 namespace {
 
+// SDL is opened at run time (see RuntimeLibrary), on the thread that opens the sound device.
+// clang-format off
+#define SDL_CALLS(X) X(GetError) X(InitSubSystem) X(QuitSubSystem) X(TLSCleanup)
+// clang-format on
+struct SdlCalls {
+#define SDL_SLOT(name) decltype(&::SDL_##name) name = nullptr;
+  SDL_CALLS(SDL_SLOT)
+#undef SDL_SLOT
+  template <class F>
+  void ForEach(F&& f) {
+#define SDL_VISIT(name) f(name, "SDL_" #name);
+    SDL_CALLS(SDL_VISIT)
+#undef SDL_VISIT
+  }
+};
+#undef SDL_CALLS
+RuntimeFunctions<SdlCalls> sdl(CHOMPTON_SDL2_SONAME);
+
 // SDL_mixer is loaded when a sound device is wanted, on the thread that opens it, and never in a
 // headless run: linked in, it and the decoders it brings (some twenty libraries) would be mapped
 // and relocated before main on every start. Only what the mixer below calls is looked up; the
@@ -180,7 +198,7 @@ public:
     cache_.clear();
     if (device_) {
       Mix().CloseAudio();
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      sdl.Opened().QuitSubSystem(SDL_INIT_AUDIO);
     }
     device_ = false;
     paused_ = false;
@@ -303,20 +321,22 @@ private:
   // thread's SDL storage is freed before it ends (SDL frees it by itself only for its own threads).
   static Opening OpenDevice() {
     Opening result = TryOpenDevice();
-    SDL_TLSCleanup();
+    if (const SdlCalls* library = sdl.IfOpen()) library->TLSCleanup();
     return result;
   }
 
   static Opening TryOpenDevice() {
     std::string why;
+    if (sdl.Load(&why) == nullptr) return {false, "could not load SDL, playing silently: " + why};
     const MixerLibrary* mix = LoadMixerLibrary(&why);
     if (mix == nullptr) return {false, "could not load the mixer, playing silently: " + why};
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      return {false, std::string("no sound device, playing silently: ") + SDL_GetError()};
+    if (sdl.Opened().InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      return {false, std::string("no sound device, playing silently: ") + sdl.Opened().GetError()};
     }
     if (mix->OpenAudioDevice(kDeviceRate, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
-      Opening failed{false, std::string("could not open the sound device, playing silently: ") + SDL_GetError()};
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      Opening failed{false,
+                     std::string("could not open the sound device, playing silently: ") + sdl.Opened().GetError()};
+      sdl.Opened().QuitSubSystem(SDL_INIT_AUDIO);
       return failed;
     }
     mix->AllocateChannels(kMixChannels);
@@ -386,7 +406,7 @@ private:
     native->chunk = Mix().QuickLoad_RAW(reinterpret_cast<Uint8*>(native->pcm.data()),
                                         static_cast<Uint32>(native->pcm.size() * sizeof(Sint16)));
     if (native->chunk == nullptr) {
-      Debug::LogWarning(std::string("Audio: could not prepare ") + clip->name() + ": " + SDL_GetError());
+      Debug::LogWarning(std::string("Audio: could not prepare ") + clip->name() + ": " + sdl.Opened().GetError());
       return nullptr;
     }
     std::erase_if(cache_, [](const auto& entry) { return entry.second.owner.expired(); });

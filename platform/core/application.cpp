@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/core/runtime_library.h"
+
 #ifndef CHOMPTON_APP_ID
 #define CHOMPTON_APP_ID "com.chompton.game"
 #endif
@@ -18,6 +20,25 @@
 namespace platform {
 
 namespace {
+
+// SDL is opened at run time (see RuntimeLibrary): only for the per-user folder and links here.
+// clang-format off
+#define SDL_CALLS(X) X(GetPrefPath) X(free) X(OpenURL)
+// clang-format on
+struct SdlCalls {
+#define SDL_SLOT(name) decltype(&::SDL_##name) name = nullptr;
+  SDL_CALLS(SDL_SLOT)
+#undef SDL_SLOT
+  template <class F>
+  void ForEach(F&& f) {
+#define SDL_VISIT(name) f(name, "SDL_" #name);
+    SDL_CALLS(SDL_VISIT)
+#undef SDL_VISIT
+  }
+};
+#undef SDL_CALLS
+RuntimeFunctions<SdlCalls> sdl(CHOMPTON_SDL2_SONAME);
+
 struct AppState {
   std::string identifier = CHOMPTON_APP_ID;
   std::string version = CHOMPTON_VERSION;
@@ -90,9 +111,10 @@ void Application::SetPersistentDataPath(std::string path) { State().dataPath = s
 
 std::string Application::DefaultPersistentDataPath() {
   if (const char* env = std::getenv("CHOMPTON_DATA_DIR"); env != nullptr && *env != '\0') return env;
-  if (char* pref = SDL_GetPrefPath("Chompton", "chompton")) {
+  const SdlCalls* library = sdl.Load();
+  if (char* pref = library != nullptr ? library->GetPrefPath("Chompton", "chompton") : nullptr) {
     std::string path = pref;
-    SDL_free(pref);
+    library->free(pref);
     if (!path.empty() && path.back() == '/') path.pop_back();
     return path;
   }
@@ -123,7 +145,8 @@ void Application::ClearQuitRequest() { State().quitRequested = false; }
 
 bool Application::OpenURL(const std::string& url) {
   if (url.empty() || IsHeadless()) return false;
-  return SDL_OpenURL(url.c_str()) == 0;
+  const SdlCalls* library = sdl.Load();
+  return library != nullptr && library->OpenURL(url.c_str()) == 0;
 }
 
 }  // namespace platform

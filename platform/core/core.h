@@ -18,6 +18,7 @@
 #include "platform/core/random.h"
 #include "platform/core/resources.h"
 #include "platform/core/routine.h"
+#include "platform/core/runtime_library.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
 #include "platform/core/transform.h"

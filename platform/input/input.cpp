@@ -18,6 +18,30 @@ namespace platform {
 
 namespace {
 
+// SDL's devices live in the window's library (see RuntimeLibrary): this room never opens it and
+// reads devices only once the window has.
+// clang-format off
+#define SDL_CALLS(X) X(GetError) X(WasInit) X(InitSubSystem) X(QuitSubSystem) X(PollEvent) \
+  X(GetWindowFromID) X(GetWindowSize) X(GetWindowSizeInPixels) X(GetMouseFocus) \
+  X(GetKeyboardFocus) X(GetNumTouchDevices) X(GetTouchDeviceType) X(GameControllerOpen) \
+  X(GameControllerClose) X(GameControllerGetJoystick) X(GameControllerRumble) \
+  X(JoystickInstanceID) X(NumHaptics) X(HapticOpen) X(HapticClose) X(HapticRumbleInit) \
+  X(HapticRumblePlay) X(HapticRumbleStop)
+// clang-format on
+struct SdlCalls {
+#define SDL_SLOT(name) decltype(&::SDL_##name) name = nullptr;
+  SDL_CALLS(SDL_SLOT)
+#undef SDL_SLOT
+  template <class F>
+  void ForEach(F&& f) {
+#define SDL_VISIT(name) f(name, "SDL_" #name);
+    SDL_CALLS(SDL_VISIT)
+#undef SDL_VISIT
+  }
+};
+#undef SDL_CALLS
+RuntimeFunctions<SdlCalls> sdl(CHOMPTON_SDL2_SONAME);
+
 constexpr std::size_t kKeyCount = static_cast<std::size_t>(KeyCode::Count);
 constexpr std::size_t kPadButtonCount = static_cast<std::size_t>(GamepadButton::Count);
 constexpr int kMouseButtons = 3;
@@ -185,13 +209,13 @@ bool FromControllerButton(Uint8 button, GamepadButton& out) {
 
 // Window points to pixels with the origin at the bottom-left.
 Vector2 ToScreen(Uint32 windowId, float x, float y, bool normalised) {
-  SDL_Window* window = SDL_GetWindowFromID(windowId);
-  if (window == nullptr) window = SDL_GetMouseFocus();
-  if (window == nullptr) window = SDL_GetKeyboardFocus();
+  SDL_Window* window = sdl.Opened().GetWindowFromID(windowId);
+  if (window == nullptr) window = sdl.Opened().GetMouseFocus();
+  if (window == nullptr) window = sdl.Opened().GetKeyboardFocus();
   if (window == nullptr) return {x, y};
   int w = 1, h = 1, pw = 1, ph = 1;
-  SDL_GetWindowSize(window, &w, &h);
-  SDL_GetWindowSizeInPixels(window, &pw, &ph);
+  sdl.Opened().GetWindowSize(window, &w, &h);
+  sdl.Opened().GetWindowSizeInPixels(window, &pw, &ph);
   if (normalised) return {x * static_cast<float>(pw), (1.0f - y) * static_cast<float>(ph)};
   const float sx = w > 0 ? static_cast<float>(pw) / static_cast<float>(w) : 1.0f;
   const float sy = h > 0 ? static_cast<float>(ph) / static_cast<float>(h) : 1.0f;
@@ -238,7 +262,7 @@ public:
     if (DeviceLive()) {
       OpenDeviceSubsystems();
       SDL_Event event;
-      while (SDL_PollEvent(&event) != 0) HandleSdl(event);
+      while (sdl.Opened().PollEvent(&event) != 0) HandleSdl(event);
     }
     ApplyScript();
     EndFrame();
@@ -281,28 +305,33 @@ public:
     const auto strength = [](float v) { return static_cast<Uint16>(std::lround(v * 65535.0f)); };
     bool rumbled = false;
     for (auto& [id, pad] : pads_) {
-      if (SDL_GameControllerRumble(pad.controller, strength(low), strength(high), ms) == 0) rumbled = true;
+      if (sdl.Opened().GameControllerRumble(pad.controller, strength(low), strength(high), ms) == 0) rumbled = true;
     }
     if (rumbled) return;
     if (haptic_ == nullptr && !hapticTried_) {
       hapticTried_ = true;
-      if (SDL_NumHaptics() > 0) {
-        haptic_ = SDL_HapticOpen(0);
-        if (haptic_ != nullptr && SDL_HapticRumbleInit(haptic_) != 0) {
-          SDL_HapticClose(haptic_);
+      if (sdl.Opened().NumHaptics() > 0) {
+        haptic_ = sdl.Opened().HapticOpen(0);
+        if (haptic_ != nullptr && sdl.Opened().HapticRumbleInit(haptic_) != 0) {
+          sdl.Opened().HapticClose(haptic_);
           haptic_ = nullptr;
         }
       }
     }
     if (haptic_ == nullptr) return;
     if (seconds <= 0.0f) {
-      SDL_HapticRumbleStop(haptic_);
+      sdl.Opened().HapticRumbleStop(haptic_);
     } else {
-      SDL_HapticRumblePlay(haptic_, std::max(low, high), ms);
+      sdl.Opened().HapticRumblePlay(haptic_, std::max(low, high), ms);
     }
   }
 
-  bool DeviceLive() const { return !Application::IsHeadless() && SDL_WasInit(SDL_INIT_VIDEO) != 0; }
+  // Devices live in the window's SDL: none in a process that never opened the library.
+  bool DeviceLive() const {
+    if (Application::IsHeadless()) return false;
+    const SdlCalls* library = sdl.IfOpen();
+    return library != nullptr && library->WasInit(SDL_INIT_VIDEO) != 0;
+  }
 
   std::vector<AxisSettings> axes_;
   std::vector<AxisRuntime> axisState_;
@@ -632,19 +661,19 @@ private:
     if (subsystemsOpen_) return;
     subsystemsOpen_ = true;
     // The controller subsystem announces pads already plugged in as added events.
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-      Debug::LogWarning(std::string("Input: no gamepad support: ") + SDL_GetError());
+    if (sdl.Opened().InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+      Debug::LogWarning(std::string("Input: no gamepad support: ") + sdl.Opened().GetError());
     }
-    if (SDL_InitSubSystem(SDL_INIT_HAPTIC) != 0) hapticTried_ = true;
+    if (sdl.Opened().InitSubSystem(SDL_INIT_HAPTIC) != 0) hapticTried_ = true;
   }
 
   void CloseDevices() {
-    for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.controller);
+    for (auto& [id, pad] : pads_) sdl.Opened().GameControllerClose(pad.controller);
     pads_.clear();
-    if (haptic_ != nullptr) SDL_HapticClose(haptic_);
+    if (haptic_ != nullptr) sdl.Opened().HapticClose(haptic_);
     haptic_ = nullptr;
     hapticTried_ = false;
-    if (subsystemsOpen_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_HAPTIC);
+    if (subsystemsOpen_) sdl.Opened().QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_HAPTIC);
     subsystemsOpen_ = false;
   }
 
@@ -700,7 +729,7 @@ private:
         const TouchKey key{TouchSource::Device, e.tfinger.touchId, e.tfinger.fingerId};
         const Vector2 p = ToScreen(e.tfinger.windowID, e.tfinger.x, e.tfinger.y, true);
         if (e.type == SDL_FINGERDOWN) {
-          const bool direct = SDL_GetTouchDeviceType(e.tfinger.touchId) == SDL_TOUCH_DEVICE_DIRECT;
+          const bool direct = sdl.Opened().GetTouchDeviceType(e.tfinger.touchId) == SDL_TOUCH_DEVICE_DIRECT;
           TouchBegin(key, p, direct ? TouchType::Direct : TouchType::Indirect);
         } else if (e.type == SDL_FINGERMOTION) {
           TouchMove(key, p);
@@ -711,10 +740,10 @@ private:
         break;
       }
       case SDL_CONTROLLERDEVICEADDED:
-        if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
-          const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+        if (SDL_GameController* c = sdl.Opened().GameControllerOpen(e.cdevice.which)) {
+          const SDL_JoystickID id = sdl.Opened().JoystickInstanceID(sdl.Opened().GameControllerGetJoystick(c));
           if (pads_.count(id) != 0) {
-            SDL_GameControllerClose(c);
+            sdl.Opened().GameControllerClose(c);
           } else {
             pads_[id].controller = c;
           }
@@ -725,7 +754,7 @@ private:
           for (std::size_t b = 0; b < kPadButtonCount; ++b) {
             if (it->second.buttons[b]) PadButton(it->second.buttons, static_cast<GamepadButton>(b), false);
           }
-          SDL_GameControllerClose(it->second.controller);
+          sdl.Opened().GameControllerClose(it->second.controller);
           pads_.erase(it);
         }
         break;
@@ -898,7 +927,7 @@ const std::vector<Touch>& Input::touches() { return State().touches(); }
 bool Input::touchSupported() {
   InputState& s = State();
   if (s.simulateTouch_ || !s.DeviceLive()) return true;
-  return SDL_GetNumTouchDevices() > 0;
+  return sdl.Opened().GetNumTouchDevices() > 0;
 }
 bool Input::multiTouchEnabled() { return State().multiTouch_; }
 void Input::SetMultiTouchEnabled(bool enabled) { State().multiTouch_ = enabled; }

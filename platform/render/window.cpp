@@ -31,6 +31,30 @@ using namespace render_detail;
 
 namespace {
 
+// SDL is opened at run time (see RuntimeLibrary) when the window opens; a headless run never maps
+// it, nor the display and sound servers' libraries it brings.
+// clang-format off
+#define SDL_CALLS(X) X(GetError) X(WasInit) X(InitSubSystem) X(QuitSubSystem) X(CreateWindow) \
+  X(DestroyWindow) X(GetWindowID) X(GetWindowFlags) X(GetWindowSize) X(GetWindowDisplayIndex) \
+  X(GetDisplayDPI) X(SetWindowTitle) X(SetWindowFullscreen) X(EnableScreenSaver) \
+  X(DisableScreenSaver) X(GL_SetAttribute) X(GL_CreateContext) X(GL_DeleteContext) \
+  X(GL_MakeCurrent) X(GL_SwapWindow) X(GL_GetDrawableSize) X(GL_SetSwapInterval) \
+  X(GL_GetSwapInterval)
+// clang-format on
+struct SdlCalls {
+#define SDL_SLOT(name) decltype(&::SDL_##name) name = nullptr;
+  SDL_CALLS(SDL_SLOT)
+#undef SDL_SLOT
+  template <class F>
+  void ForEach(F&& f) {
+#define SDL_VISIT(name) f(name, "SDL_" #name);
+    SDL_CALLS(SDL_VISIT)
+#undef SDL_VISIT
+  }
+};
+#undef SDL_CALLS
+RuntimeFunctions<SdlCalls> sdl(CHOMPTON_SDL2_SONAME);
+
 struct WindowState {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
@@ -46,13 +70,13 @@ WindowState& W() {
 }
 
 void Swap() {
-  if (W().window != nullptr) SDL_GL_SwapWindow(W().window);
+  if (W().window != nullptr) sdl.Opened().GL_SwapWindow(W().window);
 }
 
 float DisplayDpi(SDL_Window* window, int pixelWidth, int pointWidth) {
   float ddpi = 0.0f;
-  const int display = SDL_GetWindowDisplayIndex(window);
-  if (display < 0 || SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) != 0 || ddpi <= 1.0f) ddpi = 96.0f;
+  const int display = sdl.Opened().GetWindowDisplayIndex(window);
+  if (display < 0 || sdl.Opened().GetDisplayDPI(display, &ddpi, nullptr, nullptr) != 0 || ddpi <= 1.0f) ddpi = 96.0f;
   // SDL reports the DPI of points; pixels are denser on high-DPI screens.
   const float scale = pointWidth > 0 ? static_cast<float>(pixelWidth) / static_cast<float>(pointWidth) : 1.0f;
   return ddpi * std::max(1.0f, scale);
@@ -62,9 +86,9 @@ void RefreshScreen() {
   WindowState& w = W();
   if (w.window == nullptr) return;
   int pw = 0, ph = 0, ww = 0, wh = 0;
-  SDL_GL_GetDrawableSize(w.window, &pw, &ph);
-  SDL_GetWindowSize(w.window, &ww, &wh);
-  const Uint32 flags = SDL_GetWindowFlags(w.window);
+  sdl.Opened().GL_GetDrawableSize(w.window, &pw, &ph);
+  sdl.Opened().GetWindowSize(w.window, &ww, &wh);
+  const Uint32 flags = sdl.Opened().GetWindowFlags(w.window);
   w.fullScreen = (flags & SDL_WINDOW_FULLSCREEN) != 0;
   SetScreenState(pw, ph, DisplayDpi(w.window, pw, ww), w.fullScreen);
   // The screen sleep time-out setting: keep the display awake when asked to.
@@ -72,9 +96,9 @@ void RefreshScreen() {
   if (sleep != w.sleepSetting) {
     w.sleepSetting = sleep;
     if (sleep == SleepTimeout::NeverSleep) {
-      SDL_DisableScreenSaver();
+      sdl.Opened().DisableScreenSaver();
     } else {
-      SDL_EnableScreenSaver();
+      sdl.Opened().EnableScreenSaver();
     }
   }
 }
@@ -86,41 +110,46 @@ void ApplyFullScreen(bool value) { Window::SetFullScreen(value); }
 bool Window::Open(const WindowSettings& settings) {
   WindowState& w = W();
   if (w.window != nullptr) return true;
-  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      Debug::LogWarning(std::string("Window: no display: ") + SDL_GetError());
+  std::string why;
+  if (sdl.Load(&why) == nullptr) {
+    Debug::LogWarning("Window: " + why);
+    return false;
+  }
+  if (sdl.Opened().WasInit(SDL_INIT_VIDEO) == 0) {
+    if (sdl.Opened().InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      Debug::LogWarning(std::string("Window: no display: ") + sdl.Opened().GetError());
       return false;
     }
     w.ownsVideo = true;
   }
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  sdl.Opened().GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  sdl.Opened().GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  sdl.Opened().GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  sdl.Opened().GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  sdl.Opened().GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  sdl.Opened().GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  sdl.Opened().GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  sdl.Opened().GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
   Uint32 flags = SDL_WINDOW_OPENGL;
   if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (settings.highDpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
   if (settings.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   flags |= settings.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
   const int width = std::max(64, settings.width), height = std::max(64, settings.height);
-  w.window =
-      SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  w.window = sdl.Opened().CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                       height, flags);
   if (w.window == nullptr) {
-    Debug::LogWarning(std::string("Window: cannot create a GL window: ") + SDL_GetError());
+    Debug::LogWarning(std::string("Window: cannot create a GL window: ") + sdl.Opened().GetError());
     Close();
     return false;
   }
-  w.context = SDL_GL_CreateContext(w.window);
+  w.context = sdl.Opened().GL_CreateContext(w.window);
   if (w.context == nullptr) {
-    Debug::LogWarning(std::string("Window: no OpenGL 3.3 core context: ") + SDL_GetError());
+    Debug::LogWarning(std::string("Window: no OpenGL 3.3 core context: ") + sdl.Opened().GetError());
     Close();
     return false;
   }
-  SDL_GL_MakeCurrent(w.window, w.context);
+  sdl.Opened().GL_MakeCurrent(w.window, w.context);
   if (epoxy_gl_version() < 33) {
     Debug::LogWarning("Window: OpenGL " + std::to_string(epoxy_gl_version()) + " is older than 3.3");
     Close();
@@ -147,11 +176,11 @@ void Window::Close() {
   SetBackend(nullptr);
   SetFrameHook(nullptr);
   SetScreenFullScreenHandler(nullptr);
-  if (w.context != nullptr) SDL_GL_DeleteContext(w.context);
-  if (w.window != nullptr) SDL_DestroyWindow(w.window);
+  if (w.context != nullptr) sdl.Opened().GL_DeleteContext(w.context);
+  if (w.window != nullptr) sdl.Opened().DestroyWindow(w.window);
   w.context = nullptr;
   w.window = nullptr;
-  if (w.ownsVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (w.ownsVideo) sdl.Opened().QuitSubSystem(SDL_INIT_VIDEO);
   w.ownsVideo = false;
   w.sleepSetting = 0x7fffffff;
 }
@@ -161,7 +190,7 @@ bool Window::IsOpen() { return W().window != nullptr; }
 void Window::ProcessEvent(const void* sdlEvent) {
   if (sdlEvent == nullptr || W().window == nullptr) return;
   const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
-  if (e.type != SDL_WINDOWEVENT || e.window.windowID != SDL_GetWindowID(W().window)) return;
+  if (e.type != SDL_WINDOWEVENT || e.window.windowID != sdl.Opened().GetWindowID(W().window)) return;
   switch (e.window.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_RESIZED:
@@ -181,8 +210,8 @@ void Window::ProcessEvent(const void* sdlEvent) {
 void Window::SetFullScreen(bool value) {
   WindowState& w = W();
   if (w.window == nullptr) return;
-  if (SDL_SetWindowFullscreen(w.window, value ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-    Debug::LogWarning(std::string("Window: fullscreen switch failed: ") + SDL_GetError());
+  if (sdl.Opened().SetWindowFullscreen(w.window, value ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    Debug::LogWarning(std::string("Window: fullscreen switch failed: ") + sdl.Opened().GetError());
   }
   RefreshScreen();
 }
@@ -194,18 +223,18 @@ bool Window::SetVSync(bool on) {
   if (w.context == nullptr) return false;
   bool ok;
   if (on) {
-    ok = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+    ok = sdl.Opened().GL_SetSwapInterval(-1) == 0 || sdl.Opened().GL_SetSwapInterval(1) == 0;
   } else {
-    ok = SDL_GL_SetSwapInterval(0) == 0;
+    ok = sdl.Opened().GL_SetSwapInterval(0) == 0;
   }
-  w.vsync = SDL_GL_GetSwapInterval() != 0;
+  w.vsync = sdl.Opened().GL_GetSwapInterval() != 0;
   return ok;
 }
 
 bool Window::vsync() { return W().vsync; }
 
 void Window::SetTitle(const std::string& title) {
-  if (W().window != nullptr) SDL_SetWindowTitle(W().window, title.c_str());
+  if (W().window != nullptr) sdl.Opened().SetWindowTitle(W().window, title.c_str());
 }
 
 bool Graphics::SaveScreenshot(const std::string& path) {

@@ -1,7 +1,10 @@
 #include "platform/input/input.h"
 
 #include <gtest/gtest.h>
+#include <link.h>
 
+#include <cstring>
+#include <future>
 #include <stdexcept>
 #include <vector>
 
@@ -325,6 +328,81 @@ TEST_F(InputTest, VibrationIsClampedAndRecorded) {
   EXPECT_EQ(v.frame, platform::Time::FrameCount());
   Input::Vibrate(0.5f, 0.5f, 0.0f);  // a stop
   EXPECT_EQ(Input::lastVibration().lowFrequency, 0.0f);
+}
+
+bool SdlMapped() {
+  return dl_iterate_phdr(
+             [](dl_phdr_info* info, std::size_t, void*) {
+               return info->dlpi_name != nullptr && std::strstr(info->dlpi_name, "libSDL2-2.0") != nullptr ? 1 : 0;
+             },
+             nullptr) != 0;
+}
+
+// Each test runs in its own process, so nothing before this one opened the library.
+TEST_F(InputTest, FramesWithoutAWindowNeverOpenSdlAndOpeningItFindsEveryFunctionOnce) {
+  script().BeginTouch({10.0f, 10.0f});
+  Frames(3);
+  Input::Vibrate(0.5f, 0.5f, 0.1f);
+  EXPECT_TRUE(Input::touchSupported());
+  EXPECT_EQ(Input::touchCount(), 1);
+  EXPECT_FALSE(SdlMapped());
+  EXPECT_EQ(platform::RuntimeLibrary::IfOpen(CHOMPTON_SDL2_SONAME), nullptr);
+  // Opened (by the window, say) but with no video started: still no devices, and the frames go on
+  // from the script alone.
+  std::string why;
+  ASSERT_NE(platform::RuntimeLibrary::Open(CHOMPTON_SDL2_SONAME, &why), nullptr) << why;
+  EXPECT_TRUE(SdlMapped());
+  Frames(1);
+  EXPECT_EQ(Input::touchCount(), 1);
+  EXPECT_TRUE(Input::touchSupported());
+}
+
+// A table of one library's functions, filled once from any thread; a library without one of them
+// gives no table and says which one, and is not tried again.
+struct MathCalls {
+  double (*cos)(double) = nullptr;
+  double (*sqrt)(double) = nullptr;
+  template <class F>
+  void ForEach(F&& f) {
+    f(cos, "cos");
+    f(sqrt, "sqrt");
+  }
+};
+struct BrokenCalls {
+  double (*cos)(double) = nullptr;
+  int (*nothing)() = nullptr;
+  template <class F>
+  void ForEach(F&& f) {
+    f(cos, "cos");
+    f(nothing, "chompton_no_such_function");
+  }
+};
+
+TEST(RuntimeLibraryTest, TablesFillOnceFromOpenedLibrariesAndNameWhatIsMissing) {
+  static platform::RuntimeFunctions<MathCalls> math("libm.so.6");
+  EXPECT_EQ(math.IfOpen(), nullptr);  // libm is mapped, but was never opened through here
+  EXPECT_THROW(math.Opened(), std::logic_error);
+  std::vector<std::future<const MathCalls*>> openers;
+  for (int i = 0; i < 4; ++i) openers.push_back(std::async(std::launch::async, [] { return math.Load(); }));
+  const MathCalls* calls = math.Load();
+  ASSERT_NE(calls, nullptr);
+  for (auto& opener : openers) EXPECT_EQ(opener.get(), calls);
+  EXPECT_EQ(math.IfOpen(), calls);
+  EXPECT_EQ(&math.Opened(), calls);
+  EXPECT_DOUBLE_EQ(calls->sqrt(6.25), 2.5);
+
+  static platform::RuntimeFunctions<BrokenCalls> broken("libm.so.6");
+  EXPECT_EQ(broken.IfOpen(), nullptr);
+  std::string why;
+  EXPECT_EQ(broken.Load(&why), nullptr);
+  EXPECT_NE(why.find("chompton_no_such_function"), std::string::npos) << why;
+  std::string again;
+  EXPECT_EQ(broken.Load(&again), nullptr);
+  EXPECT_EQ(again, why);
+
+  static platform::RuntimeFunctions<MathCalls> absent("libchompton-not-installed.so.0");
+  EXPECT_EQ(absent.Load(&why), nullptr);
+  EXPECT_NE(why.find("libchompton-not-installed"), std::string::npos) << why;
 }
 
 TEST(SystemInfoTest, LinuxIsADesktopFamily) {
