@@ -98,6 +98,7 @@ void BM_GameSave(benchmark::State& state, bool growing) {
   std::int64_t saves = 0;
   std::int64_t written = 0;
   std::uint64_t allocs = 0;
+  std::uint64_t library = 0;
   double cpu = 0.0;
   const std::uint64_t commitsBefore = store.CommitCount();
   for (auto _ : state) {
@@ -108,18 +109,22 @@ void BM_GameSave(benchmark::State& state, bool growing) {
       setRecord(grown);
     }
     const std::uint64_t allocsBefore = bench::AllocationCount();
+    const std::uint64_t libraryBefore = bench::LibraryAllocationCount();
     const double cpuStart = ThreadCpuMicros();
     const auto start = std::chrono::steady_clock::now();
     const bool ok = core->save.SaveGame();
     const auto end = std::chrono::steady_clock::now();
     cpu += ThreadCpuMicros() - cpuStart;
     allocs += bench::AllocationCount() - allocsBefore;
+    library += bench::LibraryAllocationCount() - libraryBefore;
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     ++saves;
     if (ok) ++written;
   }
   const double n = saves > 0 ? static_cast<double>(saves) : 1.0;
   state.counters["allocs_per_save"] = static_cast<double>(allocs) / n;
+  // What the C libraries underneath (the cipher, the digest, the database) took with malloc.
+  state.counters["library_allocs_per_save"] = static_cast<double>(library) / n;
   // The time above is wall clock and includes the commit's wait for the disk (the store syncs
   // its log at every commit); this is the processor's share: encoding and SQLite's own work.
   state.counters["save_cpu_us"] = cpu / n;

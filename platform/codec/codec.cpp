@@ -1,6 +1,12 @@
 #include "platform/codec/codec.h"
 
+// The one-shot digest through the EVP interface makes and frees a context (and the provider's own
+// state) every time, and a kept one still remakes the provider's state at every start: MD5 is
+// computed with the library's plain functions, on the stack, which the 3.0 interface marks
+// deprecated but keeps.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/evp.h>
+#include <openssl/md5.h>
 #include <openssl/rand.h>
 #include <zlib.h>
 
@@ -71,23 +77,18 @@ Bytes Decode(std::string_view text) {
 // ---- digests and randomness ---------------------------------------------------------------
 
 Bytes Md5(ByteView bytes) {
-  Bytes digest(EVP_MAX_MD_SIZE);
-  unsigned int size = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, EVP_md5(), nullptr) != 1) {
-    throw CodecError("MD5 digest failed");
-  }
-  digest.resize(size);
-  return digest;
+  const std::array<std::uint8_t, 16> digest = Md5Digest(bytes);
+  return Bytes(digest.begin(), digest.end());
 }
 
 std::array<std::uint8_t, 16> Md5Digest(ByteView bytes) {
-  std::array<std::uint8_t, EVP_MAX_MD_SIZE> digest{};
-  unsigned int size = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, EVP_md5(), nullptr) != 1 || size != 16) {
+  static_assert(MD5_DIGEST_LENGTH == 16);
+  MD5_CTX context;
+  std::array<std::uint8_t, 16> out{};
+  if (MD5_Init(&context) != 1 || MD5_Update(&context, bytes.data(), bytes.size()) != 1 ||
+      MD5_Final(out.data(), &context) != 1) {
     throw CodecError("MD5 digest failed");
   }
-  std::array<std::uint8_t, 16> out{};
-  std::copy_n(digest.begin(), 16, out.begin());
   return out;
 }
 
@@ -114,16 +115,21 @@ const EVP_CIPHER* CipherFor(std::size_t keySize) {
   }
 }
 
+// One context per thread, kept: setting a context up for a cipher makes the provider's state
+// for it, while a context already set up for that cipher only takes the new key, IV and
+// direction. Any failure sets it up afresh the next time.
 struct CipherContext {
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  const EVP_CIPHER* setUpFor = nullptr;
   ~CipherContext() { EVP_CIPHER_CTX_free(ctx); }
 };
 
-void RunCipherWith(EVP_CIPHER_CTX* ctx, const Bytes& key, const Bytes& iv, ByteView input, bool encrypt, Bytes& out) {
-  if (ctx == nullptr) throw CodecError("cipher context allocation failed");
-  if (EVP_CipherInit_ex(ctx, CipherFor(key.size()), nullptr, key.data(), iv.data(), encrypt ? 1 : 0) != 1) {
-    throw CodecError("cipher set-up failed");
-  }
+CipherContext& ThreadCipher() {
+  thread_local CipherContext context;
+  return context;
+}
+
+void RunCipherOn(EVP_CIPHER_CTX* ctx, ByteView input, bool encrypt, Bytes& out) {
   out.resize(input.size() + 16);
   int total = 0;
   std::size_t at = 0;
@@ -144,10 +150,22 @@ void RunCipherWith(EVP_CIPHER_CTX* ctx, const Bytes& key, const Bytes& iv, ByteV
   out.resize(static_cast<std::size_t>(total + last));
 }
 
+void RunCipherWith(const Bytes& key, const Bytes& iv, ByteView input, bool encrypt, Bytes& out) {
+  CipherContext& context = ThreadCipher();
+  if (context.ctx == nullptr) throw CodecError("cipher context allocation failed");
+  const EVP_CIPHER* cipher = CipherFor(key.size());
+  const bool kept = context.setUpFor == cipher;
+  context.setUpFor = nullptr;
+  if (EVP_CipherInit_ex(context.ctx, kept ? nullptr : cipher, nullptr, key.data(), iv.data(), encrypt ? 1 : 0) != 1) {
+    throw CodecError("cipher set-up failed");
+  }
+  RunCipherOn(context.ctx, input, encrypt, out);
+  context.setUpFor = cipher;
+}
+
 Bytes RunCipher(const Bytes& key, const Bytes& iv, ByteView input, bool encrypt) {
-  CipherContext c;
   Bytes out;
-  RunCipherWith(c.ctx, key, iv, input, encrypt, out);
+  RunCipherWith(key, iv, input, encrypt, out);
   return out;
 }
 
@@ -162,10 +180,7 @@ AesCbc::AesCbc(ByteView key, ByteView iv) : key_(key.begin(), key.end()), iv_(iv
 
 Bytes AesCbc::Encrypt(ByteView plain) const { return RunCipher(key_, iv_, plain, true); }
 
-void AesCbc::EncryptInto(ByteView plain, Bytes& out) const {
-  thread_local CipherContext context;
-  RunCipherWith(context.ctx, key_, iv_, plain, true, out);
-}
+void AesCbc::EncryptInto(ByteView plain, Bytes& out) const { RunCipherWith(key_, iv_, plain, true, out); }
 
 Bytes AesCbc::Decrypt(ByteView cipher) const {
   if (cipher.empty() || cipher.size() % 16 != 0) {

@@ -55,9 +55,23 @@ TEST(Base64, GarbageIsAnErrorNotACrash) {
 }
 
 TEST(Md5, MatchesKnownDigests) {
-  EXPECT_EQ(ToHex(Md5(AsBytes(""))), "d41d8cd98f00b204e9800998ecf8427e");
-  EXPECT_EQ(ToHex(Md5(AsBytes("abc"))), "900150983cd24fb0d6963f7d28e17f72");
-  EXPECT_EQ(ToHex(Md5(AsBytes("The quick brown fox jumps over the lazy dog"))), "9e107d9d372bb6826bd81d3542a419d6");
+  struct Case {
+    std::string text;
+    const char* digest;
+  } cases[] = {
+      {"", "d41d8cd98f00b204e9800998ecf8427e"},
+      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+      {"The quick brown fox jumps over the lazy dog", "9e107d9d372bb6826bd81d3542a419d6"},
+      // Over a block boundary: eighty digits.
+      {"1234567890123456789012345678901234567890"
+       "1234567890123456789012345678901234567890",
+       "57edf4a22be3c955ac49da2e2107b67a"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ToHex(Md5(AsBytes(c.text))), c.digest) << c.text;
+    const auto fixed = Md5Digest(AsBytes(c.text));
+    EXPECT_EQ(ToHex(ByteView(fixed.data(), fixed.size())), c.digest) << c.text;
+  }
 }
 
 // NIST SP 800-38A, F.2.1 and F.2.5: the first block of CBC ciphertext. PKCS7 then appends one
@@ -82,6 +96,30 @@ TEST(AesCbc, MatchesNistVectorsAndRoundTrips) {
   // The second block of F.2.5 too, which only matches when chaining is right.
   const AesCbc aes256(Hex(cases[1].key), iv);
   EXPECT_EQ(ToHex(ByteView(aes256.Encrypt(plain)).subspan(16, 16)), "9cfc4e967edb808d679f777bc6702c7d");
+}
+
+// The thread's cipher context is kept from one use to the next: whatever came before (another
+// key size, the other direction, a failed decryption) the same input gives the same output.
+TEST(AesCbc, EachUseIsIndependentOfTheOnesBefore) {
+  const Bytes iv = Hex("000102030405060708090a0b0c0d0e0f");
+  const Bytes plain = Hex("6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51");
+  const AesCbc aes128(Hex("2b7e151628aed2a6abf7158809cf4f3c"), iv);
+  const AesCbc aes256(Hex("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4"), iv);
+  const AesCbc other128(Bytes(16, 3), Bytes(16, 4));
+  const Bytes first = aes128.Encrypt(plain);
+  const Bytes first256 = aes256.Encrypt(plain);
+  Bytes into;
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_THROW(aes128.Decrypt(other128.Encrypt(plain)), CodecError) << round;  // bad padding
+    aes128.EncryptInto(plain, into);
+    EXPECT_EQ(into, first) << round;
+    EXPECT_EQ(aes256.Decrypt(first256), plain) << round;
+    EXPECT_EQ(ToHex(ByteView(aes256.Encrypt(plain)).first(16)), "f58c4c04d6e5f1ba779eabfb5f7bfbd6") << round;
+    EXPECT_EQ(aes128.Decrypt(into), plain) << round;
+    aes128.EncryptInto(AsBytes("x"), into);
+    EXPECT_EQ(into.size(), 16u) << round;
+    EXPECT_EQ(AsText(aes128.Decrypt(into)), "x") << round;
+  }
 }
 
 TEST(AesCbc, RejectsBadKeysAndBadCiphertext) {
