@@ -16,8 +16,26 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/core/core.h"
+
 namespace platform::nav_detail {
 namespace {
+
+// The mesh library's memory (a built tile's data and the scratch of making it, the mesh and its
+// queries), from a kept heap: tiles are rebuilt all through play as obstacles move, and each
+// rebuild took its blocks from the system. Never destroyed: the mesh may be freed during exit.
+KeptHeap& DetourHeap() {
+  static KeptHeap* heap = new KeptHeap;
+  return *heap;
+}
+void* DetourAllocate(std::size_t size, dtAllocHint) { return DetourHeap().Allocate(size); }
+void DetourRelease(void* block) { DetourHeap().Release(block); }
+// Before main, ahead of any object of the library (a block of its default allocator must never
+// reach the kept heap). Sanitizer builds keep the library's allocator.
+[[maybe_unused]] const bool detourHeapAtStart = [] {
+  if constexpr (kKeptHeapsForLibraries) dtAllocSetCustom(&DetourAllocate, &DetourRelease);
+  return true;
+}();
 
 // Recast reports failures through its context; keep the last error text for the caller's log.
 class BuildContext final : public rcContext {
@@ -200,6 +218,9 @@ std::size_t RecastArena::reserved() const {
 int BorderCells(const NavSettings& settings) {
   return static_cast<int>(std::ceil(settings.agentRadius / settings.cellSize)) + 3;
 }
+
+bool DetourHeapInstalled() { return kKeptHeapsForLibraries; }
+std::size_t DetourHeapBlocksMade() { return DetourHeap().BlocksMade() + DetourHeap().LargeBlocks(); }
 
 TileBuildResult BuildTile(const NavSettings& s, const TilePlace& tile, const NavGeometry& geometry,
                           const GeometryRange& range, int maxPolygons, TileScratch& scratch,

@@ -1,6 +1,7 @@
 // Builds the mesh data of one tile of a graph from voxelised geometry. Internal to the room.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -89,6 +90,11 @@ struct GeometryRange {
 
 // Builds one tile from the shapes in `range`. With `previous` given and matching the tile's
 // input, returns at once with `unchanged` set.
+// The mesh library's allocations come from a kept heap (not in sanitizer builds); the blocks it
+// has taken from the system so far.
+bool DetourHeapInstalled();
+std::size_t DetourHeapBlocksMade();
+
 TileBuildResult BuildTile(const NavSettings& settings, const TilePlace& tile, const NavGeometry& geometry,
                           const GeometryRange& range, int maxPolygons, TileScratch& scratch,
                           const TileInputKey* previous = nullptr);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/nav/nav.h"
+#include "platform/nav/nav_tile_builder.h"
 #include "platform/physics/physics.h"
 #include "tests/support/engine_fixture.h"
 
@@ -172,6 +173,30 @@ TEST_F(NavPhysicsTest, TilesBuiltAheadJoinTheMeshOnlyAtTheScanAndOnlyIfNothingCh
   EXPECT_FALSE(finder->IsBuiltAhead(0));
   ASSERT_TRUE(finder->Scan(0));
   EXPECT_EQ(finder->tilesBuilt(), built + 4);
+}
+
+// Tiles are rebuilt all through play as obstacles come and go; once the mesh library's kept
+// blocks have grown to a scene's peak, rebuilding them again takes none from the heap.
+TEST_F(NavPhysicsTest, RebuildingTilesTakesNoNewBlocksFromTheHeap) {
+  if (!nav_detail::DetourHeapInstalled()) GTEST_SKIP() << "sanitizer build: the library's own allocator";
+  BoxCollider& building = Building({20, 2, 20}, {12, 4, 12});
+  Building({36, 2, 6}, {2, 4, 6});
+  ASSERT_TRUE(finder->Scan(0));
+  auto round = [&] {
+    for (const bool on : {false, true}) {
+      building.gameObject().SetActive(on);
+      Frames(1);
+      ASSERT_TRUE(finder->Scan(0));
+    }
+  };
+  round();
+  const std::size_t warm = nav_detail::DetourHeapBlocksMade();
+  const std::uint64_t built = finder->tilesBuilt();
+  EXPECT_GT(warm, 0u);
+  for (int i = 0; i < 4; ++i) round();
+  EXPECT_EQ(finder->tilesBuilt(), built + 8) << "each switch rebuilds the tile the building stands on";
+  EXPECT_EQ(nav_detail::DetourHeapBlocksMade(), warm);
+  EXPECT_EQ(finder->FindPath({8, 0, 20}, {32, 0, 20}).status, NavPathStatus::Complete);
 }
 
 struct StaticChange {
