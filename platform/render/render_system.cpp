@@ -181,6 +181,11 @@ struct State {
   std::vector<MeshBatch> batches;
   std::vector<CameraWork> cameraWork;
   std::vector<Camera*> cameras;
+  // The frame's copies of the active particle systems and camera brains, and one system's
+  // particles while its quads are made.
+  std::vector<ParticleSystem*> systems;
+  std::vector<CameraBrain*> brains;
+  std::vector<Particle> particleCopies;
 
   // Every rendered frame gets a number; a renderer marked with the current one was seen in it.
   std::uint32_t frame = 0;
@@ -415,7 +420,15 @@ ShadowFit FitShadowMap(const Light& sun, const Camera* reference, const Bounds* 
   return fit;
 }
 
-void BuildParticles(const Camera& camera, std::vector<ParticleVertex>& out, int& count) {
+// A copy of `from` in `to`, which takes as much room as `from` has: a list that fills up to what
+// it held before (systems switched on again) finds its copy ready for it.
+template <typename T>
+void CopyInto(std::vector<T>& to, const std::vector<T>& from) {
+  if (to.capacity() < from.capacity()) to.reserve(from.capacity());
+  to.assign(from.begin(), from.end());
+}
+
+void BuildParticles(const Camera& camera, std::vector<ParticleVertex>& out, int& count, std::vector<Particle>& buffer) {
   const Transform& t = camera.transform();
   const Vector3 right = t.right();
   const Vector3 up = t.up();
@@ -426,12 +439,11 @@ void BuildParticles(const Camera& camera, std::vector<ParticleVertex>& out, int&
   for (ParticleSystem* ps : ParticleSystem::ActiveSystems()) live += static_cast<std::size_t>(ps->particleCount());
   const std::size_t wanted = out.size() + 4 * std::max(live, kParticlesReserved);
   if (out.capacity() < wanted) out.reserve(std::max(wanted, 2 * out.capacity()));
+  if (buffer.capacity() < kParticlesReserved) buffer.reserve(kParticlesReserved);
   for (ParticleSystem* ps : ParticleSystem::ActiveSystems()) {
     if (!ps->isActiveAndEnabled() || ps->particleCount() == 0 || !InMask(camera.cullingMask, ps->gameObject()))
       continue;
     const Matrix4x4 toWorld = ps->simulationToWorld();
-    thread_local std::vector<Particle> buffer;
-    if (buffer.capacity() < kParticlesReserved) buffer.reserve(kParticlesReserved);
     const int n = ps->GetParticles(buffer);
     for (int i = 0; i < n; ++i) {
       const Particle& p = buffer[static_cast<std::size_t>(i)];
@@ -615,14 +627,12 @@ void Graphics::RenderFrame(bool advance) {
     const float dt = Time::DeltaTime();
     const float unscaled = Time::UnscaledDeltaTime();
     // Copies: a system may be disabled by code reading it, which edits the list.
-    thread_local std::vector<ParticleSystem*> systems;
-    systems = ParticleSystem::ActiveSystems();
-    for (ParticleSystem* ps : systems) {
+    CopyInto(s.systems, ParticleSystem::ActiveSystems());
+    for (ParticleSystem* ps : s.systems) {
       if (ps->isActiveAndEnabled()) ps->Simulate(ps->main.useUnscaledTime ? unscaled : dt);
     }
-    thread_local std::vector<CameraBrain*> brains;
-    brains = CameraBrain::ActiveBrains();
-    for (CameraBrain* b : brains) {
+    CopyInto(s.brains, CameraBrain::ActiveBrains());
+    for (CameraBrain* b : s.brains) {
       if (b->isActiveAndEnabled()) b->ManualUpdate(dt);
     }
   }
@@ -717,7 +727,7 @@ void Graphics::RenderFrame(bool advance) {
     work.firstBatch = static_cast<int>(s.batches.size());
     s.builder.Finish(s.instances, s.batches);
     work.batchCount = static_cast<int>(s.batches.size()) - work.firstBatch;
-    BuildParticles(cam, work.particles, stats.particles);
+    BuildParticles(cam, work.particles, stats.particles, s.particleCopies);
   }
 
   // Shadow casters whose shadow can fall where the reference camera looks.
