@@ -1,5 +1,6 @@
 #include "game/actors/actor_parts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -134,10 +135,12 @@ void ActorRig::Awake() {
   for (auto& leg : legs) legRest_.push_back(leg ? leg->localRotation() : platform::Quat::Identity);
   legPosed_.assign(legRest_.size(), LegPose{});
   lastPosition_ = transform().position();
+  slot_ = static_cast<std::uint32_t>(GetInstanceID());
 }
 
 void ActorRig::Rest() {
   phase_ = 0.0f;
+  pendingTime_ = 0.0f;
   if (platform::Transform* b = body.Get()) b->SetLocalPosition(bodyRest_);
   for (std::size_t i = 0; i < legs.size() && i < legRest_.size(); ++i) {
     if (platform::Transform* leg = legs[i].Get()) leg->SetLocalRotation(legRest_[i]);
@@ -145,12 +148,44 @@ void ActorRig::Rest() {
   lastPosition_ = transform().position();
 }
 
+bool ActorRig::InView() {
+  const platform::Transform& root = transform();
+  const platform::Matrix4x4& world = root.localToWorldMatrix();
+  if (reach_ < 0.0f) {
+    // How far the models reach from the pivot as they stand now, in the rig's own units; a step
+    // moves them by a fraction of the margin.
+    reach_ = 0.0f;
+    const platform::Matrix4x4 toLocal = glm::inverse(world);
+    gameObject().ForEachComponentInChildren<platform::Renderer>(
+        [&](platform::Renderer& r) {
+          const platform::Bounds local = r.bounds().Transformed(toLocal);
+          reach_ = std::max(reach_, glm::length(glm::max(glm::abs(local.min()), glm::abs(local.max()))));
+        },
+        true);
+  }
+  // A box round the sphere the models can reach in any pose and turn, at the rig's scale.
+  const float scale =
+      std::max({glm::length(Vector3(world[0])), glm::length(Vector3(world[1])), glm::length(Vector3(world[2]))});
+  const platform::Bounds box{Vector3(world[3]), Vector3(reach_ * scale + viewMargin)};
+  return platform::Renderer::InView(box, gameObject().layer());
+}
+
 void ActorRig::Update() {
+  if (animator_.Get() == nullptr) return;
+  pendingTime_ += platform::Time::DeltaTime();
+  const auto interval = static_cast<std::uint32_t>(std::max(unseenInterval, 1));
+  posedLastUpdate_ =
+      interval == 1 || (static_cast<std::uint32_t>(platform::Time::FrameCount()) + slot_) % interval == 0 || InView();
+  if (!posedLastUpdate_) return;
+  const float dt = pendingTime_;
+  pendingTime_ = 0.0f;
+  Pose(dt);
+}
+
+void ActorRig::Pose(float dt) {
   platform::Animator* a = animator_.Get();
-  if (a == nullptr) return;
   static const std::int32_t kWalk = platform::Animator::StringToHash("isWalking");
   static const std::int32_t kRun = platform::Animator::StringToHash("isRunning");
-  const float dt = platform::Time::DeltaTime();
   const Vector3 position = transform().position();
   Vector3 moved = position - lastPosition_;
   moved.y = 0.0f;

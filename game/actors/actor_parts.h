@@ -3,6 +3,7 @@
 // the animation parameters.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,14 @@ private:
 
 // Procedural walk for primitive models: while "isWalking" or "isRunning" is set and the object
 // moves, the body bobs and the legs swing in opposite phase.
+//
+// A rig whose pose only shows (nothing the game aims or measures from hangs under its body or
+// legs) may set unseenInterval: while no camera had it in view in the last rendered frame, it
+// poses only every unseenInterval frames, with all the time since its last pose, so a crowd out
+// of sight costs a fraction of one in sight. In view it poses every frame. The view test uses
+// the reach of the rig's models round its pivot grown by viewMargin, so a rig about to come into
+// view (the camera and the rig move between frames) or throwing a shadow into it is already
+// posed every frame.
 class ActorRig : public platform::Component {
 public:
   platform::Ref<platform::Transform> body;
@@ -91,13 +100,20 @@ public:
   float swingDegrees = 30.0f;  // leg swing either side
   float walkStepRate = 6.0f;   // radians of phase per second while walking
   float runStepRate = 12.0f;   // while running
+  int unseenInterval = 1;      // frames between two poses out of view [1..60]; 1: every frame
+  float viewMargin = 2.0f;     // world units around the models' box for the view test
 
   void Awake() override;
   void Update() override;
   // Back to the rest pose where it stands now (a restart or a respawn is no step to animate).
   void Rest();
+  // Whether the last Update posed the rig (every frame in view, every unseenInterval out of it).
+  bool posedLastUpdate() const { return posedLastUpdate_; }
 
 private:
+  bool InView();
+  void Pose(float dt);
+
   platform::Ref<platform::Animator> animator_;
   platform::Vector3 bodyRest_{0.0f};
   std::vector<platform::Quaternion> legRest_;
@@ -111,4 +127,11 @@ private:
   std::vector<LegPose> legPosed_;
   platform::Vector3 lastPosition_{0.0f};
   float phase_ = 0.0f;
+  // Time not yet posed (frames skipped out of view), and which of the unseen frames poses this
+  // rig, so a crowd's skipped work is spread over the interval rather than bunched in one frame.
+  float pendingTime_ = 0.0f;
+  std::uint32_t slot_ = 0;
+  bool posedLastUpdate_ = false;
+  // How far its models reach from the pivot, in its own units; measured at the first view test.
+  float reach_ = -1.0f;
 };

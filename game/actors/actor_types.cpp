@@ -57,7 +57,9 @@ void RegisterActorTypes(platform::AssetRegistry& r) {
       .Field("bobHeight", &ActorRig::bobHeight, kNonNegative)
       .Field("swingDegrees", &ActorRig::swingDegrees, FieldRange{0, 90})
       .Field("walkStepRate", &ActorRig::walkStepRate, kNonNegative)
-      .Field("runStepRate", &ActorRig::runStepRate, kNonNegative);
+      .Field("runStepRate", &ActorRig::runStepRate, kNonNegative)
+      .Field("unseenInterval", &ActorRig::unseenInterval, FieldRange{1, 60})
+      .Field("viewMargin", &ActorRig::viewMargin, kNonNegative);
 
   using PU = BasePowerUp;
   r.Record<PU::UpgradeSettings>("UpgradeSettings")

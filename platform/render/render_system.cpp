@@ -189,8 +189,9 @@ struct State {
 
   // Every rendered frame gets a number; a renderer marked with the current one was seen in it.
   std::uint32_t frame = 0;
-  // A frame without a GPU keeps only its cameras' view volumes: visibility and the instance count
-  // are worked out when someone asks, so a headless frame never walks the renderers.
+  // Every frame keeps its cameras' view volumes, for boxes asked about later (Renderer::InView).
+  // A frame without a GPU keeps only these: visibility and the instance count are worked out
+  // when someone asks, so a headless frame never walks the renderers.
   struct CullView {
     Frustum frustum;
     int cullingMask;
@@ -721,9 +722,8 @@ void Graphics::RenderFrame(bool advance) {
           }
         }
       }
-    } else {
-      s.cullViews.push_back({frustum, cam.cullingMask});
     }
+    s.cullViews.push_back({frustum, cam.cullingMask});
     work.firstBatch = static_cast<int>(s.batches.size());
     s.builder.Finish(s.instances, s.batches);
     work.batchCount = static_cast<int>(s.batches.size()) - work.firstBatch;
@@ -800,6 +800,14 @@ bool Renderer::isVisible() const {
   for (const State::CullView& view : s.cullViews) seen = seen || SeenBy(*this, view);
   RenderSystemAccess::SetVisible(*this, s.frame, seen);
   return seen;
+}
+
+bool Renderer::InView(const Bounds& box, int layer) {
+  const unsigned bit = layer >= 0 && layer < 32 ? 1u << layer : 0u;
+  for (const State::CullView& view : S().cullViews) {
+    if ((static_cast<unsigned>(view.cullingMask) & bit) != 0 && view.frustum.Intersects(box)) return true;
+  }
+  return false;
 }
 
 bool Graphics::ReadScreenPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) {

@@ -56,6 +56,10 @@ public:
   // Seen by a camera in the last rendered frame. Without a GPU nothing is drawn, so the frame
   // culls nothing: a renderer is judged against that frame's cameras the first time it is asked.
   bool isVisible() const;
+  // Whether a world-space box on object layer `layer` lay in the view of a camera of the last
+  // rendered frame: the test isVisible makes, for work that has no renderer of its own to ask
+  // (an animation that nobody can see may run less often). False before the first frame.
+  static bool InView(const Bounds& box, int layer);
 
   // What the render system draws; nullptr draws nothing.
   virtual const Mesh* drawMesh() const = 0;

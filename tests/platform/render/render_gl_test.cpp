@@ -251,6 +251,15 @@ TEST_F(RenderGlTest, ACasterOutOfViewShadowsWhatIsInViewAndAViewOfNothingHasNoSh
   EXPECT_EQ(Graphics::lastFrameStats().shadowCasters, 0);
 }
 
+TEST_F(RenderGlTest, AFrameDrawnOnTheGpuAnswersWhatWasInViewAsTheHeadlessOneDoes) {
+  MakeCamera(Vector3(0, 0, -10), Vector3(0, 0, 0));
+  MeshRenderer& shown = MakeObject(Primitives::Box(), Material::Create(), Vector3(0, 0, 0));
+  Graphics::RenderFrame();
+  EXPECT_TRUE(shown.isVisible());
+  EXPECT_TRUE(Renderer::InView(Bounds{Vector3(0.0f), Vector3(0.5f)}, 0));
+  EXPECT_FALSE(Renderer::InView(Bounds{Vector3(0, 0, -20), Vector3(0.5f)}, 0));
+}
+
 TEST_F(RenderGlTest, CameraIntoARenderTextureAndTheOverlayShowsIt) {
   const Color clear(0.9f, 0.1f, 0.1f, 1.0f);
   Camera& preview = MakeCamera(Vector3(0, 0, -5), Vector3(0), clear);

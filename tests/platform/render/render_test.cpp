@@ -282,6 +282,35 @@ TEST_F(RenderTest, WithoutAGpuARendererIsJudgedAgainstTheLastFramesCameras) {
   EXPECT_FALSE(late.isVisible());
 }
 
+TEST_F(RenderTest, ABoxIsInViewWhenACameraOfTheLastFrameSawItsLayerThere) {
+  Camera& cam = MakeCamera(Vector3(0, 0, -10), Vector3(0, 0, 0));
+  cam.cullingMask = ~(1 << 5);
+  const auto box = [](Vector3 centre, float half) { return Bounds{centre, Vector3(half)}; };
+  EXPECT_FALSE(Renderer::InView(box(Vector3(0.0f), 1.0f), 0)) << "no frame rendered yet";
+  Graphics::RenderFrame();
+  struct Case {
+    const char* name;
+    Bounds box;
+    int layer;
+    bool inView;
+  };
+  const Case cases[] = {
+      {"in front", box(Vector3(0, 0, 0), 0.5f), 0, true},
+      {"behind the camera", box(Vector3(0, 0, -20), 0.5f), 0, false},
+      {"beside the view", box(Vector3(40, 0, 0), 0.5f), 0, false},
+      {"beside the view, reaching into it", box(Vector3(40, 0, 0), 35.0f), 0, true},
+      {"in front, on a layer the camera leaves out", box(Vector3(0, 0, 0), 0.5f), 5, false},
+      {"no such layer", box(Vector3(0, 0, 0), 0.5f), 40, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Renderer::InView(c.box, c.layer), c.inView) << c.name;
+  // The camera turned round after the frame: the answer stays the frame's until the next one.
+  cam.transform().LookAt(Vector3(0, 0, -20));
+  EXPECT_TRUE(Renderer::InView(box(Vector3(0, 0, 0), 0.5f), 0));
+  Graphics::RenderFrame();
+  EXPECT_FALSE(Renderer::InView(box(Vector3(0, 0, 0), 0.5f), 0));
+  EXPECT_TRUE(Renderer::InView(box(Vector3(0, 0, -20), 0.5f), 0));
+}
+
 // --- particles ------------------------------------------------------------------------------
 
 ParticleSystem& MakeParticles(Vector3 position = Vector3(0)) {
