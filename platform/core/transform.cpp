@@ -15,15 +15,38 @@ std::vector<Transform*>& ChangeFeed() {
   static std::vector<Transform*> feed;
   return feed;
 }
+// Transforms that are watched or still on the feed: the most the feed can hold at once.
+std::size_t& FeedCandidates() {
+  static std::size_t count = 0;
+  return count;
+}
+void MakeFeedRoom() {
+  std::vector<Transform*>& feed = ChangeFeed();
+  const std::size_t needed = FeedCandidates();
+  if (feed.capacity() < needed) feed.reserve(std::max(needed, feed.capacity() * 2));
+}
 }  // namespace
 
 Transform::~Transform() {
+  if (watchers_ != 0 || feedIndex_ >= 0) --FeedCandidates();
   if (feedIndex_ < 0) return;
   std::vector<Transform*>& feed = ChangeFeed();
   Transform* last = feed.back();
   feed[static_cast<std::size_t>(feedIndex_)] = last;
   last->feedIndex_ = feedIndex_;
   feed.pop_back();
+}
+
+void Transform::AddWatcher() {
+  if (watchers_++ != 0 || feedIndex_ >= 0) return;
+  ++FeedCandidates();
+  MakeFeedRoom();
+}
+
+void Transform::RemoveWatcher() {
+  if (watchers_ == 0) return;
+  // One still on the feed stays counted until the feed is taken.
+  if (--watchers_ == 0 && feedIndex_ < 0) --FeedCandidates();
 }
 
 void Transform::EnqueueWatched() {
@@ -35,7 +58,14 @@ void Transform::EnqueueWatched() {
 void Transform::TakeChangeFeed(std::vector<Transform*>& into) {
   into.clear();
   into.swap(ChangeFeed());
-  for (Transform* t : into) t->feedIndex_ = -1;
+  for (Transform* t : into) {
+    t->feedIndex_ = -1;
+    if (t->watchers_ == 0) --FeedCandidates();
+  }
+  // The new feed is the taker's old list: it gets the room the old feed had.
+  std::vector<Transform*>& feed = ChangeFeed();
+  if (feed.capacity() < into.capacity()) feed.reserve(into.capacity());
+  MakeFeedRoom();
 }
 
 void Transform::MarkDirty() {

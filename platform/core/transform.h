@@ -81,12 +81,12 @@ public:
   // The change feed: a transform with watchers goes on the feed once when it or an ancestor
   // changes, or its object's layer changes, and stays there until the feed is taken. A system
   // that keeps copies of many world poses (the physics world) visits what changed instead of
-  // comparing every version it holds.
-  void AddWatcher() { ++watchers_; }
-  void RemoveWatcher() {
-    if (watchers_ > 0) --watchers_;
-  }
-  // Moves the feed into `into` (emptied first; its room is reused) and starts a new one.
+  // comparing every version it holds. The feed keeps room for every transform that is watched
+  // or still on it, so filling it never allocates: the room grows when watchers are added.
+  void AddWatcher();
+  void RemoveWatcher();
+  // Moves the feed into `into` (emptied first; its room is reused) and starts a new one, with
+  // at least the room `into` has.
   static void TakeChangeFeed(std::vector<Transform*>& into);
 
 private:

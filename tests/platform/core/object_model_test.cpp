@@ -198,6 +198,34 @@ TEST_F(ObjectModel, TheChangeFeedNamesEachWatchedTransformThatChangedOnceUntilTa
   EXPECT_TRUE(feed.empty());
 }
 
+TEST_F(ObjectModel, TheChangeFeedHasRoomForEveryWatchedTransformBeforeAnyChanges) {
+  std::vector<Transform*> taken;
+  Transform::TakeChangeFeed(taken);
+  constexpr std::size_t kWatched = 300;
+  std::vector<GameObject*> objects;
+  for (std::size_t i = 0; i < kWatched; ++i) {
+    objects.push_back(&GameObject::Create("watched"));
+    objects.back()->transform().AddWatcher();
+  }
+  // Both lists the feed alternates between: the one taken now and the one it fills next.
+  for (int round = 0; round < 2; ++round) {
+    std::vector<Transform*> spare;
+    Transform::TakeChangeFeed(spare);
+    EXPECT_TRUE(spare.empty());
+    EXPECT_GE(spare.capacity(), kWatched) << "round " << round;
+    spare.swap(taken);
+  }
+  // One that stops being watched while on the feed still has its place there.
+  for (GameObject* o : objects) o->transform().SetPosition({1, 2, 3});
+  for (GameObject* o : objects) o->transform().RemoveWatcher();
+  GameObject& late = GameObject::Create("late");
+  late.transform().AddWatcher();
+  late.transform().SetPosition({0, 1, 0});
+  Transform::TakeChangeFeed(taken);
+  EXPECT_EQ(taken.size(), kWatched + 1);
+  late.transform().RemoveWatcher();
+}
+
 TEST_F(ObjectModel, TransformPointAndInverseRoundTrip) {
   GameObject& object = GameObject::Create("t");
   object.transform().SetPosition({3, -1, 5});
