@@ -43,6 +43,9 @@ public:
   // it is switched on; whoever gives it a collider afterwards calls it again.
   void SeeOnlyConsumables();
   static constexpr int kLayers = ActorLayers::Mask(ActorLayers::Enemies) | ActorLayers::Mask(ActorLayers::Obstacles);
+  // Switched off, the volume hears no exits: it forgets what it held (keeping the room), and
+  // switched on again it hears everything inside enter anew.
+  void OnDisable() override { objectsInArea.clear(); }
   static constexpr std::size_t kReserved = 64;
 };
 
@@ -57,6 +60,8 @@ public:
   void Reserve(std::size_t population);
   void OnTriggerEnter(platform::Collider& other) override;
   void OnTriggerExit(platform::Collider& other) override;
+  // GenericTrigger's rule: switched off, it forgets what it held.
+  void OnDisable() override { objectsInArea.clear(); }
 };
 
 // Throws a dead actor through the air.

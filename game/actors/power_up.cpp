@@ -185,6 +185,7 @@ BasePowerUp* PowerUpRack::Make(Kind& kind) {
     return nullptr;
   }
   made.SetActive(false);
+  weapon->ReserveSights(sights_);
   weapon->rackKind_ = kind.tmpl;
   ++kind.made;
   kind.kept.emplace_back(weapon);
@@ -250,6 +251,15 @@ void PowerUpRack::Return(BasePowerUp& weapon) {
     return;
   }
   kind->waiting.emplace_back(&weapon);
+}
+
+void PowerUpRack::ReserveSights(std::size_t population) {
+  sights_ = std::max(sights_, population);
+  for (Kind& kind : kinds_) {
+    for (const platform::Ref<BasePowerUp>& ref : kind.kept) {
+      if (BasePowerUp* weapon = ref.Get()) weapon->ReserveSights(sights_);
+    }
+  }
 }
 
 int PowerUpRack::WaitingOf(const platform::Template& tmpl) const {

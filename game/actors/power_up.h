@@ -103,6 +103,9 @@ public:
   BasePowerUp* Take(const platform::Template& tmpl, const PowerUpStats& stats);
   // Switched off and kept for the next mount of its kind.
   void Return(BasePowerUp& weapon);
+  // Room in the sights of every weapon it keeps, and of those it makes later, for `population`
+  // enemies at once (the town's figure), so that a mount never grows them.
+  void ReserveSights(std::size_t population);
   // Weapons of that template waiting / made since the rack was made.
   int WaitingOf(const platform::Template& tmpl) const;
   int MadeOf(const platform::Template& tmpl) const;
@@ -127,4 +130,5 @@ private:
 
   std::vector<Kind> kinds_;
   int slots_ = 0;
+  std::size_t sights_ = 0;
 };

@@ -7,7 +7,7 @@
 using dino_detail::Play;
 using dino_detail::Stop;
 
-void EarthquakeMove::SetUpVolumes(Player& player) {
+void EarthquakeMove::SetUpVolumes(Player& player, const CharacterSettings& shared) {
   GenericTrigger& area = player.EnsureAreaVolume(player.earthquakeArea, "QuakeVolume");
   if (!player.earthquakeAreaCollider) {
     auto* sphere = area.GetComponent<platform::SphereCollider>();
@@ -18,7 +18,7 @@ void EarthquakeMove::SetUpVolumes(Player& player) {
     }
     player.earthquakeAreaCollider.Reset(sphere);
   }
-  player.earthquakeAreaCollider->SetRadius(player.settings().earthArea);
+  player.earthquakeAreaCollider->SetRadius(shared.earthArea);
 }
 
 void EarthquakeMove::Use(Player& player) { player.StartEarthquake(); }

@@ -11,8 +11,7 @@ using dino_detail::Play;
 using dino_detail::Stop;
 using platform::Vector3;
 
-void FlamethrowerMove::SetUpVolumes(Player& player) {
-  const CharacterSettings& s = player.settings();
+void FlamethrowerMove::SetUpVolumes(Player& player, const CharacterSettings& s) {
   GenericTrigger& area = player.EnsureAreaVolume(player.flamethrowerArea, "FlameVolume");
   if (!player.flamethrowerCollider) {
     auto* box = area.GetComponent<platform::BoxCollider>();

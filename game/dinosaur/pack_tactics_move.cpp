@@ -13,7 +13,7 @@ using dino_detail::Play;
 using dino_detail::Stop;
 using platform::Vector3;
 
-void PackTacticsMove::SetUpVolumes(Player& player) {
+void PackTacticsMove::SetUpVolumes(Player& player, const CharacterSettings& shared) {
   if (!player.packTacticsArea) {
     platform::GameObject& volume = platform::GameObject::Create("PackArea", &player.transform());
     auto& sphere = volume.AddComponent<platform::SphereCollider>();
@@ -23,7 +23,7 @@ void PackTacticsMove::SetUpVolumes(Player& player) {
     player.packTacticsArea.Reset(&area);
   }
   if (platform::SphereCollider* sphere = player.packTacticsArea->collider.Get()) {
-    sphere->SetRadius(player.settings().packMaxDistanceFromPlayer);
+    sphere->SetRadius(shared.packMaxDistanceFromPlayer);
   }
 }
 

@@ -81,6 +81,15 @@ void Player::PrepareParts() {
   targetsInRange.reserve(kTargetsReserved);
   clearing_.reserve(kTargetsReserved);  // the two swap at every clear
   swallowed_.reserve(kSwallowedReserved);
+  // Frames of its own for the routines a run starts (a bite, a rush with its two scale changes,
+  // the HUD's wait), so that none takes one the town's other routines hold at that moment.
+  if (!routineFramesKept_) {
+    routineFramesKept_ = true;
+    routineFrames_[0] = platform::RoutineFrames(_AttackRoutine(nullptr));
+    routineFrames_[1] = platform::RoutineFrames(_GodMode());
+    routineFrames_[2] = platform::RoutineFrames(ScaleChange(0.0f, 0.0f));
+    routineFrames_[3] = platform::RoutineFrames(_UpdateHUD());
+  }
 }
 
 void Player::PrepareMoveAction(SpecialMove move) {

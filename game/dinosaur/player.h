@@ -59,8 +59,11 @@ public:
   // too, and a dinosaur made ahead of its first run does it when it is made.
   void PrepareParts();
   // Makes the action of `move` unless it has it (a dinosaur made ahead of its first run makes it
-  // then); its volumes are set up by the run's initialization.
+  // then).
   void PrepareMoveAction(SpecialMove move);
+  // Makes and sizes its move's volumes: a dinosaur made ahead of its first run makes them then,
+  // with the game's tunables, and each run's initialization sizes them again.
+  void PrepareVolumes(const CharacterSettings& shared);
   // Gives its sensing volumes room for the whole town's population at once.
   void ReserveAreas(std::size_t population);
   void HandleUpdate() override;
@@ -312,5 +315,7 @@ private:
   bool feedbacksTaken_ = false;
   bool dashListenerAdded_ = false;
   bool appearanceListenersAdded_ = false;
+  bool routineFramesKept_ = false;
+  platform::RoutineFrames routineFrames_[4];
   std::unique_ptr<SpecialMoveAction> specialMoveAction_;
 };

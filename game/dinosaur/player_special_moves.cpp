@@ -14,8 +14,12 @@ using platform::Vector3;
 // ---- special moves --------------------------------------------------------------------------
 
 void Player::InitiaizeAbilities() {
-  if (specialMoveAction_) specialMoveAction_->SetUpVolumes(*this);
+  PrepareVolumes(settings());
   ResetKillCount();
+}
+
+void Player::PrepareVolumes(const CharacterSettings& shared) {
+  if (specialMoveAction_) specialMoveAction_->SetUpVolumes(*this, shared);
 }
 
 void Player::StartAbilityTimers() {

@@ -8,13 +8,15 @@
 #include "template/settings.h"
 
 class Player;
+struct CharacterSettings;
 
 class SpecialMoveAction {
 public:
   virtual ~SpecialMoveAction() = default;
   virtual SpecialMove Move() const = 0;
-  // Sizes the move's volumes (making them when the template has none); runs at initialization.
-  virtual void SetUpVolumes(Player& /*player*/) {}
+  // Sizes the move's volumes from the shared tunables, making them when the template has none:
+  // when the dinosaur is made with the scene, and again at each run's initialization.
+  virtual void SetUpVolumes(Player& /*player*/, const CharacterSettings& /*shared*/) {}
   // The special-move button was pressed and the cooldown is done.
   virtual void Use(Player& player) = 0;
   // Every frame after the power-ups.
@@ -35,7 +37,7 @@ public:
 class FlamethrowerMove final : public SpecialMoveAction {
 public:
   SpecialMove Move() const override { return SpecialMove::Flamethrower; }
-  void SetUpVolumes(Player& player) override;
+  void SetUpVolumes(Player& player, const CharacterSettings& shared) override;
   void Use(Player& player) override;
   void HandleUpdate(Player& player) override;
 };
@@ -44,7 +46,7 @@ public:
 class EarthquakeMove final : public SpecialMoveAction {
 public:
   SpecialMove Move() const override { return SpecialMove::Earthquake; }
-  void SetUpVolumes(Player& player) override;
+  void SetUpVolumes(Player& player, const CharacterSettings& shared) override;
   void Use(Player& player) override;
   void HandleUpdate(Player& player) override;
 };
@@ -53,7 +55,7 @@ public:
 class PackTacticsMove final : public SpecialMoveAction {
 public:
   SpecialMove Move() const override { return SpecialMove::PackTactics; }
-  void SetUpVolumes(Player& player) override;
+  void SetUpVolumes(Player& player, const CharacterSettings& shared) override;
   void Use(Player& player) override;
   void HandleUpdate(Player& player) override;
 };

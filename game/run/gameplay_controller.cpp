@@ -5,6 +5,7 @@
 
 #include "game/actors/base_projectile.h"
 #include "game/actors/consumable.h"
+#include "game/actors/power_up.h"
 #include "game/dinosaur/player.h"
 #include "game/progression/progression_controller.h"
 #include "game/progression/score_pop_up_controller.h"
@@ -173,8 +174,9 @@ platform::Routine GameplayController::_StartNewLevel() {
   player.Reset(dinoSettings != nullptr ? DinoFor(*dinoSettings) : nullptr);
   Player* dino = player.Get();
   if (dino != nullptr) dino->Initialize(*this, *dinoSettings);
-  // Room for the whole town inside any of the dinosaur's volumes: a crowd never grows them.
-  if (dino != nullptr) dino->ReserveAreas(TownPopulation());
+  // Room for the whole town inside any dinosaur's volumes and weapons' sights: a crowd never grows
+  // them, and neither does a later run with another dinosaur.
+  ReserveForTown();
   totalScoreGained = 0;
   currentGrowthLevel = 0;
   expNeededToNextLevel = ExpForLevel(0);
@@ -224,6 +226,10 @@ Player* GameplayController::DinoFor(const DinoSettings& dinoSettings) {
     }
   }
   if (chosen != nullptr) {
+    // The one that ran the last run is switched off and on again, as one coming back from
+    // another dinosaur's run is: its volumes leave the physics world with the last run's
+    // overlaps (and forget what they held), and come back into it as a new dinosaur's do.
+    if (chosen->gameObject().activeSelf()) chosen->gameObject().SetActive(false);
     chosen->gameObject().SetActive(true);
     chosen->ClearLastRun();
     return chosen;
@@ -248,11 +254,27 @@ std::size_t GameplayController::TownPopulation() const {
   LevelController* levels = level.Get();
   const Level* town = levels != nullptr ? levels->CurrentLevel() : nullptr;
   if (town == nullptr) return 0;
-  // What it placed and the most the waves bring (the enemy list keeps room for them).
+  // What it placed (the level's restart has taken the waves' enemies off its list) and the most
+  // the waves bring. Not the list's room: that grows between runs with the waves' leftovers.
   const ThreatController* waves = threat.Get();
   const std::size_t enemies =
       town->enemies.size() + static_cast<std::size_t>(waves != nullptr ? waves->MaxSpawned() : 0);
-  return town->obstacles.size() + std::max(enemies, town->enemies.capacity());
+  return town->obstacles.size() + enemies;
+}
+
+void GameplayController::ReserveForTown() {
+  // The first run in a town gathers it; from then on the figure never grows (destroyed placed
+  // actors leave the lists), so every dinosaur of the roster and every weapon in the rack is
+  // given its room once, whichever of them the later runs use.
+  const std::size_t population = TownPopulation();
+  if (population > reservedPopulation_) {
+    reservedPopulation_ = population;
+    for (const KeptDino& kept : keptDinos_) {
+      if (Player* dino = kept.dino.Get()) dino->ReserveAreas(population);
+    }
+    PowerUpRack::Instance().ReserveSights(population);
+  }
+  if (Player* dino = player.Get()) dino->ReserveAreas(reservedPopulation_);
 }
 
 void GameplayController::MakeRoster() {
@@ -268,7 +290,8 @@ void GameplayController::MakeRoster() {
     if (dino == nullptr) continue;
     dino->PrepareParts();
     dino->PrepareMoveAction(dinoSettings->specialMove);
-    dino->ReserveAreas(TownPopulation());
+    if (game.player) dino->PrepareVolumes(*game.player);
+    dino->ReserveAreas(std::max(reservedPopulation_, TownPopulation()));
     if (dinoSettings->specialMove == SpecialMove::PackTactics && game.player) {
       dino->ReservePackMembers(*game.player);
     }

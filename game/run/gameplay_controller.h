@@ -135,4 +135,8 @@ private:
   // What the current town can hold at once (placed obstacles and enemies, the waves' cap), for
   // the room of the dinosaurs' volumes.
   std::size_t TownPopulation() const;
+  // Gives the roster's volumes and the rack's weapons room for the town when it holds more than
+  // they were given room for; the run's dinosaur always has it.
+  void ReserveForTown();
+  std::size_t reservedPopulation_ = 0;
 };
