@@ -23,16 +23,16 @@ void PrimitivePart::Awake() {
   platform::MeshPtr mesh;
   switch (shape) {
     case PrimitiveShape::Box:
-      mesh = platform::Primitives::Box(size);
+      mesh = platform::SharedPrimitives::Box(size);
       break;
     case PrimitiveShape::Sphere:
-      mesh = platform::Primitives::Sphere(size.x * 0.5f, 16, 12);
+      mesh = platform::SharedPrimitives::Sphere(size.x * 0.5f, 16, 12);
       break;
     case PrimitiveShape::Capsule:
-      mesh = platform::Primitives::Capsule(size.x * 0.5f, std::max(size.y, size.x), 16);
+      mesh = platform::SharedPrimitives::Capsule(size.x * 0.5f, std::max(size.y, size.x), 16);
       break;
     case PrimitiveShape::Cylinder:
-      mesh = platform::Primitives::Cylinder(size.x * 0.5f, size.y, 16);
+      mesh = platform::SharedPrimitives::Cylinder(size.x * 0.5f, size.y, 16);
       break;
   }
   auto& filter = gameObject().AddComponent<platform::MeshFilter>();

@@ -10,13 +10,13 @@ void TownBlock::Awake() {
   platform::MeshPtr mesh;
   switch (shape) {
     case TownBlockShape::Box:
-      mesh = platform::Primitives::Box(size);
+      mesh = platform::SharedPrimitives::Box(size);
       break;
     case TownBlockShape::Cylinder:
-      mesh = platform::Primitives::Cylinder(size.x * 0.5f, size.y, 20);
+      mesh = platform::SharedPrimitives::Cylinder(size.x * 0.5f, size.y, 20);
       break;
     case TownBlockShape::Sphere:
-      mesh = platform::Primitives::Sphere(size.x * 0.5f, 16, 12);
+      mesh = platform::SharedPrimitives::Sphere(size.x * 0.5f, 16, 12);
       break;
   }
   auto& filter = gameObject().AddComponent<platform::MeshFilter>();

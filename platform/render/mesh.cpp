@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <map>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 #include "platform/render/gpu.h"
 
@@ -338,6 +340,46 @@ MeshPtr Quad(Vector2 size) {
 }
 
 }  // namespace Primitives
+
+namespace SharedPrimitives {
+
+namespace {
+
+enum class Shape { Box, Sphere, Capsule, Cylinder };
+using Key = std::tuple<Shape, float, float, float, int, int>;
+
+MeshPtr Shared(const Key& key, MeshPtr (*make)(const Key&)) {
+  static std::map<Key, MeshPtr> cache;
+  static const int unloader = Resources::AddUnloader([] { return Resources::EraseUnused(cache); });
+  (void)unloader;
+  auto it = cache.find(key);
+  if (it == cache.end()) it = cache.emplace(key, make(key)).first;
+  return it->second;
+}
+
+}  // namespace
+
+MeshPtr Box(Vector3 size) {
+  return Shared({Shape::Box, size.x, size.y, size.z, 0, 0},
+                [](const Key& k) { return Primitives::Box(Vector3(std::get<1>(k), std::get<2>(k), std::get<3>(k))); });
+}
+
+MeshPtr Sphere(float radius, int longitudeSegments, int latitudeSegments) {
+  return Shared({Shape::Sphere, radius, 0.0f, 0.0f, longitudeSegments, latitudeSegments},
+                [](const Key& k) { return Primitives::Sphere(std::get<1>(k), std::get<4>(k), std::get<5>(k)); });
+}
+
+MeshPtr Capsule(float radius, float height, int segments) {
+  return Shared({Shape::Capsule, radius, height, 0.0f, segments, 0},
+                [](const Key& k) { return Primitives::Capsule(std::get<1>(k), std::get<2>(k), std::get<4>(k)); });
+}
+
+MeshPtr Cylinder(float radius, float height, int segments) {
+  return Shared({Shape::Cylinder, radius, height, 0.0f, segments, 0},
+                [](const Key& k) { return Primitives::Cylinder(std::get<1>(k), std::get<2>(k), std::get<4>(k)); });
+}
+
+}  // namespace SharedPrimitives
 
 MeshPtr CombineMeshes(const std::vector<CombineInstance>& parts) {
   std::vector<Vector3> v, n;

@@ -87,6 +87,17 @@ MeshPtr Plane(Vector2 size = Vector2(10.0f, 10.0f));
 MeshPtr Quad(Vector2 size = Vector2(1.0f, 1.0f));  // XY plane facing -Z (towards a default camera)
 }  // namespace Primitives
 
+// The same shapes, made once for each set of arguments and shared by everything that asks for
+// them: for props and parts built by the hundred. They are read-only (a MeshFilter's mesh() gives
+// an object its own copy to change). On low memory the shapes nothing uses any more are dropped.
+// Main thread only.
+namespace SharedPrimitives {
+MeshPtr Box(Vector3 size);
+MeshPtr Sphere(float radius, int longitudeSegments, int latitudeSegments);
+MeshPtr Capsule(float radius, float height, int segments);
+MeshPtr Cylinder(float radius, float height, int segments);
+}  // namespace SharedPrimitives
+
 // One part of a merged model: a mesh, where it sits and the colour baked into its vertices.
 struct CombineInstance {
   MeshPtr mesh;

@@ -75,6 +75,36 @@ TEST_F(RenderTest, PrimitivesHaveTheirSizeOutwardNormalsAndValidTriangles) {
   }
 }
 
+TEST_F(RenderTest, SharedPrimitivesAreMadeOncePerShapeAndSizeAndGoWhenUnused) {
+  const MeshPtr a = SharedPrimitives::Capsule(0.25f, 1.5f, 12);
+  EXPECT_EQ(SharedPrimitives::Capsule(0.25f, 1.5f, 12), a);
+  const MeshPtr made = Primitives::Capsule(0.25f, 1.5f, 12);
+  EXPECT_EQ(a->vertices(), made->vertices());
+  EXPECT_EQ(a->GetTriangles(), made->GetTriangles());
+  // Any argument that differs is another shape, and no shape stands in for another.
+  const std::vector<MeshPtr> others = {
+      SharedPrimitives::Capsule(0.25f, 1.5f, 16), SharedPrimitives::Capsule(0.25f, 2.0f, 12),
+      SharedPrimitives::Capsule(0.3f, 1.5f, 12),  SharedPrimitives::Cylinder(0.25f, 1.5f, 12),
+      SharedPrimitives::Sphere(0.25f, 12, 8),     SharedPrimitives::Box(Vector3(0.25f, 1.5f, 12.0f))};
+  for (std::size_t i = 0; i < others.size(); ++i) {
+    EXPECT_NE(others[i], a) << i;
+    for (std::size_t j = i + 1; j < others.size(); ++j) EXPECT_NE(others[i], others[j]) << i << " " << j;
+  }
+  EXPECT_EQ(SharedPrimitives::Box(Vector3(0.25f, 1.5f, 12.0f)), others.back());
+  // A filter's own copy leaves the shared shape as it was.
+  MeshRenderer& r = MakeObject(a, Material::Create(Colors::White), Vector3(0));
+  MeshFilter* filter = r.GetComponent<MeshFilter>();
+  ASSERT_NE(filter, nullptr);
+  filter->mesh()->SetColors(std::vector<Color>(static_cast<std::size_t>(a->vertexCount()), Colors::Red));
+  EXPECT_TRUE(a->colors().empty());
+  // On low memory the shapes nothing holds are dropped; the ones in use stay.
+  std::weak_ptr<Mesh> unused = SharedPrimitives::Sphere(0.75f, 10, 6);
+  EXPECT_FALSE(unused.expired());
+  Resources::UnloadUnusedAssets();
+  EXPECT_TRUE(unused.expired());
+  EXPECT_EQ(SharedPrimitives::Capsule(0.25f, 1.5f, 12), a);
+}
+
 TEST_F(RenderTest, CombinedMeshBakesPartColoursAndPlacement) {
   const MeshPtr box = Primitives::Box();
   Matrix4x4 up = glm::translate(Matrix4x4(1.0f), Vector3(0, 2, 0));
