@@ -78,9 +78,9 @@ void GameplayController::ReportUnwiredSeams() const {
 
 void GameplayController::OnInitialize() {
   ReportUnwiredSeams();
-  for (const LayerCollision& pair : settings().ignoreLayerCollisions) {
-    platform::Physics::IgnoreLayerCollision(pair.layerA, pair.layerB, true);
-  }
+  std::vector<std::pair<int, int>> ignored;
+  for (const LayerCollision& pair : settings().ignoreLayerCollisions) ignored.emplace_back(pair.layerA, pair.layerB);
+  platform::Physics::IgnoreLayerCollisions(ignored);
   if (LevelController* l = level.Get()) l->Initialize(*this);
   if (ThreatController* t = threat.Get()) t->Initialize(*this);
   if (ScorePopUpController* pops = scorePopUps.Get()) pops->Initialize(*this);

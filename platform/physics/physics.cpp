@@ -31,12 +31,13 @@ void Physics::SetGravity(Vector3 value) { W().SetGravity(value); }
 bool Physics::queriesHitTriggers() { return physics_detail::QueriesHitTriggers(); }
 void Physics::SetQueriesHitTriggers(bool value) { physics_detail::QueriesHitTriggers() = value; }
 
-void Physics::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
-  CheckLayer(layer1);
-  CheckLayer(layer2);
+namespace {
+
+// Sets one pair of the matrix; true when that changed it.
+bool SetLayerPair(int layer1, int layer2, bool ignore) {
   auto& m = physics_detail::Layers().masks;
   const bool collides = !ignore;
-  if (physics_detail::Layers().Collides(layer1, layer2) == collides) return;
+  if (physics_detail::Layers().Collides(layer1, layer2) == collides) return false;
   if (collides) {
     m[layer1] |= 1u << layer2;
     m[layer2] |= 1u << layer1;
@@ -44,7 +45,25 @@ void Physics::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
     m[layer1] &= ~(1u << layer2);
     m[layer2] &= ~(1u << layer1);
   }
-  W().LayerMatrixChanged();
+  return true;
+}
+
+}  // namespace
+
+void Physics::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
+  CheckLayer(layer1);
+  CheckLayer(layer2);
+  if (SetLayerPair(layer1, layer2, ignore)) W().LayerMatrixChanged();
+}
+
+void Physics::IgnoreLayerCollisions(const std::vector<std::pair<int, int>>& pairs, bool ignore) {
+  for (const auto& [layer1, layer2] : pairs) {
+    CheckLayer(layer1);
+    CheckLayer(layer2);
+  }
+  bool changed = false;
+  for (const auto& [layer1, layer2] : pairs) changed = SetLayerPair(layer1, layer2, ignore) || changed;
+  if (changed) W().LayerMatrixChanged();
 }
 
 bool Physics::GetIgnoreLayerCollision(int layer1, int layer2) {

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "platform/core/core.h"
@@ -319,6 +320,9 @@ public:
   // The collision matrix: colliders whose layers ignore each other neither push nor report.
   // Throws std::out_of_range for a layer outside 0..31.
   static void IgnoreLayerCollision(int layer1, int layer2, bool ignore = true);
+  // Many pairs at once: the matrix ends as after one call per pair, and the world's objects
+  // re-enter it once rather than once per changed pair. Every layer is checked before any changes.
+  static void IgnoreLayerCollisions(const std::vector<std::pair<int, int>>& pairs, bool ignore = true);
   static bool GetIgnoreLayerCollision(int layer1, int layer2);
   // Back to every layer colliding with every layer and the default gravity.
   static void ResetSettings();

@@ -218,6 +218,28 @@ TEST_F(PhysicsTest, LayerChangeAndMatrixChangeApplyToExistingObjects) {
   EXPECT_THROW(Physics::GetIgnoreLayerCollision(-1, 0), std::out_of_range);
 }
 
+TEST_F(PhysicsTest, ManyMatrixPairsAtOnceApplyToExistingObjectsAndABadLayerChangesNothing) {
+  GameObject& ground = Box("Ground", Vector3(0, -0.5f, 0), Vector3(10, 1, 10));
+  ground.SetLayer(3);
+  GameObject& held = Ball("Held", Vector3(0, 0.5f, 0), 0.5f);
+  held.SetLayer(5);
+  GameObject& dropped = Ball("Dropped", Vector3(3, 0.5f, 0), 0.5f);
+  dropped.SetLayer(4);
+  Frames(10);
+  EXPECT_THROW(Physics::IgnoreLayerCollisions({{4, 3}, {3, 40}}), std::out_of_range);
+  EXPECT_FALSE(Physics::GetIgnoreLayerCollision(3, 4));
+  Physics::IgnoreLayerCollisions({{4, 3}, {6, 7}, {3, 4}});
+  EXPECT_TRUE(Physics::GetIgnoreLayerCollision(3, 4));
+  EXPECT_TRUE(Physics::GetIgnoreLayerCollision(7, 6));
+  EXPECT_FALSE(Physics::GetIgnoreLayerCollision(3, 5));
+  Frames(30);
+  EXPECT_LT(dropped.transform().position().y, -0.5f);
+  EXPECT_NEAR(held.transform().position().y, 0.5f, 0.05f);
+  Physics::IgnoreLayerCollisions({{6, 7}, {3, 4}}, false);
+  EXPECT_FALSE(Physics::GetIgnoreLayerCollision(4, 3));
+  EXPECT_FALSE(Physics::GetIgnoreLayerCollision(6, 7));
+}
+
 TEST_F(PhysicsTest, TriggerReportsOnlyTheLayersItsMaskNamesAndChangesApplyLive) {
   GameObject& volume = Box("Volume", Vector3(0, 0, 0), Vector3(10, 4, 10), true);
   volume.GetComponent<BoxCollider>()->SetTriggerLayers(1 << 8);
