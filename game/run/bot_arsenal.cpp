@@ -137,7 +137,13 @@ platform::Vector3 AutoplayBot::CrateOrGoal(Level& level, const Player& dino, pla
   const PowerUpCrate* nearest = nullptr;
   float best = preyDistance + 12.0f;  // a detour of a few seconds' walk is worth a weapon
   for (const auto& ref : level.powerUpCrates) {
-    const auto* crate = platform::ComponentCast<PowerUpCrate>(ref.Get());
+    // Far crates go by first, before any look at what they hold: most of a large town's are.
+    platform::Component* object = ref.Get();
+    if (object == nullptr) continue;
+    const Vector3 at = object->transform().position();
+    const float d = glm::distance(Vector2(here.x, here.z), Vector2(at.x, at.z));
+    if (!(d < best && d < 40.0f)) continue;
+    const auto* crate = platform::ComponentCast<PowerUpCrate>(object);
     if (crate == nullptr || !crate->gameObject().activeInHierarchy()) continue;
     bool wanted = static_cast<int>(dino.activePowerUps.size()) < dino.PowerUpSlots();
     for (const auto& held : dino.activePowerUps) {
@@ -147,12 +153,8 @@ platform::Vector3 AutoplayBot::CrateOrGoal(Level& level, const Player& dino, pla
       }
     }
     if (!wanted) continue;
-    const float d = glm::distance(Vector2(here.x, here.z),
-                                  Vector2(crate->transform().position().x, crate->transform().position().z));
-    if (d < best && d < 40.0f) {
-      best = d;
-      nearest = crate;
-    }
+    best = d;
+    nearest = crate;
   }
   return nearest != nullptr ? nearest->transform().position() : goal;
 }
