@@ -1,5 +1,6 @@
 #include "platform/physics/world.h"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 #include "platform/physics/bullet_heap.h"
@@ -124,6 +126,62 @@ struct BodyState {
   bool kinematicDue = false;  // in the dynamics world's list of kinematic states to save
 };
 
+// The library's island bookkeeping walks every object of the world twice a step, though only
+// the simulated ones (neither static nor kinematic) take part in islands: every other object
+// leaves each step as it entered it (no island, companion -2, a whole hit fraction), and nothing
+// else in a step gives it other values. This one walks the simulated objects alone, in the
+// world's order as the library does, and gives the others those values once, when the world's
+// objects change (an object's motion kind only changes while it is out of the world).
+class SteppedIslands final : public btSimulationIslandManager {
+public:
+  void Changed() { stale_ = true; }
+
+  void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override {
+    if (stale_) Rescan(*world);
+    int index = 0;
+    for (btCollisionObject* o : simulated_) {
+      o->setIslandTag(index++);
+      o->setCompanionId(-1);
+      o->setHitFraction(btScalar(1));
+    }
+    initUnionFind(index);
+    findUnions(dispatcher, world);
+  }
+
+  void storeIslandActivationState(btCollisionWorld* /*world*/) override {
+    int index = 0;
+    for (btCollisionObject* o : simulated_) {
+      o->setIslandTag(getUnionFind().find(index));
+      getUnionFind().getElement(index).m_sz = o->getWorldArrayIndex();
+      o->setCompanionId(-1);
+      ++index;
+    }
+  }
+
+private:
+  void Rescan(btCollisionWorld& world) {
+    simulated_.clear();
+    const btCollisionObjectArray& objects = world.getCollisionObjectArray();
+    if (simulated_.capacity() < static_cast<std::size_t>(objects.size())) {
+      simulated_.reserve(static_cast<std::size_t>(objects.size()) * 2);
+    }
+    for (int i = 0; i < objects.size(); ++i) {
+      btCollisionObject* o = objects[i];
+      if (!o->isStaticOrKinematicObject()) {
+        simulated_.push_back(o);
+        continue;
+      }
+      o->setIslandTag(-1);
+      o->setCompanionId(-2);
+      o->setHitFraction(btScalar(1));
+    }
+    stale_ = false;
+  }
+
+  std::vector<btCollisionObject*> simulated_;  // in the world's order
+  bool stale_ = true;
+};
+
 // The simulation library's world, with its per-step save of every kinematic body's state made to
 // scale with the bodies that moved. Each step the library works out a kinematic body's velocity
 // from its previous and its current pose; for a body that has not moved and was not touched
@@ -132,7 +190,18 @@ struct BodyState {
 // solver writes back to) puts it on the due list again.
 class SteppedWorld final : public btDiscreteDynamicsWorld {
 public:
-  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  SteppedWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+               btCollisionConfiguration* config)
+      : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {
+    // Made and freed as the library makes and frees its own island manager.
+    if (m_ownsIslandManager) {
+      m_islandManager->~btSimulationIslandManager();
+      btAlignedFree(m_islandManager);
+    }
+    islands_ = new (btAlignedAlloc(sizeof(SteppedIslands), 16)) SteppedIslands();
+    m_islandManager = islands_;
+    m_ownsIslandManager = true;
+  }
 
   // Room in the bounds refresh's lists for this many objects, of which `bodies` are bodies.
   void Reserve(std::size_t objects, std::size_t bodies) {
@@ -204,6 +273,7 @@ public:
 
   void addCollisionObject(btCollisionObject* o, int group, int mask) override {
     btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
+    islands_->Changed();
     o->setUserIndex2(0);
     o->setUserIndex3(0);
     Touch(*o);
@@ -214,11 +284,13 @@ public:
   }
   void removeRigidBody(btRigidBody* body) override {
     Leaving(*body);
+    islands_->Changed();
     if (!simulated_.empty()) std::erase(simulated_, body);
     btDiscreteDynamicsWorld::removeRigidBody(body);
   }
   void removeCollisionObject(btCollisionObject* o) override {
     if (btRigidBody::upcast(o) == nullptr) Leaving(*o);
+    islands_->Changed();
     btDiscreteDynamicsWorld::removeCollisionObject(o);  // a body goes through removeRigidBody
   }
 
@@ -338,6 +410,7 @@ private:
 
   std::vector<BodyState*> due_;
   btScalar savedStep_ = 0;
+  SteppedIslands* islands_ = nullptr;  // owned by the library's world
 };
 
 // The broadphase's pair list with room made ahead: the library grows it (and rebuilds its hash

@@ -95,6 +95,41 @@ TEST_F(PhysicsTest, DynamicBodyComesToRestOnAStaticBox) {
   EXPECT_NEAR(hit.GetContact(0).point.y, 0.0f, 0.1f) << "at the ground's surface, give or take one step's sinking";
 }
 
+// Bodies at rest fall asleep and wake when something moves into them, through bodies joining,
+// leaving and changing their motion kind.
+TEST_F(PhysicsTest, RestingBodiesSleepAndWakeWhenAKindChangedBodyMovesIntoThem) {
+  Box("Ground", Vector3(0, -0.5f, 0), Vector3(20, 1, 20));
+  for (int i = 0; i < 6; ++i) Box("Post " + std::to_string(i), Vector3(-8.0f + i, 1, 8), Vector3(0.5f));
+  auto crate = [](const std::string& name, Vector3 at) -> Rigidbody& {
+    GameObject& go = Box(name, at, Vector3(1.0f));
+    return go.AddComponent<Rigidbody>();
+  };
+  Rigidbody& a = crate("A", Vector3(0, 0.5f, 0));
+  GameObject& passer = Ball("Passer", Vector3(6, 0.5f, 0), 0.5f);
+  Frames(20);
+  // The world's objects change while the crates settle: one leaves, one joins.
+  Destroy(passer);
+  Rigidbody& b = crate("B", Vector3(1.5f, 0.5f, 0));
+  Frames(300);
+  EXPECT_TRUE(a.IsSleeping());
+  EXPECT_TRUE(b.IsSleeping());
+
+  b.SetIsKinematic(true);
+  Frames(2);
+  EXPECT_TRUE(a.IsSleeping()) << "a body joining the world apart from it";
+  for (int i = 1; i <= 20; ++i) {
+    b.MovePosition(Vector3(1.5f - 0.05f * static_cast<float>(i), 0.5f, 0));
+    Frames(1);
+  }
+  EXPECT_FALSE(a.IsSleeping()) << "pushed by the kinematic body";
+  EXPECT_LT(a.transform().position().x, -0.3f);
+
+  b.SetIsKinematic(false);
+  Frames(400);
+  EXPECT_TRUE(a.IsSleeping());
+  EXPECT_TRUE(b.IsSleeping());
+}
+
 TEST_F(PhysicsTest, GravityDefaultAndUseGravityOff) {
   EXPECT_EQ(Physics::gravity(), Vector3(0, -9.81f, 0));
   GameObject& falling = Ball("Falling", Vector3(0, 0, 0), 0.5f);
