@@ -138,6 +138,7 @@ bool BaseEnemy::CanCompute() {
   if (platform::Transform* v = visuals.Get()) {
     const bool render = art.CanRender(e, p);
     if (render != v->gameObject().activeSelf()) v->gameObject().SetActive(render);
+    modelFrame_ = platform::Time::FrameCount();
   }
   return art.CanCompute(e, p);
 }

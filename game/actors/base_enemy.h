@@ -2,6 +2,8 @@
 // eaten or thrown, roaming about their starting point, and restart to their placed state.
 #pragma once
 
+#include <cstdint>
+
 #include "framework/core/core.h"
 #include "game/actors/actor_credit.h"
 #include "game/actors/consumable.h"
@@ -108,6 +110,10 @@ public:
   float MaxHealth() const { return maxHealth; }
   platform::Vector3 StartingPosition() const { return startingPosition; }
 
+  // Whether its own update showed or hid its model (by the art settings' render box) this frame
+  // or the last: the level leaves such an enemy's model alone.
+  bool ShowsItsOwnModel(std::int64_t frame) const { return frame - modelFrame_ <= 1; }
+
   // Fills the references a template left empty from the object's own parts, once; a keeper
   // calls it when it makes the enemy so that bringing it out later searches nothing.
   void ResolveParts();
@@ -136,4 +142,5 @@ private:
   Timer fireDotDuration;
   float fireDamage = 0.0f;
   bool partsResolved_ = false;
+  std::int64_t modelFrame_ = -2;  // the frame CanCompute last decided the model in
 };

@@ -23,7 +23,7 @@ void GenericTrigger::OnEnable() { SeeOnlyConsumables(); }
 
 void GenericTrigger::SeeOnlyConsumables() {
   for (const auto& component : gameObject().components()) {
-    if (auto* volume = dynamic_cast<platform::Collider*>(component.get())) volume->SetTriggerLayers(kLayers);
+    if (auto* volume = dynamic_cast<platform::Collider*>(component.get())) volume->SetTriggerLayers(layers);
   }
 }
 

@@ -38,11 +38,13 @@ public:
   void OnEnable() override;
   void OnTriggerEnter(platform::Collider& other) override;
   void OnTriggerExit(platform::Collider& other) override;
-  // The volume's colliders report only the layers consumables live on (enemies and obstacles):
-  // the scenery, shots, rubble and pack around the dinosaur are never paired with it. Done when
-  // it is switched on; whoever gives it a collider afterwards calls it again.
+  // The volume's colliders report only `layers`, by default the layers consumables live on
+  // (enemies and obstacles): the scenery, shots, rubble and pack around the dinosaur are never
+  // paired with it. Done when it is switched on; whoever gives it a collider afterwards calls it
+  // again.
   void SeeOnlyConsumables();
   static constexpr int kLayers = ActorLayers::Mask(ActorLayers::Enemies) | ActorLayers::Mask(ActorLayers::Obstacles);
+  int layers = kLayers;
   // Switched off, the volume hears no exits: it forgets what it held (keeping the room), and
   // switched on again it hears everything inside enter anew.
   void OnDisable() override { objectsInArea.clear(); }

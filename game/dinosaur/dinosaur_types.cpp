@@ -66,6 +66,9 @@ void DinoBody::Awake() {
     auto& volume = appearance->gameObject().AddComponent<platform::SphereCollider>();
     volume.SetIsTrigger(true);
     volume.SetRadius(appearanceRadius);
+    // Enemies show and hide their own models (BaseEnemy::CanCompute, Level::ShowEnemiesInReach):
+    // a crowd inside this sphere would otherwise be one pair each, met every physics step.
+    appearance->layers = ActorLayers::Mask(ActorLayers::Obstacles);
     appearance->SeeOnlyConsumables();
   }
 }

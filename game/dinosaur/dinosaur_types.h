@@ -16,8 +16,8 @@ public:
   platform::Vector3 center{0.0f, 1.3f, 0.0f};
   float mass = 80.0f;       // kg
   float dashRadius = 2.0f;  // sphere of the dash sweep, world units
-  // Scenery and actors inside this sphere show their models; those outside hide them. It
-  // should reach past the edges of the camera's view.
+  // Obstacles inside this sphere show their models; those outside hide them (the level shows
+  // the enemies within it the same way). It should reach past the edges of the camera's view.
   float appearanceRadius = 45.0f;
 
   void Awake() override;

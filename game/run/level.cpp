@@ -6,6 +6,7 @@
 
 #include "game/actors/base_enemy.h"
 #include "game/actors/base_obstacle.h"
+#include "game/actors/consumable.h"
 #include "game/dinosaur/player.h"
 #include "game/progression/score_pop_up_controller.h"
 #include "game/run/gameplay_controller.h"
@@ -113,6 +114,7 @@ void Level::Restart() {
 
 void Level::HandleUpdate() {
   if (LevelRegion* region = activeRegion.Get()) region->HandleUpdate();
+  ShowEnemiesInReach();
   RefreshCrateSides();
   for (std::size_t i = 0; i < powerUpCrates.size(); ++i) {
     const CrateSide& side = crateSides_[i];
@@ -279,6 +281,30 @@ void Level::HandleVisuals() {
   const Vector3 dino = run->player->transform().position();
   for (VisualRegion& visual : visualRegions) {
     visual.Show(glm::distance(visual.centerPoint, dino) <= visualDistance);
+  }
+}
+
+void Level::ShowEnemiesInReach() {
+  const GameplayController* run = dynamic_cast<GameplayController*>(Gameplay());
+  const Player* dino = run != nullptr ? run->player.Get() : nullptr;
+  const GenericTrigger* area = dino != nullptr ? dino->obstacleAppearanceArea.Get() : nullptr;
+  const auto* sphere = area != nullptr ? area->GetComponent<platform::SphereCollider>() : nullptr;
+  if (sphere == nullptr || !sphere->isActiveAndEnabled()) return;
+  const platform::ColliderBounds reach = sphere->bounds();
+  const Vector3 centre = reach.center;
+  const float radius = reach.extents.x;
+  const std::int64_t frame = platform::Time::FrameCount();
+  for (const Ref<BaseEnemy>& ref : awake_) {
+    BaseEnemy* enemy = ref.Get();
+    if (enemy == nullptr || enemy->ShowsItsOwnModel(frame)) continue;
+    platform::Transform* visuals = enemy->visuals.Get();
+    const platform::Collider* body = enemy->boxCollider.Get();
+    if (visuals == nullptr || body == nullptr || !body->isActiveAndEnabled()) continue;
+    // The point of the body's box nearest the sphere's centre.
+    const platform::ColliderBounds box = body->bounds();
+    const Vector3 nearest = glm::clamp(centre, box.center - box.extents, box.center + box.extents);
+    const bool inReach = glm::dot(nearest - centre, nearest - centre) <= radius * radius;
+    if (inReach != visuals->gameObject().activeSelf()) visuals->gameObject().SetActive(inReach);
   }
 }
 

@@ -208,7 +208,7 @@ TEST_F(PlayerTest, KillsRaiseTheMultiplierAndItLapsesAfterTheWindow) {
 TEST_F(PlayerTest, AppearanceAreaShowsModelsNearbyAndHidesThemAway) {
   Player& player = MakeDino();
   ASSERT_NE(player.obstacleAppearanceArea.Get(), nullptr);
-  FakeConsumable& house = MakeTarget(Vector3(20.0f, 1.0f, 0.0f));
+  FakeConsumable& house = MakeTarget(Vector3(20.0f, 1.0f, 0.0f), Vector3(0.5f), ActorLayers::Obstacles);
   house.tier = 5;
   GameObject& model = GameObject::Create("Model", &house.transform());
   model.SetActive(false);
@@ -220,14 +220,15 @@ TEST_F(PlayerTest, AppearanceAreaShowsModelsNearbyAndHidesThemAway) {
   EXPECT_FALSE(model.activeSelf());
 }
 
-// What the appearance area (and every other volume collecting consumables) is paired with: only
-// the layers consumables live on; scenery, the pack, shots and rubble pass through it unseen.
-TEST_F(PlayerTest, AppearanceAreaSeesOnlyTheLayersOfEnemiesAndObstacles) {
+// What the appearance area is paired with: only the obstacles' layer (enemies show their own
+// models, the level those its regions do not update); scenery, the pack, shots and rubble pass
+// through it unseen. The other volumes collecting consumables see enemies and obstacles.
+TEST_F(PlayerTest, AppearanceAreaSeesOnlyTheObstaclesLayer) {
   Player& player = MakeDino();
   const struct {
     int layer;
     bool shown;
-  } cases[] = {{ActorLayers::Enemies, true},   {ActorLayers::Obstacles, true},    {ActorLayers::Scenery, false},
+  } cases[] = {{ActorLayers::Enemies, false},  {ActorLayers::Obstacles, true},    {ActorLayers::Scenery, false},
                {ActorLayers::Dinosaur, false}, {ActorLayers::Projectiles, false}, {ActorLayers::Debris, false}};
   std::vector<GameObject*> models;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -242,10 +243,11 @@ TEST_F(PlayerTest, AppearanceAreaSeesOnlyTheLayersOfEnemiesAndObstacles) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(models[i]->activeSelf(), cases[i].shown) << "layer " << cases[i].layer;
   }
-  for (auto* area : {player.obstacleAppearanceArea.Get(), player.dashTrigger.Get()}) {
-    ASSERT_NE(area, nullptr);
-    EXPECT_EQ(area->GetComponent<platform::Collider>()->triggerLayers(), GenericTrigger::kLayers);
-  }
+  ASSERT_NE(player.obstacleAppearanceArea.Get(), nullptr);
+  ASSERT_NE(player.dashTrigger.Get(), nullptr);
+  EXPECT_EQ(player.obstacleAppearanceArea->GetComponent<platform::Collider>()->triggerLayers(),
+            ActorLayers::Mask(ActorLayers::Obstacles));
+  EXPECT_EQ(player.dashTrigger->GetComponent<platform::Collider>()->triggerLayers(), GenericTrigger::kLayers);
 }
 
 TEST_F(PlayerTest, TargetDestroyedWhileQueuedIsSkipped) {

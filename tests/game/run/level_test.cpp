@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "game/actors/base_enemy.h"
+#include "game/actors/consumable.h"
+#include "game/dinosaur/player.h"
 #include "game/run/gameplay_controller.h"
 #include "game/run/level_enemy_spawn_point.h"
 #include "platform/physics/physics.h"
@@ -252,6 +254,74 @@ TEST_F(LevelTest, TheAwakeEnemiesAreTheListedOnesLessTheSleepersInListOrder) {
   levelController->Restart();
   EXPECT_EQ(level->enemies.size(), 3u) << "the wave leaves the list at a restart";
   EXPECT_EQ(listed(), (List{enemies[0], enemies[1]}));
+}
+
+// An enemy whose own update shows or hides its model by the render box, as the game's do.
+class SelfShowingEnemy : public BaseEnemy {
+public:
+  void OnInitialize() override {}
+  void HandleUpdate() override { CanCompute(); }
+};
+
+TEST_F(LevelTest, EnemiesNoUpdateShowsShowTheirModelsWithinTheDinosaursAppearanceSphere) {
+  levelController->Restart();
+  auto& run = GameObject::Create("Gameplay").AddComponent<GameplayController>();
+  controller->gameplay.Reset(&run);
+  GameObject& dinoObject = GameObject::Create("Dino");
+  dinoObject.transform().SetPosition(Vector3(20.0f, 0.0f, 0.0f));
+  auto& dino = dinoObject.AddComponent<Player>();
+  run.player.Reset(&dino);
+  GameObject& areaObject = GameObject::Create("AppearanceArea", &dinoObject.transform());
+  auto& area = areaObject.AddComponent<GenericTrigger>();
+  auto& sphere = areaObject.AddComponent<platform::SphereCollider>();
+  sphere.SetIsTrigger(true);
+  sphere.SetRadius(19.5f);
+  dino.obstacleAppearanceArea.Reset(&area);
+  // Each enemy with a 2-unit body box and a model that starts hidden.
+  auto dress = [](BaseEnemy& enemy) {
+    auto& box = enemy.gameObject().AddComponent<platform::BoxCollider>();
+    box.SetSize(Vector3(2.0f));
+    enemy.boxCollider.Reset(&box);
+    GameObject& model = GameObject::Create("Model", &enemy.transform());
+    model.SetActive(false);
+    enemy.visuals.Reset(&model.transform());
+    return &model;
+  };
+  GameObject* near = dress(*enemies[0]);  // its box comes within 19.1 of the dinosaur
+  GameObject* far = dress(*enemies[2]);
+  enemies[2]->transform().SetPosition(Vector3(42.0f, 0.0f, 3.0f));  // 21.1 away
+  GameObject* jaws = dress(*enemies[1]);
+  jaws->SetActive(true);
+  enemies[1]->boxCollider.Get()->SetEnabled(false);  // in the jaws: its body is off, its model shows
+  GameObject& ownObject = GameObject::Create("Own", &level->transform());
+  ownObject.transform().SetPosition(Vector3(58.5f, 0.0f, 0.0f));
+  auto& own = ownObject.AddComponent<SelfShowingEnemy>();
+  own.Initialize(*controller);
+  GameObject* ownModel = dress(own);
+  level->AddEnemy(own);
+  Frames(1);
+  own.HandleUpdate();  // within the render box, far outside the sphere
+  levelController->HandleUpdate();
+  EXPECT_TRUE(near->activeSelf());
+  EXPECT_FALSE(far->activeSelf());
+  EXPECT_TRUE(jaws->activeSelf());
+  EXPECT_TRUE(ownModel->activeSelf()) << "an enemy that decided its own model keeps it";
+  // The dinosaur walks over to the far one: the near one goes, the far one comes.
+  dinoObject.transform().SetPosition(Vector3(40.0f, 0.0f, 0.0f));
+  Frames(1);
+  levelController->HandleUpdate();
+  EXPECT_FALSE(near->activeSelf());
+  EXPECT_TRUE(far->activeSelf());
+  EXPECT_TRUE(ownModel->activeSelf());
+  // Once its own update stops deciding (it died), the sphere rules its model too.
+  Frames(2);
+  levelController->HandleUpdate();
+  EXPECT_TRUE(ownModel->activeSelf()) << "its box comes within 17.5 of the dinosaur";
+  dinoObject.transform().SetPosition(Vector3(0.0f, 0.0f, 0.0f));
+  Frames(1);
+  levelController->HandleUpdate();
+  EXPECT_FALSE(ownModel->activeSelf());
+  EXPECT_TRUE(near->activeSelf());
 }
 
 TEST_F(LevelTest, CratesBeyondTheActiveRegionsNeighboursAreNotUpdatedUntilItComesNear) {
