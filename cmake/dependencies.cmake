@@ -30,6 +30,12 @@ target_compile_options(chompton_sdl2_headers INTERFACE
   $<TARGET_PROPERTY:PkgConfig::SDL2,INTERFACE_COMPILE_OPTIONS>)
 target_compile_definitions(chompton_sdl2_headers INTERFACE CHOMPTON_SDL2_SONAME="libSDL2-2.0.so.0")
 target_link_libraries(chompton_sdl2_headers INTERFACE ${CMAKE_DL_LIBS})
+# libepoxy likewise, opened by the window (platform/render/gl_functions.h).
+add_library(chompton_epoxy_headers INTERFACE)
+target_include_directories(chompton_epoxy_headers SYSTEM INTERFACE
+  $<TARGET_PROPERTY:PkgConfig::EPOXY,INTERFACE_INCLUDE_DIRECTORIES>)
+target_compile_definitions(chompton_epoxy_headers INTERFACE CHOMPTON_EPOXY_SONAME="libepoxy.so.0")
+target_link_libraries(chompton_epoxy_headers INTERFACE ${CMAKE_DL_LIBS})
 
 # Recast/Detour ships no CMake or pkg-config files on Debian.
 find_path(RECAST_INCLUDE_DIR Recast.h PATH_SUFFIXES recastnavigation REQUIRED)

@@ -1,6 +1,5 @@
 // The OpenGL backend. Shaders stay inside the GLES 3.0 feature set; only the version line
 // differs between desktop GL 3.3 core and GLES 3.0.
-#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +11,7 @@
 #include <unordered_map>
 
 #include "platform/core/core.h"
+#include "platform/render/gl_functions.h"
 #include "platform/render/gpu.h"
 
 namespace platform::render_detail {

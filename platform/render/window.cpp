@@ -1,13 +1,13 @@
 // The SDL window and its GL context. SDL video is the only subsystem started here; events
 // arrive through Window::ProcessEvent from whoever polls the queue (the input room).
 #include <SDL.h>
-#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "platform/core/core.h"
+#include "platform/render/gl_functions.h"
 #include "platform/render/gpu.h"
 #include "platform/render/graphics.h"
 
@@ -54,6 +54,7 @@ struct SdlCalls {
 };
 #undef SDL_CALLS
 RuntimeFunctions<SdlCalls> sdl(CHOMPTON_SDL2_SONAME);
+RuntimeFunctions<render_detail::GlCalls> epoxyLibrary(CHOMPTON_EPOXY_SONAME);
 
 struct WindowState {
   SDL_Window* window = nullptr;
@@ -150,6 +151,11 @@ bool Window::Open(const WindowSettings& settings) {
     return false;
   }
   sdl.Opened().GL_MakeCurrent(w.window, w.context);
+  if (std::string why; render_detail::OpenGl(&why) == nullptr) {
+    Debug::LogWarning("Window: no OpenGL library: " + why);
+    Close();
+    return false;
+  }
   if (epoxy_gl_version() < 33) {
     Debug::LogWarning("Window: OpenGL " + std::to_string(epoxy_gl_version()) + " is older than 3.3");
     Close();
@@ -258,5 +264,16 @@ bool Graphics::SaveScreenshot(const std::string& path) {
   }
   return true;
 }
+
+namespace render_detail {
+
+const GlCalls* gl = nullptr;
+
+const GlCalls* OpenGl(std::string* why) {
+  if (gl == nullptr) gl = epoxyLibrary.Load(why);
+  return gl;
+}
+
+}  // namespace render_detail
 
 }  // namespace platform
