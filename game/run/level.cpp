@@ -294,8 +294,10 @@ void Level::ShowEnemiesInReach() {
   const Vector3 centre = reach.center;
   const float radius = reach.extents.x;
   const std::int64_t frame = platform::Time::FrameCount();
-  for (const Ref<BaseEnemy>& ref : awake_) {
-    BaseEnemy* enemy = ref.Get();
+  // Each enemy is looked at every kReachInterval frames, a quarter of the crowd a frame: the
+  // sphere reaches past the view by more than the dinosaur runs in that time.
+  for (std::size_t i = static_cast<std::size_t>(frame % kReachInterval); i < awake_.size(); i += kReachInterval) {
+    BaseEnemy* enemy = awake_[i].Get();
     if (enemy == nullptr || enemy->ShowsItsOwnModel(frame)) continue;
     platform::Transform* visuals = enemy->visuals.Get();
     const platform::Collider* body = enemy->boxCollider.Get();

@@ -84,9 +84,11 @@ public:
   // Awake enemies whose own update did not show or hide their models (those of the regions next
   // to the active one, the dead) show them while their body touches the dinosaur's
   // appearance sphere and hide them once it does not, as obstacles do by that sphere's trigger.
-  // An enemy whose body is switched off (in the jaws, going) keeps its model as it is. Each
-  // frame, after the active region's enemies had their update.
+  // An enemy whose body is switched off (in the jaws, going) keeps its model as it is. Runs each
+  // frame after the active region's enemies had their update, and looks at each enemy every
+  // kReachInterval frames.
   void ShowEnemiesInReach();
+  static constexpr int kReachInterval = 4;
 
   LevelRegion* ActiveRegion() const { return activeRegion.Get(); }
   // The level controller's path finder, handed over when the level is first initialised.

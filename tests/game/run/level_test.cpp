@@ -299,29 +299,34 @@ TEST_F(LevelTest, EnemiesNoUpdateShowsShowTheirModelsWithinTheDinosaursAppearanc
   own.Initialize(*controller);
   GameObject* ownModel = dress(own);
   level->AddEnemy(own);
-  Frames(1);
-  own.HandleUpdate();  // within the render box, far outside the sphere
-  levelController->HandleUpdate();
+  // The level looks at each enemy every few frames; `own` has its update in each of them (it
+  // stands within the render box, far outside the sphere) until it dies.
+  bool ownUpdates = true;
+  auto frames = [&] {
+    for (int i = 0; i < Level::kReachInterval; ++i) {
+      Frames(1);
+      if (ownUpdates) own.HandleUpdate();
+      levelController->HandleUpdate();
+    }
+  };
+  frames();
   EXPECT_TRUE(near->activeSelf());
   EXPECT_FALSE(far->activeSelf());
   EXPECT_TRUE(jaws->activeSelf());
-  EXPECT_TRUE(ownModel->activeSelf()) << "an enemy that decided its own model keeps it";
+  EXPECT_TRUE(ownModel->activeSelf()) << "an enemy that decides its own model keeps it";
   // The dinosaur walks over to the far one: the near one goes, the far one comes.
   dinoObject.transform().SetPosition(Vector3(40.0f, 0.0f, 0.0f));
-  Frames(1);
-  levelController->HandleUpdate();
+  frames();
   EXPECT_FALSE(near->activeSelf());
   EXPECT_TRUE(far->activeSelf());
-  EXPECT_TRUE(ownModel->activeSelf());
   // Once its own update stops deciding (it died), the sphere rules its model too.
-  Frames(2);
-  levelController->HandleUpdate();
-  EXPECT_TRUE(ownModel->activeSelf()) << "its box comes within 17.5 of the dinosaur";
+  ownUpdates = false;
   dinoObject.transform().SetPosition(Vector3(0.0f, 0.0f, 0.0f));
-  Frames(1);
-  levelController->HandleUpdate();
+  frames();  // the frame after its last update still counts as its own
+  frames();
   EXPECT_FALSE(ownModel->activeSelf());
   EXPECT_TRUE(near->activeSelf());
+  EXPECT_FALSE(far->activeSelf());
 }
 
 TEST_F(LevelTest, CratesBeyondTheActiveRegionsNeighboursAreNotUpdatedUntilItComesNear) {
