@@ -41,6 +41,32 @@ KeptHeap::~KeptHeap() {
   }
 }
 
+void* KeptHeap::CutSlab(int c, bool take) {
+  const std::size_t blockSize = kSmallest << c;
+  const std::size_t count = blockSize < kSlab ? kSlab / blockSize : 1;
+  // The slab's first 16 bytes link it to the one before, so the heap can give them all back.
+  auto* slab = static_cast<unsigned char*>(std::malloc(kSlabLink + blockSize * count));
+  if (slab == nullptr) return nullptr;
+  unsigned char* raw = slab + kSlabLink;
+  made_.fetch_add(count, std::memory_order_relaxed);
+  std::lock_guard<std::mutex> lock(mutex_);
+  *reinterpret_cast<void**>(slab) = slabs_;
+  slabs_ = slab;
+  for (std::size_t i = count - 1; i > 0; --i) {
+    auto* spare = reinterpret_cast<FreeBlock*>(raw + i * blockSize);
+    spare->next = lists_[c];
+    lists_[c] = spare;
+    ++free_[c];
+  }
+  if (!take) {
+    auto* first = reinterpret_cast<FreeBlock*>(raw);
+    first->next = lists_[c];
+    lists_[c] = first;
+    ++free_[c];
+  }
+  return raw;
+}
+
 void* KeptHeap::Allocate(std::size_t size) {
   const int c = ClassOf(size + sizeof(Header));
   if (c < 0) {
@@ -55,25 +81,13 @@ void* KeptHeap::Allocate(std::size_t size) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (FreeBlock* kept = lists_[c]) {
       lists_[c] = kept->next;
+      --free_[c];
       raw = reinterpret_cast<unsigned char*>(kept);
     }
   }
   if (raw == nullptr) {
-    const std::size_t blockSize = kSmallest << c;
-    const std::size_t count = blockSize < kSlab ? kSlab / blockSize : 1;
-    // The slab's first 16 bytes link it to the one before, so the heap can give them all back.
-    auto* slab = static_cast<unsigned char*>(std::malloc(kSlabLink + blockSize * count));
-    if (slab == nullptr) return nullptr;
-    raw = slab + kSlabLink;
-    made_.fetch_add(count, std::memory_order_relaxed);
-    std::lock_guard<std::mutex> lock(mutex_);
-    *reinterpret_cast<void**>(slab) = slabs_;
-    slabs_ = slab;
-    for (std::size_t i = count - 1; i > 0; --i) {
-      auto* spare = reinterpret_cast<FreeBlock*>(raw + i * blockSize);
-      spare->next = lists_[c];
-      lists_[c] = spare;
-    }
+    raw = static_cast<unsigned char*>(CutSlab(c, true));
+    if (raw == nullptr) return nullptr;
   }
   auto* header = reinterpret_cast<Header*>(raw);
   *header = Header{static_cast<std::uint32_t>(c), 0, 0};
@@ -92,6 +106,23 @@ void KeptHeap::Release(void* block) {
   auto* kept = reinterpret_cast<FreeBlock*>(header);
   kept->next = lists_[c];
   lists_[c] = kept;
+  ++free_[c];
+}
+
+bool KeptHeap::Reserve(std::size_t size, std::size_t count) {
+  const int c = ClassOf(size + sizeof(Header));
+  if (c < 0) return true;
+  while (FreeBlocks(size) < count) {
+    if (CutSlab(c, false) == nullptr) return false;
+  }
+  return true;
+}
+
+std::size_t KeptHeap::FreeBlocks(std::size_t size) {
+  const int c = ClassOf(size + sizeof(Header));
+  if (c < 0) return 0;
+  std::lock_guard<std::mutex> lock(mutex_);
+  return free_[c];
 }
 
 std::size_t KeptHeap::SizeOf(const void* block) {
@@ -99,6 +130,8 @@ std::size_t KeptHeap::SizeOf(const void* block) {
   if (header.sizeClass == kLarge) return static_cast<std::size_t>(header.size);
   return (kSmallest << header.sizeClass) - sizeof(Header);
 }
+
+int KeptHeap::SizeClass(std::size_t size) { return ClassOf(size + sizeof(Header)); }
 
 std::size_t KeptHeap::RoundUp(std::size_t size) {
   const int c = ClassOf(size + sizeof(Header));

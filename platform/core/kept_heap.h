@@ -23,10 +23,20 @@ public:
   void* Allocate(std::size_t size);
   // Takes a block of this heap, or null.
   void Release(void* block);
+  // Makes sure at least `count` blocks for Allocate(size) are free now (cutting slabs if fewer
+  // are): room taken ahead, when the owner knows what its library will need at its busiest, so
+  // a later peak finds it kept. Sizes too large for the lists are not kept. False when the system
+  // has no memory left.
+  bool Reserve(std::size_t size, std::size_t count);
+  // Free blocks kept for Allocate(size).
+  std::size_t FreeBlocks(std::size_t size);
   // What the block can hold: at least what was asked for.
   static std::size_t SizeOf(const void* block);
   // What Allocate(size) would make room for.
   static std::size_t RoundUp(std::size_t size);
+  // The list Allocate(size) takes from, from 0 (the smallest blocks) to kClasses - 1; -1 for a
+  // size too large for the lists.
+  static int SizeClass(std::size_t size);
 
   // Blocks taken from the system so far (the small ones counted one by one, cut from slabs), and
   // blocks too large for the lists that went to the system directly.
@@ -39,9 +49,12 @@ private:
   struct FreeBlock {
     FreeBlock* next;
   };
+  // Cuts a slab for class c into free blocks; returns one of them (not listed) when `take`.
+  void* CutSlab(int c, bool take);
   std::mutex mutex_;
   FreeBlock* lists_[kClasses] = {};
-  void* slabs_ = nullptr;  // each slab starts with the address of the one made before it
+  std::size_t free_[kClasses] = {};  // the length of each list
+  void* slabs_ = nullptr;            // each slab starts with the address of the one made before it
   std::atomic<std::size_t> made_{0};
   std::atomic<std::size_t> large_{0};
 };

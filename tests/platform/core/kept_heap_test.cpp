@@ -52,4 +52,32 @@ TEST(KeptHeap, SmallBlocksCutFromSlabsDoNotOverlap) {
   for (unsigned char* block : blocks) heap.Release(block);
 }
 
+// Room reserved ahead is what later allocations of that size take, without a new slab; other
+// sizes and sizes too large for the lists are not touched.
+TEST(KeptHeap, ReservedRoomServesTheNextAllocationsOfThatSize) {
+  KeptHeap heap;
+  EXPECT_EQ(heap.FreeBlocks(700), 0u);
+  ASSERT_TRUE(heap.Reserve(700, 100));  // 1 KiB blocks, 64 to a slab: two slabs
+  EXPECT_EQ(heap.FreeBlocks(700), 128u);
+  EXPECT_EQ(heap.FreeBlocks(1000), 128u) << "the same size class";
+  EXPECT_EQ(heap.FreeBlocks(100), 0u);
+  EXPECT_EQ(KeptHeap::SizeClass(700), KeptHeap::SizeClass(1000));
+  EXPECT_EQ(KeptHeap::SizeClass(KeptHeap::RoundUp(700) + 1), KeptHeap::SizeClass(700) + 1);
+  EXPECT_EQ(KeptHeap::SizeClass(1 << 20), -1);
+  const std::size_t made = heap.BlocksMade();
+  EXPECT_EQ(made, 128u);
+  ASSERT_TRUE(heap.Reserve(700, 128));
+  ASSERT_TRUE(heap.Reserve(1 << 20, 4));
+  EXPECT_EQ(heap.BlocksMade(), made) << "already there; and large sizes are the system's";
+  std::vector<void*> blocks;
+  for (int i = 0; i < 128; ++i) blocks.push_back(heap.Allocate(600 + i));
+  EXPECT_EQ(heap.BlocksMade(), made);
+  EXPECT_EQ(heap.FreeBlocks(700), 0u);
+  blocks.push_back(heap.Allocate(700));  // the next one cuts a slab
+  EXPECT_EQ(heap.BlocksMade(), made + 64);
+  EXPECT_EQ(heap.FreeBlocks(700), 63u);
+  for (void* block : blocks) heap.Release(block);
+  EXPECT_EQ(heap.FreeBlocks(700), 192u);
+}
+
 }  // namespace
