@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -221,6 +222,9 @@ int BorderCells(const NavSettings& settings) {
 
 bool DetourHeapInstalled() { return kKeptHeapsForLibraries; }
 std::size_t DetourHeapBlocksMade() { return DetourHeap().BlocksMade() + DetourHeap().LargeBlocks(); }
+void ReserveDetourBlocks(std::size_t size, std::size_t count) {
+  if constexpr (kKeptHeapsForLibraries) DetourHeap().Reserve(size, count);
+}
 
 TileBuildResult BuildTile(const NavSettings& s, const TilePlace& tile, const NavGeometry& geometry,
                           const GeometryRange& range, int maxPolygons, TileScratch& scratch,

@@ -94,6 +94,9 @@ struct GeometryRange {
 // has taken from the system so far.
 bool DetourHeapInstalled();
 std::size_t DetourHeapBlocksMade();
+// Keeps at least `count` blocks for allocations of `size` free in that heap (nothing when it is
+// not installed).
+void ReserveDetourBlocks(std::size_t size, std::size_t count);
 
 TileBuildResult BuildTile(const NavSettings& settings, const TilePlace& tile, const NavGeometry& geometry,
                           const GeometryRange& range, int maxPolygons, TileScratch& scratch,

@@ -3,6 +3,7 @@
 #include <DetourNavMeshQuery.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -188,6 +189,42 @@ struct PathFinder::Impl {
     int aheadSize = 0;
     nav_detail::TileInputKey aheadKey;
   };
+  // The first scan shows what tiles take: the mesh library's heap keeps room for every tile of
+  // every graph at the sizes seen so far (the graphs scanned later, as play reaches them), twice
+  // over (each built again while the old one stands, as obstacles moving in play make it do),
+  // one size larger as well, so that later scans take kept blocks. Done once: a reserve in play
+  // would itself ask the system for memory.
+  void KeepRoomForTiles() {
+    if (roomKept) return;
+    struct Room {
+      std::size_t size = 0;
+      std::size_t count = 0;
+    };
+    std::array<Room, KeptHeap::kClasses> rooms{};
+    std::size_t seen = 0;
+    for (const Tile& t : tiles) {
+      const dtMeshTile* tile = t.ref != 0 ? mesh->getTileByRef(t.ref) : nullptr;
+      if (tile == nullptr || tile->dataSize <= 0) continue;
+      const auto size = static_cast<std::size_t>(tile->dataSize);
+      const int c = KeptHeap::SizeClass(size);
+      if (c < 0) continue;  // the system's
+      rooms[static_cast<std::size_t>(c)].size = KeptHeap::RoundUp(size);
+      ++rooms[static_cast<std::size_t>(c)].count;
+      ++seen;
+    }
+    if (seen == 0) return;  // nothing walkable yet: the next scan looks again
+    roomKept = true;
+    auto scaled = [&](std::size_t count) { return (2 * count * tiles.size() + seen - 1) / seen; };
+    for (std::size_t c = 0; c < rooms.size(); ++c) {
+      const std::size_t count = rooms[c].count + (c > 0 ? rooms[c - 1].count : 0);
+      if (count == 0) continue;
+      // A class without tiles of its own is sized from the one below: the next size up.
+      const std::size_t size = rooms[c].count > 0 ? rooms[c].size : KeptHeap::RoundUp(rooms[c - 1].size + 1);
+      nav_detail::ReserveDetourBlocks(size, scaled(count));
+    }
+  }
+  bool roomKept = false;
+
   dtNavMesh* mesh = nullptr;
   dtNavMeshQuery* query = nullptr;
   dtQueryFilter filter;
@@ -554,6 +591,7 @@ bool PathFinder::Scan(std::span<const int> indices) {
     if (!g.scanned) changed = true;
     g.scanned = true;
   }
+  impl.KeepRoomForTiles();
   if (changed) ++version_;
   return ok;
 }

@@ -29,6 +29,10 @@ void InstallBulletHeap() {
   }
 }
 
+void ReserveBulletBlocks(std::size_t size, std::size_t count) {
+  if constexpr (kKeptHeapsForLibraries) TheHeap().Reserve(size, count);
+}
+
 bool BulletHeapInstalled() { return kKeptHeapsForLibraries; }
 std::size_t BulletHeapBlocksMade() { return TheHeap().BlocksMade(); }
 std::size_t BulletHeapLargeBlocks() { return TheHeap().LargeBlocks(); }

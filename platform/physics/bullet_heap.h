@@ -16,6 +16,10 @@ void InstallBulletHeap();
 // Whether the kept lists serve the library (not in sanitizer builds).
 bool BulletHeapInstalled();
 
+// Keeps at least `count` blocks for allocations of `size` free (KeptHeap::Reserve); nothing in
+// sanitizer builds.
+void ReserveBulletBlocks(std::size_t size, std::size_t count);
+
 // The kept heap's BlocksMade and LargeBlocks.
 std::size_t BulletHeapBlocksMade();
 std::size_t BulletHeapLargeBlocks();

@@ -570,6 +570,9 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
     Room(bodies, bodiesMade);
     Room(spareBodies, bodiesMade);
     solver.ReserveBodies(static_cast<int>(bodiesMade));
+    // A restart wakes every body at once, each made anew in the library, while the library's
+    // other objects of that size hold their blocks: room for all of them on top.
+    ReserveBulletBlocks(sizeof(btRigidBody), bodiesMade);
     dynamics.Reserve(collidersMade + bodiesMade, bodiesMade);
     while (bodies.size() + spareBodies.size() < bodiesMade) spareBodies.push_back(NewBodyState());
   }
