@@ -31,7 +31,7 @@ void BaseCivilian::HandleUpdate() {
     case CivilianState::INVALID:
       break;
     case CivilianState::Idle:
-      BaseEnemy::HandleUpdate();
+      HandleComputedUpdate();
       // Burning can have killed it inside the base update.
       if (alive) HandleIdle();
       break;

@@ -145,14 +145,27 @@ bool BaseEnemy::CanCompute() {
 
 void BaseEnemy::HandleUpdate() {
   if (!gameObject().activeInHierarchy()) return;
-  if (onFire) {
-    if (fireDotInterval.IsDone()) {
-      TakeDamage(fireDamage, true);
-      fireDotInterval.Start();
-    }
-    if (fireDotDuration.IsDone()) StopBurning();
+  Burn();
+  if (CanCompute()) Roam();
+}
+
+void BaseEnemy::HandleComputedUpdate() {
+  if (!gameObject().activeInHierarchy()) return;
+  Burn();
+  Roam();
+}
+
+void BaseEnemy::Burn() {
+  if (!onFire) return;
+  if (fireDotInterval.IsDone()) {
+    TakeDamage(fireDamage, true);
+    fireDotInterval.Start();
   }
-  if (!CanCompute() || !roamingTimer.IsDone()) return;
+  if (fireDotDuration.IsDone()) StopBurning();
+}
+
+void BaseEnemy::Roam() {
+  if (!roamingTimer.IsDone()) return;
   platform::PathFollower* path = aiPathing.Get();
   if (!standInPlace) {
     if (path != nullptr) path->SetEnabled(false);

@@ -120,6 +120,9 @@ public:
 
 protected:
   bool CanCompute();
+  // The base update for an update that already found CanCompute true this frame: the second
+  // look would find the same.
+  void HandleComputedUpdate();
   void SetWalking();
   void SetRunning();
   platform::Routine _Hide();
@@ -137,6 +140,8 @@ protected:
 private:
   bool CanYeet() const { return static_cast<bool>(yeetMe); }
   void StopBurning();
+  void Burn();  // the fire's damage while it burns
+  void Roam();  // the roaming pause and the next roaming point
 
   Timer fireDotInterval;
   Timer fireDotDuration;

@@ -126,7 +126,7 @@ void BaseSoldier::TakeDamage(float damage_, bool consumeDamage) {
 void BaseSoldier::HandleUpdate() {
   // A dead soldier lies where it fell until it is eaten; it neither walks nor shoots.
   if (!alive || !gameObject().activeInHierarchy() || !CanCompute()) return;
-  BaseEnemy::HandleUpdate();
+  HandleComputedUpdate();
   if (!alive) return;  // burning can have finished it
   TrackDino();
   switch (state) {
