@@ -61,6 +61,10 @@ int main(int argc, char** argv) {
   // a worker while the assets are read and checked; the first text to wake takes it from there.
   // The atlas is plain pixels until the renderer uploads it, so no GL context is involved.
   std::future<void> fontWarmUp = std::async(std::launch::async, [] { platform::Font::Default(); });
+  // The built-in sounds kept in the data folder (a few megabytes) are read on another worker; the
+  // library takes them after the audio device is set up, as before (rendering them if none were kept).
+  std::future<std::vector<platform::ClipPtr>> keptSounds =
+      std::async(std::launch::async, [] { return platform::Audio::ReadKeptBuiltInClips(); });
 
   std::error_code ec;
   const std::string exe = std::filesystem::read_symlink("/proc/self/exe", ec).string();
@@ -154,7 +158,7 @@ int main(int argc, char** argv) {
   platform::Input::Install();
   platform::Audio::Initialize();
   profile.Mark("audio");
-  platform::Audio::SynthesiseBuiltInClips();
+  platform::Audio::AddBuiltInClips(keptSounds.get());
   profile.Mark("sounds");
   // The first scene (assets/scenes/main.json) holds the core component, which starts the core
   // when it wakes, and the game controller, which starts the game once the core is up.

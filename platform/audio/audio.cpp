@@ -451,24 +451,31 @@ ClipPtr Audio::GetClip(std::string_view name) {
   auto it = clips.find(name);
   return it == clips.end() ? nullptr : it->second;
 }
-void Audio::SynthesiseBuiltInClips() {
+void Audio::SynthesiseBuiltInClips() { AddBuiltInClips(ReadKeptBuiltInClips()); }
+
+std::vector<ClipPtr> Audio::ReadKeptBuiltInClips() {
   const std::vector<SoundRecipe>& recipes = BuiltInSoundRecipes();
   const std::string& folder = Application::PersistentDataPath();
-  if (folder.empty()) {
-    for (const SoundRecipe& recipe : recipes) AddClip(SynthesiseClip(recipe));
-    return;
-  }
-  const std::string path = folder + "/cache/sounds.bin";
-  const std::uint64_t key = audio_detail::RecipesKey(recipes);
-  std::vector<ClipPtr> clips = audio_detail::ReadClipCache(path, key);
-  if (clips.size() != recipes.size()) {
-    clips.clear();
-    for (const SoundRecipe& recipe : recipes) clips.push_back(SynthesiseClip(recipe));
-    if (!audio_detail::WriteClipCache(path, key, clips)) {
-      Debug::LogWarning("Audio: could not keep the synthesised sounds in " + path);
+  if (folder.empty()) return {};
+  std::vector<ClipPtr> clips =
+      audio_detail::ReadClipCache(folder + "/cache/sounds.bin", audio_detail::RecipesKey(recipes));
+  if (clips.size() != recipes.size()) clips.clear();
+  return clips;
+}
+
+void Audio::AddBuiltInClips(std::vector<ClipPtr> kept) {
+  const std::vector<SoundRecipe>& recipes = BuiltInSoundRecipes();
+  if (kept.size() != recipes.size()) {
+    kept.clear();
+    for (const SoundRecipe& recipe : recipes) kept.push_back(SynthesiseClip(recipe));
+    if (const std::string& folder = Application::PersistentDataPath(); !folder.empty()) {
+      const std::string path = folder + "/cache/sounds.bin";
+      if (!audio_detail::WriteClipCache(path, audio_detail::RecipesKey(recipes), kept)) {
+        Debug::LogWarning("Audio: could not keep the synthesised sounds in " + path);
+      }
     }
   }
-  for (ClipPtr& clip : clips) AddClip(std::move(clip));
+  for (ClipPtr& clip : kept) AddClip(std::move(clip));
 }
 void Audio::ClearClips() { TheMixer().clips_.clear(); }
 

@@ -120,6 +120,12 @@ public:
   // clips are kept in <folder>/cache/sounds.bin and read back while the recipes and the
   // synthesiser are unchanged; a missing, stale or damaged file is rendered and written anew.
   static void SynthesiseBuiltInClips();
+  // The same in two halves, for a start-up that reads the kept sounds while it does other work.
+  // ReadKeptBuiltInClips only reads <folder>/cache/sounds.bin (any thread; it touches neither the
+  // library, the log nor any file): empty when nothing up to date is kept. AddBuiltInClips adds
+  // what it read, or renders and keeps the sounds as SynthesiseBuiltInClips does when it read none.
+  static std::vector<ClipPtr> ReadKeptBuiltInClips();
+  static void AddBuiltInClips(std::vector<ClipPtr> kept);
   static void ClearClips();
 
   // Fire and forget: plays a library clip (0 and a warning for an unknown name).

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <set>
 #include <stdexcept>
 
@@ -317,6 +318,25 @@ TEST_F(ClipCacheTest, TheFirstStartWritesTheSoundsAndTheNextReadsThemBack) {
   Audio::SynthesiseBuiltInClips();
   EXPECT_EQ(std::filesystem::last_write_time(File()), written) << "a good file is read, not rewritten";
   ExpectTheRenderedSounds();
+}
+
+TEST_F(ClipCacheTest, ReadingTheKeptSoundsOnAWorkerOnlyReadsAndAddingRendersWhatWasNotKept) {
+  auto read = [] { return std::async(std::launch::async, [] { return Audio::ReadKeptBuiltInClips(); }).get(); };
+  EXPECT_TRUE(read().empty());
+  EXPECT_FALSE(std::filesystem::exists(File())) << "reading writes nothing";
+  EXPECT_FALSE(Audio::GetClip(platform::BuiltInSoundRecipes().front().name)) << "nor adds anything";
+  Audio::AddBuiltInClips(read());
+  ASSERT_TRUE(std::filesystem::exists(File()));
+  ExpectTheRenderedSounds();
+  const auto written = std::filesystem::last_write_time(File());
+  Audio::ClearClips();
+  std::vector<ClipPtr> kept = read();
+  EXPECT_EQ(kept.size(), platform::BuiltInSoundRecipes().size());
+  Audio::AddBuiltInClips(std::move(kept));
+  ExpectTheRenderedSounds();
+  EXPECT_EQ(std::filesystem::last_write_time(File()), written);
+  std::filesystem::resize_file(File(), std::filesystem::file_size(File()) - 1);
+  EXPECT_TRUE(read().empty()) << "a damaged file gives nothing rather than some of the sounds";
 }
 
 TEST_F(ClipCacheTest, ADamagedFileIsRenderedAndWrittenAnew) {
