@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
+#include <set>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "tests/support/engine_fixture.h"
@@ -32,6 +36,35 @@ public:
 };
 
 class ObjectModel : public testing_support::EngineTest {};
+
+template <int N>
+struct KeyedType {};
+
+template <int... N>
+std::vector<const std::type_info*> KeyedTypes(std::integer_sequence<int, N...>) {
+  return {&typeid(KeyedType<N>)...};
+}
+
+// More types than a thread remembers, asked for over and over and from another thread: each type
+// keeps one key, and no two types share one.
+TEST(TypeKeys, EveryTypeKeepsItsOwnKeyOnEveryThread) {
+  const std::vector<const std::type_info*> types = KeyedTypes(std::make_integer_sequence<int, 600>());
+  std::vector<std::uint32_t> keys;
+  for (const std::type_info* type : types) keys.push_back(InternTypeKey(*type));
+  EXPECT_EQ(std::set<std::uint32_t>(keys.begin(), keys.end()).size(), types.size());
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t i = types.size(); i-- > 0;) ASSERT_EQ(InternTypeKey(*types[i]), keys[i]) << i;
+  }
+  const std::vector<std::uint32_t> elsewhere = std::async(std::launch::async, [&] {
+                                                 std::vector<std::uint32_t> found;
+                                                 for (const std::type_info* type : types)
+                                                   found.push_back(InternTypeKey(*type));
+                                                 return found;
+                                               }).get();
+  EXPECT_EQ(elsewhere, keys);
+  EXPECT_EQ(InternTypeKey(typeid(Transform)), InternTypeKey(typeid(Transform)));
+  EXPECT_NE(InternTypeKey(typeid(Transform)), InternTypeKey(typeid(GameObject)));
+}
 
 TEST_F(ObjectModel, RefReadsEmptyOnceTheTargetIsDestroyed) {
   GameObject& object = GameObject::Create("target");
