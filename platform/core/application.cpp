@@ -25,17 +25,7 @@ namespace {
 // clang-format off
 #define SDL_CALLS(X) X(GetPrefPath) X(free) X(OpenURL)
 // clang-format on
-struct SdlCalls {
-#define SDL_SLOT(name) decltype(&::SDL_##name) name = nullptr;
-  SDL_CALLS(SDL_SLOT)
-#undef SDL_SLOT
-  template <class F>
-  void ForEach(F&& f) {
-#define SDL_VISIT(name) f(name, "SDL_" #name);
-    SDL_CALLS(SDL_VISIT)
-#undef SDL_VISIT
-  }
-};
+PLATFORM_SDL_TABLE(SdlCalls, SDL_CALLS);
 #undef SDL_CALLS
 RuntimeFunctions<SdlCalls> sdl(CHOMPTON_SDL2_SONAME);
 

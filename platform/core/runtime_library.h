@@ -78,3 +78,18 @@ private:
 };
 
 }  // namespace platform
+
+// The table RuntimeFunctions fills for the SDL functions an X-list names without their prefix:
+//   #define SDL_CALLS(X) X(GetError) X(PollEvent)
+//   PLATFORM_SDL_TABLE(SdlCalls, SDL_CALLS);
+// declares struct SdlCalls with a pointer of each function's own type, called as the function is.
+#define PLATFORM_SDL_SLOT(name) decltype(&::SDL_##name) name = nullptr;
+#define PLATFORM_SDL_VISIT(name) f(name, "SDL_" #name);
+#define PLATFORM_SDL_TABLE(Table, CALLS) \
+  struct Table {                         \
+    CALLS(PLATFORM_SDL_SLOT)             \
+    template <class F>                   \
+    void ForEach(F&& f) {                \
+      CALLS(PLATFORM_SDL_VISIT)          \
+    }                                    \
+  }

@@ -41,17 +41,7 @@ namespace {
   X(GL_MakeCurrent) X(GL_SwapWindow) X(GL_GetDrawableSize) X(GL_SetSwapInterval) \
   X(GL_GetSwapInterval)
 // clang-format on
-struct SdlCalls {
-#define SDL_SLOT(name) decltype(&::SDL_##name) name = nullptr;
-  SDL_CALLS(SDL_SLOT)
-#undef SDL_SLOT
-  template <class F>
-  void ForEach(F&& f) {
-#define SDL_VISIT(name) f(name, "SDL_" #name);
-    SDL_CALLS(SDL_VISIT)
-#undef SDL_VISIT
-  }
-};
+PLATFORM_SDL_TABLE(SdlCalls, SDL_CALLS);
 #undef SDL_CALLS
 RuntimeFunctions<SdlCalls> sdl(CHOMPTON_SDL2_SONAME);
 RuntimeFunctions<render_detail::GlCalls> epoxyLibrary(CHOMPTON_EPOXY_SONAME);
