@@ -13,6 +13,11 @@ namespace {
 
 class OverlayBackend final : public UiRenderBackend {
 public:
+  // The bridge lives until the process exits, and so do textures held by other statics (the
+  // default font's, say) that may go after it: they must find no backend rather than this one.
+  ~OverlayBackend() override {
+    if (Canvas::renderBackend() == this) Canvas::SetRenderBackend(nullptr);
+  }
   std::uint64_t CreateTexture(int width, int height, const std::uint8_t* rgba) override {
     try {
       return Graphics::CreateTexture(width, height, rgba);
