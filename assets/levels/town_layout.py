@@ -295,7 +295,7 @@ children = [c for c in children if clear_of_forts(c)]
 level = {"$type": "Template", "root": {
     "name": "Town",
     "components": [{"$type": "Level", "gatherOnLoad": True, "spawnPoint": "#spawn", "threatPalette": "#threatPalette",
-                    "visualDistance": 80,
+                    "visualDistance": 80, "wakeDistance": 60,
                     "graphWidth": int(2 * HALF / 0.5), "graphDepth": int(2 * HALF / 0.5), "pathAreaCenter": [0, 0, 0]}],
     "children": children}}
 with open(args.out, "w") as f:

@@ -279,7 +279,10 @@ void AutoplayBot::Steer(GameplayController& run, Player& dino) {
         Flat(here),
         [&](int i) {
           BaseObstacle* obstacle = level->obstacles[static_cast<std::size_t>(i)].Get();
-          if (obstacle == nullptr || !obstacle->gameObject().activeInHierarchy()) return;
+          // One asleep far off is still there to be eaten: it wakes as the dinosaur comes near.
+          if (obstacle == nullptr) return;
+          if (!obstacle->gameObject().activeInHierarchy() && !level->IsObstacleAsleep(static_cast<std::size_t>(i)))
+            return;
           // Obstacles count a little farther than people: chasing people scores more.
           const float d = glm::distance(Flat(here), Flat(obstacle->transform().position())) * 1.3f;
           const bool nearer = d < bestDistance || (d == bestDistance && bestObstacle >= 0 && i < bestObstacle);

@@ -84,6 +84,7 @@ void Level::OnInitialize() {
   asleep_.reserve(enemies.size());
   asleepSorted_.reserve(enemies.size());
   awake_.reserve(enemies.capacity());
+  obstacleSides_.assign(obstacles.size(), ObstacleSide{});
   RefreshAwake();
   for (auto& entry : regions) {
     if (LevelRegion* r = entry.Get()) r->Initialize(*this);
@@ -92,9 +93,14 @@ void Level::OnInitialize() {
 }
 
 void Level::Restart() {
-  // Sleepers wake first, so every actor restarts from the same state; they fall asleep again
-  // below wherever the restart leaves them.
-  WakeAll();
+  // Sleeping enemies wake first, so every one restarts from the same state; they fall asleep
+  // again below wherever the restart leaves them. An obstacle asleep is whole, unhurt and not
+  // burning, as a restart would leave it: it sleeps on.
+  for (Sleeper& e : asleep_) {
+    if (BaseEnemy* enemy = e.enemy.Get()) enemy->gameObject().SetActive(true);
+  }
+  asleep_.clear();
+  SyncObstacleSides();
   // What threat waves brought leaves the list (the threat controller keeps it for later waves);
   // what the town placed is back in its place.
   for (auto& e : enemies) {
@@ -103,8 +109,9 @@ void Level::Restart() {
   }
   std::erase_if(enemies, [](const Ref<BaseEnemy>& e) { return !e || e->spawned; });
   RefreshAwake();
-  for (auto& o : obstacles) {
-    if (BaseObstacle* obstacle = o.Get()) obstacle->Restart();
+  for (std::size_t i = 0; i < obstacles.size(); ++i) {
+    BaseObstacle* obstacle = obstacles[i].Get();
+    if (obstacle != nullptr && !obstacleSides_[i].asleep) obstacle->Restart();
   }
   for (auto& c : powerUpCrates) {
     if (auto* crate = dynamic_cast<IPowerUpCrate*>(c.Get())) crate->Restart();
@@ -113,6 +120,7 @@ void Level::Restart() {
 }
 
 void Level::HandleUpdate() {
+  TendSleepers();
   if (LevelRegion* region = activeRegion.Get()) region->HandleUpdate();
   ShowEnemiesInReach();
   RefreshCrateSides();
@@ -130,8 +138,8 @@ void Level::RefreshCrateSides() {
     if (object == nullptr) continue;
     CrateSide& side = crateSides_[i];
     if (side.handle == object->handle()) continue;
-    side = CrateSide{object->handle(), dynamic_cast<IPowerUpCrate*>(object)};
-    side.awake = InAwakeArea(object->transform().position());
+    side = CrateSide{object->handle(), dynamic_cast<IPowerUpCrate*>(object), object->transform().position()};
+    side.awake = Wakes(side.at);
     if (!side.awake && side.crate != nullptr) side.crate->FallAsleep();
   }
 }
@@ -141,6 +149,48 @@ bool Level::InAwakeArea(Vector3 p) const {
   return std::any_of(awakeAreas_.begin(), awakeAreas_.end(), [&](const platform::NavRect& a) {
     return p.x >= a.xMin && p.x <= a.xMax() && p.z >= a.zMin && p.z <= a.zMin + a.depth;
   });
+}
+
+namespace {
+float FlatSquared(Vector3 a, Vector3 b) {
+  const float dx = a.x - b.x;
+  const float dz = a.z - b.z;
+  return dx * dx + dz * dz;
+}
+}  // namespace
+
+bool Level::Wakes(Vector3 p) const {
+  if (awakeAreas_.empty()) return true;
+  if (wakeSquared_ > 0.0f && FlatSquared(p, wakeCentre_) > wakeSquared_) return false;
+  return InAwakeArea(p);
+}
+
+bool Level::Sleeps(Vector3 p) const {
+  if (awakeAreas_.empty()) return false;
+  if (wakeSquared_ > 0.0f && FlatSquared(p, wakeCentre_) > sleepSquared_) return true;
+  return !InAwakeArea(p);
+}
+
+void Level::RefreshWakeCentre() {
+  if (wakeDistance <= 0.0f) {
+    wakeSquared_ = sleepSquared_ = 0.0f;
+    return;
+  }
+  // Between runs (no dinosaur out) the last one's place holds, so nothing wakes or sleeps for
+  // the gap.
+  const GameplayController* run = dynamic_cast<GameplayController*>(Gameplay());
+  const Player* dino = run != nullptr ? run->player.Get() : nullptr;
+  if (dino == nullptr || !dino->gameObject().activeInHierarchy()) return;
+  wakeCentre_ = dino->transform().position();
+  float wake = wakeDistance;
+  // What the appearance sphere reaches is shown, so it must be awake: the sphere grows with the
+  // dinosaur.
+  const GenericTrigger* area = dino->obstacleAppearanceArea.Get();
+  const auto* sphere = area != nullptr ? area->GetComponent<platform::SphereCollider>() : nullptr;
+  if (sphere != nullptr && sphere->isActiveAndEnabled())
+    wake = std::max(wake, sphere->bounds().extents.x + kSleepMargin);
+  wakeSquared_ = wake * wake;
+  sleepSquared_ = (wake + kSleepMargin) * (wake + kSleepMargin);
 }
 
 void Level::ChangeActiveChunk(LevelRegion* region) {
@@ -171,7 +221,7 @@ void Level::ReserveEnemies(std::size_t extra) {
 
 void Level::RefreshAwake() {
   asleepSorted_.clear();
-  for (const auto& e : asleep_) asleepSorted_.push_back(e.Get());
+  for (const Sleeper& e : asleep_) asleepSorted_.push_back(e.enemy.Get());
   std::sort(asleepSorted_.begin(), asleepSorted_.end());
   awake_.clear();
   if (awake_.capacity() < enemies.size()) awake_.reserve(enemies.capacity());
@@ -181,14 +231,89 @@ void Level::RefreshAwake() {
 }
 
 bool Level::IsAsleep(const BaseEnemy& enemy) const {
-  return std::any_of(asleep_.begin(), asleep_.end(), [&](const Ref<BaseEnemy>& e) { return e.Get() == &enemy; });
+  return std::binary_search(asleepSorted_.begin(), asleepSorted_.end(), &enemy);
 }
 
-void Level::WakeAll() {
-  for (auto& e : asleep_) {
-    if (BaseEnemy* enemy = e.Get()) enemy->gameObject().SetActive(true);
+bool Level::IsObstacleAsleep(std::size_t index) const {
+  return index < obstacleSides_.size() && obstacleSides_[index].asleep;
+}
+
+void Level::SyncObstacleSides() {
+  if (obstacleSides_.size() == obstacles.size()) return;
+  // The list was changed from outside: what slept wakes, and the entries start afresh.
+  for (std::size_t i = 0; i < obstacleSides_.size() && i < obstacles.size(); ++i) WakeObstacle(i);
+  obstacleSides_.assign(obstacles.size(), ObstacleSide{});
+}
+
+void Level::SleepEnemy(BaseEnemy& enemy) {
+  enemy.gameObject().SetActive(false);
+  asleep_.push_back(Sleeper{Ref<BaseEnemy>(&enemy), enemy.transform().position()});
+}
+
+bool Level::ObstacleMaySleep(const BaseObstacle& obstacle) {
+  if (!obstacle.gameObject().activeSelf() || obstacle.onFire || obstacle.Consumed()) return false;
+  if (obstacle.health < obstacle.MaxHealth() || obstacle.HealthBar() != nullptr) return false;
+  // One thrown or knocked loose is still flying or rolling.
+  const auto* body = obstacle.GetComponent<platform::Rigidbody>();
+  return body == nullptr || body->isKinematic();
+}
+
+void Level::SleepObstacle(std::size_t index, BaseObstacle& obstacle) {
+  ObstacleSide& side = obstacleSides_[index];
+  side.at = obstacle.transform().position();
+  side.asleep = true;
+  obstacle.gameObject().SetActive(false);
+}
+
+void Level::WakeObstacle(std::size_t index) {
+  ObstacleSide& side = obstacleSides_[index];
+  if (!side.asleep) return;
+  side.asleep = false;
+  if (BaseObstacle* obstacle = obstacles[index].Get()) obstacle->gameObject().SetActive(true);
+}
+
+void Level::TendSleepers() {
+  if (wakeDistance <= 0.0f || awakeAreas_.empty()) return;
+  SyncObstacleSides();
+  RefreshWakeCentre();
+  if (wakeSquared_ <= 0.0f) return;
+  const auto phase = static_cast<std::size_t>(platform::Time::FrameCount() % kTendInterval);
+  bool changed = false;
+  // Sleepers first, from where they fell asleep.
+  for (std::size_t i = phase; i < asleep_.size(); i += kTendInterval) {
+    if (!Wakes(asleep_[i].at)) continue;
+    if (BaseEnemy* enemy = asleep_[i].enemy.Get()) enemy->gameObject().SetActive(true);
+    asleep_[i].enemy.Reset();
+    changed = true;
   }
-  asleep_.clear();
+  if (changed) std::erase_if(asleep_, [](const Sleeper& e) { return !e.enemy; });
+  for (std::size_t i = phase; i < obstacleSides_.size(); i += kTendInterval) {
+    if (obstacleSides_[i].asleep && Wakes(obstacleSides_[i].at)) WakeObstacle(i);
+  }
+  // Then the awake placed actors that went out of reach.
+  for (std::size_t i = phase; i < awake_.size(); i += kTendInterval) {
+    BaseEnemy* enemy = awake_[i].Get();
+    if (enemy == nullptr || enemy->spawned || !enemy->gameObject().activeSelf()) continue;
+    if (!Sleeps(enemy->transform().position())) continue;
+    SleepEnemy(*enemy);
+    changed = true;
+  }
+  for (std::size_t i = phase; i < obstacleSides_.size(); i += kTendInterval) {
+    BaseObstacle* obstacle = obstacleSides_[i].asleep ? nullptr : obstacles[i].Get();
+    if (obstacle == nullptr || !Sleeps(obstacle->transform().position()) || !ObstacleMaySleep(*obstacle)) continue;
+    SleepObstacle(i, *obstacle);
+  }
+  if (changed) RefreshAwake();
+  for (std::size_t i = 0; i < crateSides_.size(); ++i) {
+    CrateSide& side = crateSides_[i];
+    if (side.crate == nullptr) continue;
+    if (side.awake && Sleeps(side.at)) {
+      side.crate->FallAsleep();
+      side.awake = false;
+    } else if (!side.awake && Wakes(side.at)) {
+      side.awake = true;
+    }
+  }
 }
 
 void Level::UpdateSleeping() {
@@ -202,21 +327,29 @@ void Level::UpdateSleeping() {
       }
     }
   }
-  auto awake = [&](Vector3 p) { return InAwakeArea(p); };
+  SyncObstacleSides();
+  RefreshWakeCentre();
   // Sleepers stand where they fell asleep.
-  std::erase_if(asleep_, [&](Ref<BaseEnemy>& e) {
-    BaseEnemy* enemy = e.Get();
+  std::erase_if(asleep_, [&](Sleeper& e) {
+    BaseEnemy* enemy = e.enemy.Get();
     if (enemy == nullptr) return true;
-    if (!awake(enemy->transform().position())) return false;
+    if (!Wakes(e.at)) return false;
     enemy->gameObject().SetActive(true);
     return true;
   });
+  for (std::size_t i = 0; i < obstacleSides_.size(); ++i) {
+    if (obstacleSides_[i].asleep && Wakes(obstacleSides_[i].at)) WakeObstacle(i);
+  }
   for (auto& e : enemies) {
     BaseEnemy* enemy = e.Get();
     if (enemy == nullptr || enemy->spawned || !enemy->gameObject().activeSelf()) continue;
-    if (awake(enemy->transform().position())) continue;
-    enemy->gameObject().SetActive(false);
-    asleep_.emplace_back(enemy);
+    if (!Sleeps(enemy->transform().position())) continue;
+    SleepEnemy(*enemy);
+  }
+  for (std::size_t i = 0; i < obstacleSides_.size(); ++i) {
+    BaseObstacle* obstacle = obstacleSides_[i].asleep ? nullptr : obstacles[i].Get();
+    if (obstacle == nullptr || !Sleeps(obstacle->transform().position()) || !ObstacleMaySleep(*obstacle)) continue;
+    SleepObstacle(i, *obstacle);
   }
   RefreshAwake();
   // Crates stay where the town put them: each is awake or asleep by its place.
@@ -225,9 +358,12 @@ void Level::UpdateSleeping() {
     CrateSide& side = crateSides_[i];
     platform::Component* object = powerUpCrates[i].Get();
     if (object == nullptr || side.crate == nullptr) continue;
-    const bool awakeNow = InAwakeArea(object->transform().position());
-    if (side.awake && !awakeNow) side.crate->FallAsleep();
-    side.awake = awakeNow;
+    if (side.awake && Sleeps(side.at)) {
+      side.crate->FallAsleep();
+      side.awake = false;
+    } else if (!side.awake && Wakes(side.at)) {
+      side.awake = true;
+    }
   }
 }
 

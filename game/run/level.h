@@ -60,11 +60,25 @@ public:
   void SetActiveChunkIfNull(LevelRegion* region);
   // Placed actors outside the active region and its neighbours sleep: their objects are switched
   // off (no movement, no contacts, no drawing) and switched back on when the dinosaur's region
-  // comes next to them. With no active region every actor is awake. An actor the game itself
-  // switched off (eaten, destroyed) is left as it is. Crates there are not updated (no spin, no
-  // highlight) but can still be picked up.
+  // comes next to them. With wakeDistance set, those of the active region and its neighbours also
+  // sleep while farther than it from the dinosaur (on the ground plane) and wake once within it
+  // (see TendSleepers), so the awake part of the town is the same size however large the town is.
+  // With no active region every actor is awake. An actor the game itself switched off (eaten,
+  // destroyed), a burning one and an obstacle that is hurt or thrown are left as they are. Crates
+  // asleep are not updated (no spin, no highlight) but can still be picked up.
   void UpdateSleeping();
   bool IsAsleep(const BaseEnemy& enemy) const;
+  // Whether the obstacle at `index` of `obstacles` sleeps.
+  bool IsObstacleAsleep(std::size_t index) const;
+  // The distance from the dinosaur within which actors of the active region and its neighbours
+  // wake (0: the regions alone decide). It never reaches inside the dinosaur's appearance sphere:
+  // what that sphere would show is always awake. Actors fall asleep kSleepMargin beyond it, so one
+  // at the edge does not wake and sleep by turns.
+  float wakeDistance = 0.0f;
+  static constexpr float kSleepMargin = 8.0f;
+  // Each frame one in kTendInterval of the sleepers and of the awake placed actors is looked at
+  // against the wake distance (the margin covers what the dinosaur runs in that time).
+  static constexpr int kTendInterval = 4;
   // `enemies` without the ones asleep, in the same order: what a walk over the town's awake enemies
   // needs to look at, however large the town. Waves add and remove their enemies through AddEnemy
   // and RemoveEnemy, so both lists hold them.
@@ -99,8 +113,22 @@ private:
   template <typename T>
   void InitializeList(std::vector<platform::Ref<T>>& list, const char* what, const char* button);
 
-  void WakeAll();
   bool InAwakeArea(platform::Vector3 position) const;
+  // Whether an actor at `position` should be awake now, or should fall asleep; between the two (the
+  // margin beyond the wake distance) it stays as it is.
+  bool Wakes(platform::Vector3 position) const;
+  bool Sleeps(platform::Vector3 position) const;
+  // The dinosaur's place and the wake distance in force this frame (none without a dinosaur).
+  void RefreshWakeCentre();
+  // The wake distance at work between region changes: a share of the sleepers and of the awake
+  // actors is looked at each frame.
+  void TendSleepers();
+  // Keeps one obstacle side per obstacles entry.
+  void SyncObstacleSides();
+  void SleepEnemy(BaseEnemy& enemy);
+  void SleepObstacle(std::size_t index, BaseObstacle& obstacle);
+  void WakeObstacle(std::size_t index);
+  static bool ObstacleMaySleep(const BaseObstacle& obstacle);
   // Brings the crate sides in line with powerUpCrates; a side looked up afresh is awake or asleep
   // by where its crate stands.
   void RefreshCrateSides();
@@ -112,13 +140,27 @@ private:
   // awake_ is `enemies` less the asleep_ ones, rebuilt whenever sleepers change.
   void RefreshAwake();
 
-  std::vector<platform::Ref<BaseEnemy>> asleep_;
+  struct Sleeper {
+    platform::Ref<BaseEnemy> enemy;
+    platform::Vector3 at{0.0f};  // where it fell asleep (a sleeper does not move)
+  };
+  std::vector<Sleeper> asleep_;
   std::vector<platform::Ref<BaseEnemy>> awake_;
-  std::vector<const BaseEnemy*> asleepSorted_;  // kept for RefreshAwake
-  std::vector<platform::NavRect> awakeAreas_;   // kept between updates, so a region change allocates nothing
+  std::vector<const BaseEnemy*> asleepSorted_;  // kept for RefreshAwake and IsAsleep
+  // Per obstacles entry: asleep or not, and where it fell asleep.
+  struct ObstacleSide {
+    platform::Vector3 at{0.0f};
+    bool asleep = false;
+  };
+  std::vector<ObstacleSide> obstacleSides_;
+  platform::Vector3 wakeCentre_{0.0f};
+  float wakeSquared_ = 0.0f;  // 0: no distance rule this frame
+  float sleepSquared_ = 0.0f;
+  std::vector<platform::NavRect> awakeAreas_;  // kept between updates, so a region change allocates nothing
   struct CrateSide {
     platform::ObjectRegistry::Handle handle;  // the object `crate` was looked up for
     IPowerUpCrate* crate = nullptr;
+    platform::Vector3 at{0.0f};  // crates stay where the town put them
     bool awake = true;
   };
   std::vector<CrateSide> crateSides_;  // per powerUpCrates entry

@@ -56,6 +56,7 @@ void RegisterRunTypes(platform::AssetRegistry& r) {
       .Field("spawnPoint", &Level::spawnPoint)
       .Field("regions", &Level::regions)
       .Field("visualDistance", &Level::visualDistance, kNonNegative)
+      .Field("wakeDistance", &Level::wakeDistance, kNonNegative)
       .Field("visualRegions", &Level::visualRegions)
       .Field("gatherOnLoad", &Level::gatherOnLoad)
       .Field("threatPalette", &Level::threatPalette);

@@ -174,7 +174,8 @@ TEST_F(TownActorsTest, OverTenRunsThePlacedArmyIsBackAtEachStartAndTheEnemyListD
     }
     for (auto& [soldier, start] : placed) {
       EXPECT_TRUE(soldier->alive);
-      EXPECT_TRUE(soldier->gameObject().activeSelf());
+      // Far from the dinosaur it may be asleep, standing where it starts.
+      EXPECT_TRUE(soldier->gameObject().activeSelf() || Town().IsAsleep(*soldier));
       EXPECT_LT(glm::distance(soldier->transform().position(), start), 0.01f);
     }
     EnterGameplay();

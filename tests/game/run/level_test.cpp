@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/actors/base_enemy.h"
+#include "game/actors/base_obstacle.h"
 #include "game/actors/consumable.h"
 #include "game/dinosaur/player.h"
 #include "game/run/gameplay_controller.h"
@@ -327,6 +328,89 @@ TEST_F(LevelTest, EnemiesNoUpdateShowsShowTheirModelsWithinTheDinosaursAppearanc
   EXPECT_FALSE(ownModel->activeSelf());
   EXPECT_TRUE(near->activeSelf());
   EXPECT_FALSE(far->activeSelf());
+}
+
+// With a wake distance, the actors of the active region and its neighbours sleep far from the
+// dinosaur and wake near it, with a margin between the two; the regions still have the last word.
+TEST_F(LevelTest, WithAWakeDistanceActorsSleepFarFromTheDinosaurAndWakeNearIt) {
+  GameObject& obstacleObject = GameObject::Create("Fence", &level->transform());
+  obstacleObject.transform().SetPosition(Vector3(40.0f, 0.0f, -3.0f));
+  auto& obstacle = obstacleObject.AddComponent<BaseObstacle>();
+  level->obstacles.emplace_back(&obstacle);
+  GameObject& hurtObject = GameObject::Create("Hurt Fence", &level->transform());
+  hurtObject.transform().SetPosition(Vector3(40.0f, 0.0f, 6.0f));
+  auto& hurt = hurtObject.AddComponent<BaseObstacle>();
+  level->obstacles.emplace_back(&hurt);
+  GameObject& crateObject = GameObject::Create("Crate", &level->transform());
+  crateObject.transform().SetPosition(Vector3(40.0f, 0.0f, -6.0f));
+  auto& crate = crateObject.AddComponent<CountingCrate>();
+  level->powerUpCrates.emplace_back(&crate);
+  levelController->Restart();
+  hurt.health = hurt.MaxHealth() - 1.0f;
+  auto& run = GameObject::Create("Gameplay").AddComponent<GameplayController>();
+  controller->gameplay.Reset(&run);
+  GameObject& dinoObject = GameObject::Create("Dino");
+  run.player.Reset(&dinoObject.AddComponent<Player>());
+  level->wakeDistance = 15.0f;  // asleep beyond 23
+  // Two rounds of the level's looking: one who moved up the list as another woke may wait a round.
+  auto frames = [&] {
+    for (int i = 0; i < 2 * Level::kTendInterval; ++i) {
+      Frames(1);
+      levelController->HandleUpdate();
+    }
+  };
+  auto awake = [&](int i) { return enemies[i]->gameObject().activeSelf(); };
+
+  dinoObject.transform().SetPosition(Vector3(25.0f, 0.0f, 0.0f));
+  level->ChangeActiveChunk(regions[1]);
+  EXPECT_FALSE(awake(0)) << "25.2 away";
+  EXPECT_TRUE(level->IsAsleep(*enemies[0]));
+  EXPECT_TRUE(awake(1));
+  EXPECT_TRUE(awake(2)) << "15.3 away: within the margin, it stays as it was";
+  EXPECT_EQ(level->AwakeEnemies().size(), 2u);
+
+  // Between region changes the level keeps looking: walking over, the dinosaur wakes what it
+  // comes near and leaves behind it asleep; a hurt obstacle is not put to sleep.
+  dinoObject.transform().SetPosition(Vector3(5.0f, 0.0f, 0.0f));
+  frames();
+  EXPECT_TRUE(awake(0));
+  EXPECT_FALSE(awake(2)) << "35.1 away";
+  EXPECT_FALSE(obstacleObject.activeSelf());
+  EXPECT_TRUE(level->IsObstacleAsleep(0));
+  EXPECT_TRUE(hurtObject.activeSelf());
+  const int crateUpdates = crate.updates;
+  frames();
+  EXPECT_EQ(crate.updates, crateUpdates) << "a crate asleep is not updated";
+  EXPECT_EQ(crate.sleeps, 1);
+  ASSERT_EQ(level->AwakeEnemies().size(), 2u);
+  EXPECT_EQ(level->AwakeEnemies()[0].Get(), enemies[0]);
+
+  // Within the margin nothing changes either way.
+  dinoObject.transform().SetPosition(Vector3(21.0f, 0.0f, 0.0f));
+  frames();
+  EXPECT_TRUE(awake(0)) << "21.2 away";
+  EXPECT_FALSE(awake(2)) << "19.2 away";
+  dinoObject.transform().SetPosition(Vector3(30.0f, 0.0f, 0.0f));
+  frames();
+  EXPECT_TRUE(awake(2));
+  EXPECT_TRUE(obstacleObject.activeSelf());
+  EXPECT_FALSE(level->IsObstacleAsleep(0));
+  EXPECT_GT(crate.updates, crateUpdates);
+
+  // Near, but in a region that is no neighbour of the active one: asleep.
+  level->ChangeActiveChunk(regions[0]);
+  EXPECT_FALSE(awake(2));
+  EXPECT_FALSE(obstacleObject.activeSelf());
+
+  // A restart wakes every sleeping enemy for its restart, then they sleep again by the same
+  // rules; an obstacle asleep is whole already and sleeps on.
+  enemies[2]->restarts = 0;
+  levelController->Restart();
+  EXPECT_EQ(enemies[2]->restarts, 1);
+  EXPECT_FALSE(awake(2));
+  EXPECT_TRUE(awake(1));
+  EXPECT_FALSE(obstacleObject.activeSelf());
+  EXPECT_TRUE(level->IsObstacleAsleep(0));
 }
 
 TEST_F(LevelTest, CratesBeyondTheActiveRegionsNeighboursAreNotUpdatedUntilItComesNear) {
