@@ -16,11 +16,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "bench/alloc_counter.h"
 #include "bench/game_boot.h"
 #include "framework/core/core.h"
 #include "game/actors/base_enemy.h"
+#include "game/actors/base_obstacle.h"
 #include "game/actors/base_projectile.h"
 #include "game/actors/power_up.h"
 #include "game/dinosaur/player.h"
@@ -131,6 +134,24 @@ public:
     return threat != nullptr ? threat->SpawnedThisRun() : 0;
   }
   // Keeps the run going: a dinosaur that died is brought back by the bot from the menu.
+  // What stands around the dinosaur: the town's enemies and obstacles switched on within
+  // `radius` of it (on the ground plane), in `enemies` and `obstacles`. Nothing without a dinosaur.
+  bool CountNear(float radius, int& enemies, int& obstacles) const {
+    auto* run = dynamic_cast<GameplayController*>(controller_->gameplay.Get());
+    Level* level = run != nullptr && run->level ? run->level->CurrentLevel() : nullptr;
+    const Player* dino = Dino();
+    if (level == nullptr || dino == nullptr || !dino->gameObject().activeInHierarchy()) return false;
+    const platform::Vector3 at = dino->transform().position();
+    auto near = [&](const platform::Component& c) {
+      if (!c.gameObject().activeInHierarchy()) return false;
+      const platform::Vector3 p = c.transform().position();
+      return (p.x - at.x) * (p.x - at.x) + (p.z - at.z) * (p.z - at.z) <= radius * radius;
+    };
+    enemies = obstacles = 0;
+    for (const auto& e : level->enemies) enemies += e && near(*e.Get()) ? 1 : 0;
+    for (const auto& o : level->obstacles) obstacles += o && near(*o.Get()) ? 1 : 0;
+    return true;
+  }
   int ActiveEnemies() const {
     auto* run = dynamic_cast<GameplayController*>(controller_->gameplay.Get());
     Level* level = run != nullptr && run->level ? run->level->CurrentLevel() : nullptr;
@@ -151,19 +172,26 @@ private:
 constexpr int kMeasuredFrames = 12000;
 constexpr int kRepetitions = 3;
 
-// Each town's repetitions so far: the least-disturbed one (the minimum frame cost) and the mean
-// over all of them, for the ratios and the closing summary. The repetitions of one town are not
-// the same game (objects left over from the previous one change the order of what follows), but
-// each is the same game in every run of this benchmark.
+// Each town's repetitions so far: the least-disturbed one (the minimum frame cost), the mean
+// over all of them and each one's own cost, for the ratios and the closing summary. The
+// repetitions of one town are not the same game (objects left over from the previous one change
+// the order of what follows), but each is the same game in every run of this benchmark.
+//
+// The towns take turns: round 1 plays today's town, the large one, the dense one and today's
+// physics step, then round 2 does it again, and so on. A machine that gets slower or faster over
+// the run (other work on it, clocks) so weighs on every town alike, and each round's ratios
+// compare towns measured side by side.
 struct Tally {
   double least = std::numeric_limits<double>::infinity();
   double micros = 0.0;
   std::int64_t frames = 0;
+  std::vector<double> rounds;  // each repetition's cost a frame, in order
   void Add(double total, std::int64_t count) {
     if (count <= 0) return;
     least = std::min(least, total / static_cast<double>(count));
     micros += total;
     frames += count;
+    rounds.push_back(total / static_cast<double>(count));
   }
   bool Known() const { return frames > 0; }
   double Mean() const { return micros / static_cast<double>(frames); }
@@ -195,6 +223,12 @@ void BM_TownFrame(benchmark::State& state, TownKind kind) {
   const char* traceFrames = std::getenv("CHOMPTON_BENCH_ALLOC_TRACE");
   const bool traceWindow = traceFrames != nullptr && std::string_view(traceFrames) == "window";
   if (traceWindow) bench::ArmAllocationTrace(true);
+  // CHOMPTON_BENCH_NEAR=1: every 10th frame counts what stands within the appearance sphere's
+  // reach of the dinosaur (the counting is left out of the timing), to tell a town whose frames
+  // cost more per thing from one that has more things around the dinosaur.
+  const bool countNear = std::getenv("CHOMPTON_BENCH_NEAR") != nullptr;
+  double nearMicros = 0.0;
+  std::int64_t nearSamples = 0, nearEnemies = 0, nearObstacles = 0;
   const double start = CpuMicros();
   std::int64_t frames = 0;
   std::int64_t gameplayFrames = 0;
@@ -206,13 +240,27 @@ void BM_TownFrame(benchmark::State& state, TownKind kind) {
     const std::uint64_t libraryStart = bench::LibraryAllocationCount();
     engine.Frame();
     ++frames;
+    if (countNear && frames % 10 == 0) {
+      const double countStart = CpuMicros();
+      int e = 0, o = 0;
+      if (town.CountNear(45.0f, e, o)) {
+        ++nearSamples;
+        nearEnemies += e;
+        nearObstacles += o;
+      }
+      nearMicros += CpuMicros() - countStart;
+    }
     if (before == RunState::Gameplay && town.State() == RunState::Gameplay) {
       ++gameplayFrames;
       gameplayAllocs += bench::AllocationCount() - frameStart;
       gameplayLibrary += bench::LibraryAllocationCount() - libraryStart;
     }
   }
-  const double micros = CpuMicros() - start;
+  const double micros = CpuMicros() - start - nearMicros;
+  if (nearSamples > 0) {
+    state.counters["near_enemies"] = static_cast<double>(nearEnemies) / static_cast<double>(nearSamples);
+    state.counters["near_obstacles"] = static_cast<double>(nearObstacles) / static_cast<double>(nearSamples);
+  }
   if (traceWindow) {
     bench::ArmAllocationTrace(false);
     std::printf("measured window of BM_TownFrame:\n");
@@ -223,8 +271,9 @@ void BM_TownFrame(benchmark::State& state, TownKind kind) {
   const double frameMicros = frames > 0 ? micros / static_cast<double>(frames) : 0.0;
   state.counters["frame_cpu_us"] = frameMicros;
   tallies.Of(kind).Add(micros, frames);
+  // Against today's town of the same round.
   if (kind != TownKind::Today && tallies.today.Known()) {
-    state.counters["ratio_to_today"] = frameMicros / tallies.today.Mean();
+    state.counters["ratio_to_today"] = frameMicros / tallies.today.rounds.back();
   }
   state.counters["allocs_per_frame"] = frames > 0 ? static_cast<double>(allocs) / static_cast<double>(frames) : 0.0;
   state.counters["allocs_per_gameplay_frame"] =
@@ -255,18 +304,6 @@ void BM_TownFrame(benchmark::State& state, TownKind kind) {
     bench::PrintAllocationTrace(stdout, 200, 14);
   }
 }
-BENCHMARK_CAPTURE(BM_TownFrame, today, TownKind::Today)
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(kMeasuredFrames)
-    ->Repetitions(kRepetitions);
-BENCHMARK_CAPTURE(BM_TownFrame, large, TownKind::Large)
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(kMeasuredFrames)
-    ->Repetitions(kRepetitions);
-BENCHMARK_CAPTURE(BM_TownFrame, dense, TownKind::Dense)
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(kMeasuredFrames)
-    ->Repetitions(kRepetitions);
 
 // The arsenal at work: the pack dinosaur with a machine gun on its back, the bot summoning the
 // pack whenever it may. allocs_per_arsenal_frame counts only Gameplay frames with the pack out
@@ -344,7 +381,6 @@ void BM_ArsenalFrame(benchmark::State& state) {
     bench::PrintAllocationTrace(stdout, 200, 24);
   }
 }
-BENCHMARK(BM_ArsenalFrame)->Unit(benchmark::kMicrosecond)->Iterations(kMeasuredFrames / 2);
 
 // One physics step of today's town while it plays: each timed step follows an untimed frame of
 // the game's own updates with the engine's step switched off, so the world has what a playing
@@ -379,20 +415,32 @@ void BM_TownPhysicsStep(benchmark::State& state) {
   state.counters["step_cpu_us"] = stepMicros;
   state.counters["active_enemies"] = town.ActiveEnemies();
   tallies.step.Add(micros, steps);
-  // A whole frame of today's town over one step of its physics (today's frame must have run first).
-  if (tallies.today.Known() && stepMicros > 0.0) state.counters["frame_over_step"] = tallies.today.Mean() / stepMicros;
+  // A whole frame of today's town over one step of its physics, both of this round.
+  if (tallies.today.Known() && stepMicros > 0.0) {
+    state.counters["frame_over_step"] = tallies.today.rounds.back() / stepMicros;
+  }
 }
-BENCHMARK(BM_TownPhysicsStep)
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(kMeasuredFrames / 2)
-    ->Repetitions(kRepetitions);
 
 // The figures the towns are judged by, over all repetitions (mean) and from each figure's
 // least-disturbed repetition (least).
 void PrintSummary() {
   if (!tallies.today.Known()) return;
   const auto ratio = [](const char* name, const Tally& of, const Tally& to) {
-    if (of.Known()) std::printf("  %s: mean %.3f, least %.3f\n", name, of.Mean() / to.Mean(), of.least / to.least);
+    if (!of.Known()) return;
+    std::printf("  %s: mean %.3f, least %.3f", name, of.Mean() / to.Mean(), of.least / to.least);
+    // Each round's own ratio, and their median.
+    std::vector<double> each;
+    for (std::size_t i = 0; i < of.rounds.size() && i < to.rounds.size(); ++i)
+      each.push_back(of.rounds[i] / to.rounds[i]);
+    if (each.empty()) {
+      std::printf("\n");
+      return;
+    }
+    std::printf(", by round");
+    for (double r : each) std::printf(" %.3f", r);
+    std::sort(each.begin(), each.end());
+    const std::size_t mid = each.size() / 2;
+    std::printf(" (median %.3f)\n", each.size() % 2 == 1 ? each[mid] : 0.5 * (each[mid - 1] + each[mid]));
   };
   std::printf("town figures over %d repetitions of %d frames: today %.1f us a frame (least %.1f us)\n", kRepetitions,
               kMeasuredFrames, tallies.today.Mean(), tallies.today.least);
@@ -403,7 +451,28 @@ void PrintSummary() {
 
 }  // namespace
 
+// The towns and today's physics step in rounds (see Tally), then the arsenal.
+void RegisterTownBenchmarks() {
+  const std::pair<const char*, TownKind> towns[] = {
+      {"today", TownKind::Today}, {"large", TownKind::Large}, {"dense", TownKind::Dense}};
+  for (int round = 1; round <= kRepetitions; ++round) {
+    const std::string suffix = "/round:" + std::to_string(round);
+    for (const auto& [name, kind] : towns) {
+      benchmark::RegisterBenchmark(("BM_TownFrame/" + std::string(name) + suffix).c_str(), BM_TownFrame, kind)
+          ->Unit(benchmark::kMicrosecond)
+          ->Iterations(kMeasuredFrames);
+    }
+    benchmark::RegisterBenchmark(("BM_TownPhysicsStep" + suffix).c_str(), BM_TownPhysicsStep)
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(kMeasuredFrames / 2);
+  }
+  benchmark::RegisterBenchmark("BM_ArsenalFrame", BM_ArsenalFrame)
+      ->Unit(benchmark::kMicrosecond)
+      ->Iterations(kMeasuredFrames / 2);
+}
+
 int main(int argc, char** argv) {
+  RegisterTownBenchmarks();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
