@@ -64,6 +64,8 @@ public:
   // Brought by a threat wave: the level leaves it to the threat controller at its next restart
   // instead of restoring it.
   bool spawned = false;
+  // Put to sleep by the level (switched off far from the dinosaur); set by the level alone.
+  bool asleep = false;
   // The template a threat wave made it from (null for placed enemies).
   const platform::Template* spawnTemplate = nullptr;
   platform::Ref<platform::FeedbackPlayer> burningFeedback;

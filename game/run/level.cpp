@@ -82,9 +82,8 @@ void Level::OnInitialize() {
   InitializeList(powerUpCrates, " empty powerUps entries have been found in level ", "Get PowerUps in Level");
   // Only what the town placed falls asleep (waves are never put to sleep): room for all of it.
   asleep_.reserve(enemies.size());
-  asleepSorted_.reserve(enemies.size());
   awake_.reserve(enemies.capacity());
-  obstacleSides_.assign(obstacles.size(), ObstacleSide{});
+  SyncObstacleSides();
   RefreshAwake();
   for (auto& entry : regions) {
     if (LevelRegion* r = entry.Get()) r->Initialize(*this);
@@ -97,7 +96,7 @@ void Level::Restart() {
   // again below wherever the restart leaves them. An obstacle asleep is whole, unhurt and not
   // burning, as a restart would leave it: it sleeps on.
   for (Sleeper& e : asleep_) {
-    if (BaseEnemy* enemy = e.enemy.Get()) enemy->gameObject().SetActive(true);
+    if (BaseEnemy* enemy = e.enemy.Get()) Wake(*enemy);
   }
   asleep_.clear();
   SyncObstacleSides();
@@ -220,19 +219,15 @@ void Level::ReserveEnemies(std::size_t extra) {
 }
 
 void Level::RefreshAwake() {
-  asleepSorted_.clear();
-  for (const Sleeper& e : asleep_) asleepSorted_.push_back(e.enemy.Get());
-  std::sort(asleepSorted_.begin(), asleepSorted_.end());
   awake_.clear();
   if (awake_.capacity() < enemies.size()) awake_.reserve(enemies.capacity());
   for (const auto& e : enemies) {
-    if (!std::binary_search(asleepSorted_.begin(), asleepSorted_.end(), e.Get())) awake_.push_back(e);
+    const BaseEnemy* enemy = e.Get();
+    if (enemy == nullptr || !enemy->asleep) awake_.push_back(e);
   }
 }
 
-bool Level::IsAsleep(const BaseEnemy& enemy) const {
-  return std::binary_search(asleepSorted_.begin(), asleepSorted_.end(), &enemy);
-}
+bool Level::IsAsleep(const BaseEnemy& enemy) const { return enemy.asleep; }
 
 bool Level::IsObstacleAsleep(std::size_t index) const {
   return index < obstacleSides_.size() && obstacleSides_[index].asleep;
@@ -243,9 +238,18 @@ void Level::SyncObstacleSides() {
   // The list was changed from outside: what slept wakes, and the entries start afresh.
   for (std::size_t i = 0; i < obstacleSides_.size() && i < obstacles.size(); ++i) WakeObstacle(i);
   obstacleSides_.assign(obstacles.size(), ObstacleSide{});
+  for (std::size_t i = 0; i < obstacles.size(); ++i) {
+    if (const BaseObstacle* obstacle = obstacles[i].Get()) obstacleSides_[i].at = obstacle->transform().position();
+  }
+}
+
+void Level::Wake(BaseEnemy& enemy) {
+  enemy.asleep = false;
+  enemy.gameObject().SetActive(true);
 }
 
 void Level::SleepEnemy(BaseEnemy& enemy) {
+  enemy.asleep = true;
   enemy.gameObject().SetActive(false);
   asleep_.push_back(Sleeper{Ref<BaseEnemy>(&enemy), enemy.transform().position()});
 }
@@ -282,7 +286,7 @@ void Level::TendSleepers() {
   // Sleepers first, from where they fell asleep.
   for (std::size_t i = phase; i < asleep_.size(); i += kTendInterval) {
     if (!Wakes(asleep_[i].at)) continue;
-    if (BaseEnemy* enemy = asleep_[i].enemy.Get()) enemy->gameObject().SetActive(true);
+    if (BaseEnemy* enemy = asleep_[i].enemy.Get()) Wake(*enemy);
     asleep_[i].enemy.Reset();
     changed = true;
   }
@@ -298,10 +302,15 @@ void Level::TendSleepers() {
     SleepEnemy(*enemy);
     changed = true;
   }
+  // An obstacle stays where it stands unless it is thrown; where it stood when last looked at
+  // rules out most of them without looking again.
   for (std::size_t i = phase; i < obstacleSides_.size(); i += kTendInterval) {
-    BaseObstacle* obstacle = obstacleSides_[i].asleep ? nullptr : obstacles[i].Get();
-    if (obstacle == nullptr || !Sleeps(obstacle->transform().position()) || !ObstacleMaySleep(*obstacle)) continue;
-    SleepObstacle(i, *obstacle);
+    ObstacleSide& side = obstacleSides_[i];
+    if (side.asleep || !Sleeps(side.at)) continue;
+    BaseObstacle* obstacle = obstacles[i].Get();
+    if (obstacle == nullptr) continue;
+    side.at = obstacle->transform().position();
+    if (Sleeps(side.at) && ObstacleMaySleep(*obstacle)) SleepObstacle(i, *obstacle);
   }
   if (changed) RefreshAwake();
   for (std::size_t i = 0; i < crateSides_.size(); ++i) {
@@ -334,7 +343,7 @@ void Level::UpdateSleeping() {
     BaseEnemy* enemy = e.enemy.Get();
     if (enemy == nullptr) return true;
     if (!Wakes(e.at)) return false;
-    enemy->gameObject().SetActive(true);
+    Wake(*enemy);
     return true;
   });
   for (std::size_t i = 0; i < obstacleSides_.size(); ++i) {
@@ -348,8 +357,9 @@ void Level::UpdateSleeping() {
   }
   for (std::size_t i = 0; i < obstacleSides_.size(); ++i) {
     BaseObstacle* obstacle = obstacleSides_[i].asleep ? nullptr : obstacles[i].Get();
-    if (obstacle == nullptr || !Sleeps(obstacle->transform().position()) || !ObstacleMaySleep(*obstacle)) continue;
-    SleepObstacle(i, *obstacle);
+    if (obstacle == nullptr) continue;
+    obstacleSides_[i].at = obstacle->transform().position();
+    if (Sleeps(obstacleSides_[i].at) && ObstacleMaySleep(*obstacle)) SleepObstacle(i, *obstacle);
   }
   RefreshAwake();
   // Crates stay where the town put them: each is awake or asleep by its place.

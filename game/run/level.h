@@ -126,6 +126,7 @@ private:
   // Keeps one obstacle side per obstacles entry.
   void SyncObstacleSides();
   void SleepEnemy(BaseEnemy& enemy);
+  static void Wake(BaseEnemy& enemy);
   void SleepObstacle(std::size_t index, BaseObstacle& obstacle);
   void WakeObstacle(std::size_t index);
   static bool ObstacleMaySleep(const BaseObstacle& obstacle);
@@ -146,8 +147,7 @@ private:
   };
   std::vector<Sleeper> asleep_;
   std::vector<platform::Ref<BaseEnemy>> awake_;
-  std::vector<const BaseEnemy*> asleepSorted_;  // kept for RefreshAwake and IsAsleep
-  // Per obstacles entry: asleep or not, and where it fell asleep.
+  // Per obstacles entry: asleep or not, and where it stood when last looked at.
   struct ObstacleSide {
     platform::Vector3 at{0.0f};
     bool asleep = false;
