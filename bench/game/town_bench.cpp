@@ -382,31 +382,81 @@ void BM_ArsenalFrame(benchmark::State& state) {
   }
 }
 
-// One physics step of today's town while it plays: each timed step follows an untimed frame of
-// the game's own updates with the engine's step switched off, so the world has what a playing
-// town's step has to do (actors moved, shots flying). A town stopped still would leave the step
-// nothing to refresh; its cost is reported beside, as still_town_step_cpu_us.
+// Clocks the physics room's fixed steps where the engine runs them: one system just before it in
+// the fixed step and one just after (the physics room's place is 100), so what lies between is
+// the physics step alone, as a playing town's frame pays for it.
+class StepClock {
+public:
+  explicit StepClock(platform::Engine& engine) : engine_(engine), before_(*this), after_(*this) {
+    engine_.AddSystem(before_);
+    engine_.AddSystem(after_);
+  }
+  ~StepClock() {
+    engine_.RemoveSystem(before_);
+    engine_.RemoveSystem(after_);
+  }
+  StepClock(const StepClock&) = delete;
+  StepClock& operator=(const StepClock&) = delete;
+  void Reset() {
+    micros_ = 0.0;
+    steps_ = 0;
+  }
+  double Micros() const { return micros_; }
+  std::int64_t Steps() const { return steps_; }
+
+private:
+  struct Before final : platform::EngineSystem {
+    explicit Before(StepClock& c) : clock(c) {}
+    void OnFixedStep(float /*dt*/) override {
+      // A paused game steps no physics: the game switches the engine's step off then.
+      clock.timing_ = clock.engine_.autoSimulation();
+      if (clock.timing_) clock.start_ = CpuMicros();
+    }
+    int Order() const override { return 99; }
+    StepClock& clock;
+  };
+  struct After final : platform::EngineSystem {
+    explicit After(StepClock& c) : clock(c) {}
+    void OnFixedStep(float /*dt*/) override {
+      if (!clock.timing_) return;
+      clock.micros_ += CpuMicros() - clock.start_;
+      ++clock.steps_;
+      clock.timing_ = false;
+    }
+    int Order() const override { return 101; }
+    StepClock& clock;
+  };
+  platform::Engine& engine_;
+  Before before_;
+  After after_;
+  bool timing_ = false;
+  double start_ = 0.0;
+  double micros_ = 0.0;
+  std::int64_t steps_ = 0;
+};
+
+// One physics step of today's town while it plays: the fixed steps the engine takes in the
+// town's own frames, each timed where it runs (see StepClock), one iteration per step. A town
+// stopped still would leave the step nothing to refresh; its cost is reported beside, as
+// still_town_step_cpu_us.
 void BM_TownPhysicsStep(benchmark::State& state) {
   Town town;
   platform::Engine& engine = platform::Engine::Instance();
   const float step = platform::Time::FixedDeltaTime();
   double micros = 0.0;
   std::int64_t steps = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    engine.SetAutoSimulation(false);
-    engine.Frame();
-    // A paused game steps no physics; the game's own pause switches the engine's step off too.
-    const bool paused = town.Paused();
-    engine.SetAutoSimulation(!paused);
-    state.ResumeTiming();
-    if (paused) continue;
-    const double start = CpuMicros();
-    platform::Physics::Simulate(step);
-    micros += CpuMicros() - start;
-    ++steps;
+  {
+    StepClock clock(engine);
+    for (auto _ : state) {
+      clock.Reset();
+      // Frames until the engine took a step (a frame between two fixed steps takes none).
+      for (int i = 0; i < 600 && clock.Steps() == 0; ++i) engine.Frame();
+      const std::int64_t taken = std::max<std::int64_t>(1, clock.Steps());
+      state.SetIterationTime(clock.Micros() / 1e6 / static_cast<double>(taken));
+      micros += clock.Micros();
+      steps += clock.Steps();
+    }
   }
-  engine.SetAutoSimulation(!town.Paused());
   const double stillStart = CpuMicros();
   constexpr int kStillSteps = 2000;
   for (int i = 0; i < kStillSteps; ++i) platform::Physics::Simulate(step);
@@ -464,6 +514,7 @@ void RegisterTownBenchmarks() {
     }
     benchmark::RegisterBenchmark(("BM_TownPhysicsStep" + suffix).c_str(), BM_TownPhysicsStep)
         ->Unit(benchmark::kMicrosecond)
+        ->UseManualTime()
         ->Iterations(kMeasuredFrames / 2);
   }
   benchmark::RegisterBenchmark("BM_ArsenalFrame", BM_ArsenalFrame)

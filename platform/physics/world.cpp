@@ -182,6 +182,143 @@ private:
   bool stale_ = true;
 };
 
+// The library's tree broadphase, told what its tree of fixed objects holds. That tree holds the
+// static colliders alone (the world parks every object that moves, see SteppedWorld), so an
+// object that no static collider could pair with (a kinematic actor among solid scenery, a
+// trigger that sees only actors) need not be looked up in it each time it moves: in a large
+// town that tree is most of the town, and the look-ups of a walking crowd and of the dinosaur's
+// wide volumes were most of the broadphase's work. What may pair is what the world's pair filter
+// lets through: a kinematic object meets static ones only through a trigger, a static one never
+// meets another, and both sides' layers must see each other.
+class SteppedBroadphase final : public btDbvtBroadphase {
+public:
+  explicit SteppedBroadphase(btOverlappingPairCache* cache) : btDbvtBroadphase(cache) {}
+
+  // Keeps a proxy in the tree of moving objects: unlinked from its stage list as the library does
+  // it, linked behind the parked list's head, so the library's own unlinking (a later bounds
+  // refresh, a removal) finds a neighbour before it and leaves the stage lists alone.
+  void Park(btDbvtProxy* proxy) {
+    if (proxy->stage == STAGECOUNT) return;
+    btDbvtProxy*& root = m_stageRoots[proxy->stage];
+    if (proxy->links[0] != nullptr) {
+      proxy->links[0]->links[1] = proxy->links[1];
+    } else {
+      root = proxy->links[1];
+    }
+    if (proxy->links[1] != nullptr) proxy->links[1]->links[0] = proxy->links[0];
+    proxy->links[0] = &parked_;
+    proxy->links[1] = parked_.links[1];
+    if (parked_.links[1] != nullptr) parked_.links[1]->links[0] = proxy;
+    parked_.links[1] = proxy;
+  }
+
+  // The stage the library is about to move into the fixed tree loses what is not static first.
+  void calculateOverlappingPairs(btDispatcher* dispatcher) override {
+    btDbvtProxy* p = m_stageRoots[(m_stageCurrent + 1) % STAGECOUNT];
+    while (p != nullptr) {
+      btDbvtProxy* next = p->links[1];
+      const auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
+      if (o != nullptr && ((o->getUserIndex() & kMotionMask) != kStatic || (o->getUserIndex() & kIsBody))) Park(p);
+      p = next;
+    }
+    btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
+  }
+
+  // A static object came into the world or left it, with its layer bit and the layers it sees.
+  void StaticAdded(int flags, int group, int mask, int delta) {
+    Count(all_, group, mask, delta);
+    if (flags & kTrigger) Count(triggers_, group, mask, delta);
+  }
+
+  btBroadphaseProxy* createProxy(const btVector3& lo, const btVector3& hi, int shapeType, void* user, int group,
+                                 int mask, btDispatcher* dispatcher) override {
+    const auto* o = static_cast<const btCollisionObject*>(user);
+    if (o == nullptr || MayMeetFixed(o->getUserIndex(), group, mask)) {
+      return btDbvtBroadphase::createProxy(lo, hi, shapeType, user, group, mask, dispatcher);
+    }
+    btDbvtNode* fixed = m_sets[1].m_root;
+    m_sets[1].m_root = nullptr;  // the library's look-ups stop at an empty tree
+    btBroadphaseProxy* proxy = btDbvtBroadphase::createProxy(lo, hi, shapeType, user, group, mask, dispatcher);
+    m_sets[1].m_root = fixed;
+#ifndef NDEBUG
+    CheckNothingMissed(*static_cast<btDbvtProxy*>(proxy));
+#endif
+    return proxy;
+  }
+
+  void setAabb(btBroadphaseProxy* absproxy, const btVector3& lo, const btVector3& hi,
+               btDispatcher* dispatcher) override {
+    auto* proxy = static_cast<btDbvtProxy*>(absproxy);
+    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    // One in the fixed tree moves out of it: the library takes it from there.
+    if (proxy->stage == STAGECOUNT || o == nullptr ||
+        MayMeetFixed(o->getUserIndex(), proxy->m_collisionFilterGroup, proxy->m_collisionFilterMask)) {
+      btDbvtBroadphase::setAabb(absproxy, lo, hi, dispatcher);
+      return;
+    }
+    btDbvtNode* fixed = m_sets[1].m_root;
+    m_sets[1].m_root = nullptr;
+    btDbvtBroadphase::setAabb(absproxy, lo, hi, dispatcher);
+    m_sets[1].m_root = fixed;
+#ifndef NDEBUG
+    CheckNothingMissed(*proxy);
+#endif
+  }
+
+  // The pair filter of the world, for the debug check below.
+  const btOverlapFilterCallback* filter = nullptr;
+
+private:
+  struct Layers {
+    int groups[32] = {};  // static objects on each layer
+    int masks[32] = {};   // static objects that see each layer
+    int groupBits = 0;
+    int maskBits = 0;
+  };
+
+  static void Count(Layers& l, int group, int mask, int delta) {
+    for (int bit = 0; bit < 32; ++bit) {
+      const int flag = static_cast<int>(1u << bit);
+      if (group & flag) l.groups[bit] += delta;
+      if (mask & flag) l.masks[bit] += delta;
+      l.groupBits = l.groups[bit] > 0 ? (l.groupBits | flag) : (l.groupBits & ~flag);
+      l.maskBits = l.masks[bit] > 0 ? (l.maskBits | flag) : (l.maskBits & ~flag);
+    }
+  }
+
+  bool MayMeetFixed(int flags, int group, int mask) const {
+    if (flags & kNoDetect) return false;
+    const int motion = flags & kMotionMask;
+    if (motion == kStatic) return false;
+    const Layers& l = (motion == kKinematic && !(flags & kTrigger)) ? triggers_ : all_;
+    return (mask & l.groupBits) != 0 && (group & l.maskBits) != 0;
+  }
+
+#ifndef NDEBUG
+  // A proxy left out of the fixed tree's look-up has no pair the filter would let through there.
+  void CheckNothingMissed(btDbvtProxy& proxy) {
+    struct Check final : btDbvt::ICollide {
+      const btOverlapFilterCallback* filter = nullptr;
+      btDbvtProxy* proxy = nullptr;
+      void Process(const btDbvtNode* n) override {
+        auto* other = static_cast<btBroadphaseProxy*>(n->data);
+        if (filter != nullptr && filter->needBroadphaseCollision(proxy, other)) {
+          std::fprintf(stderr, "physics: a pair in the fixed tree was left out of the broadphase\n");
+          std::abort();
+        }
+      }
+    } check;
+    check.filter = filter;
+    check.proxy = &proxy;
+    if (proxy.leaf != nullptr) m_sets[1].collideTV(m_sets[1].m_root, proxy.leaf->volume, check);
+  }
+#endif
+
+  Layers all_;
+  Layers triggers_;
+  btDbvtProxy parked_{btVector3(0, 0, 0), btVector3(0, 0, 0), nullptr, 0, 0};
+};
+
 // The simulation library's world, with its per-step save of every kinematic body's state made to
 // scale with the bodies that moved. Each step the library works out a kinematic body's velocity
 // from its previous and its current pose; for a body that has not moved and was not touched
@@ -276,6 +413,10 @@ public:
     islands_->Changed();
     o->setUserIndex2(0);
     o->setUserIndex3(0);
+    if ((o->getUserIndex() & kMotionMask) == kStatic && (o->getUserIndex() & kIsBody) == 0) {
+      Fixed().StaticAdded(o->getUserIndex(), group, mask, 1);
+      o->setUserIndex3(kCountedStatic);
+    }
     Touch(*o);
   }
   void addRigidBody(btRigidBody* body, int group, int mask) override {
@@ -289,6 +430,10 @@ public:
     btDiscreteDynamicsWorld::removeRigidBody(body);
   }
   void removeCollisionObject(btCollisionObject* o) override {
+    if ((o->getUserIndex3() & kCountedStatic) && o->getBroadphaseHandle() != nullptr) {
+      const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+      Fixed().StaticAdded(o->getUserIndex(), proxy->m_collisionFilterGroup, proxy->m_collisionFilterMask, -1);
+    }
     if (btRigidBody::upcast(o) == nullptr) Leaving(*o);
     islands_->Changed();
     btDiscreteDynamicsWorld::removeCollisionObject(o);  // a body goes through removeRigidBody
@@ -339,7 +484,9 @@ private:
            std::memcmp(&a.getOrigin(), &b.getOrigin(), sizeof(btVector3)) == 0;
   }
 
-  enum : int { kTouched = 1, kStaged = 2 };
+  enum : int { kTouched = 1, kStaged = 2, kCountedStatic = 4 };
+
+  SteppedBroadphase& Fixed() { return *static_cast<SteppedBroadphase*>(getBroadphase()); }
 
   // Awake for good (no deactivation) and placed by the game, not by the simulation.
   static bool Parkable(const btCollisionObject& o) {
@@ -361,23 +508,7 @@ private:
   }
 
   void Park(btCollisionObject& o) {
-    auto* proxy = static_cast<btDbvtProxy*>(o.getBroadphaseHandle());
-    auto* broadphase = static_cast<btDbvtBroadphase*>(getBroadphase());
-    if (proxy == nullptr || proxy->stage == btDbvtBroadphase::STAGECOUNT) return;
-    // Unlinked from its stage list as the broadphase does it; linked behind the parked list's
-    // head, so the broadphase's own unlinking (a later bounds refresh, a removal) finds a
-    // neighbour before it and leaves the stage lists alone.
-    btDbvtProxy*& root = broadphase->m_stageRoots[proxy->stage];
-    if (proxy->links[0] != nullptr) {
-      proxy->links[0]->links[1] = proxy->links[1];
-    } else {
-      root = proxy->links[1];
-    }
-    if (proxy->links[1] != nullptr) proxy->links[1]->links[0] = proxy->links[0];
-    proxy->links[0] = &parked_;
-    proxy->links[1] = parked_.links[1];
-    if (parked_.links[1] != nullptr) parked_.links[1]->links[0] = proxy;
-    parked_.links[1] = proxy;
+    if (auto* proxy = static_cast<btDbvtProxy*>(o.getBroadphaseHandle())) Fixed().Park(proxy);
   }
 
 #ifndef NDEBUG
@@ -405,7 +536,6 @@ private:
   std::vector<btCollisionObject*> refresh_;  // this step's refresh, in world order
   std::vector<btCollisionObject*> staged_;   // refreshed by the last step
   std::vector<btCollisionObject*> stagedNow_;
-  btDbvtProxy parked_{btVector3(0, 0, 0), btVector3(0, 0, 0), nullptr, 0, 0};
   int stamp_ = 0;
 
   std::vector<BodyState*> due_;
@@ -477,6 +607,7 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
     dynamics.setGravity(ToBt(owner.gravity_));
     dynamics.setForceUpdateAllAabbs(false);
     dynamics.getPairCache()->setOverlapFilterCallback(this);
+    broadphase.filter = this;
     queryShape = std::make_unique<btSphereShape>(1.0f);
     queryObject.setCollisionShape(queryShape.get());
     sphereFound.reserve(kSphereFoundReserved);
@@ -488,7 +619,7 @@ struct World::Impl : public btOverlapFilterCallback, public EngineSystem {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   KeptPairCache pairCache;
-  btDbvtBroadphase broadphase{&pairCache};
+  SteppedBroadphase broadphase{&pairCache};
   KeptSolver solver;
   SteppedWorld dynamics{&dispatcher, &broadphase, &solver, &config};
   btEmptyShape emptyShape;
