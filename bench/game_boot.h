@@ -29,18 +29,19 @@ inline std::filesystem::path ScratchDataFolder(const std::string& name) {
   return folder;
 }
 
-// Engine on the manual 60 Hz clock, seed 1, the game's types and core settings from `assets`,
+// Engine on the manual 60 Hz clock, the random seed `seed`, the game's types and core settings from `assets`,
 // the renderer with the interface and feedback bridges, input and the mixer, and the scene loader:
 // what is left is loading "main". Headless, the game caps at 60 frames a second and synthesises
 // its built-in sounds, as `chompton --headless` does; a window opened before keeps its own pace.
 inline std::unique_ptr<platform::AssetDatabase> BootGame(platform::AssetRegistry& registry, const std::string& assets,
-                                                         const std::filesystem::path& data, bool headless) {
+                                                         const std::filesystem::path& data, bool headless,
+                                                         std::uint64_t seed = 1) {
   platform::Engine& engine = platform::Engine::Instance();
   engine.Reset();
   engine.UseManualClock(1.0f / 60.0f);
   if (headless) platform::Application::SetHeadless(true);
   platform::Application::SetPersistentDataPath(data.string());
-  platform::Random::InitState(1);
+  platform::Random::InitState(seed);
   Korvel::SecureStorage::SetAssetsFolder(assets);
   RegisterGameTypes(registry);
   auto database = std::make_unique<platform::AssetDatabase>(registry, assets);

@@ -2,9 +2,10 @@
 // with the same density and on today's town with four times the civilians, and the physics step
 // alone. Each larger town reports its frame cost as a ratio to today's from the same run.
 //
-// Every town plays a fixed window of frames from the same seed on the manual clock, a few times
-// over, so every run of the benchmark plays the same games and only the machine differs; the
-// summary printed at the end gives each ratio over all repetitions and from the least-disturbed.
+// Every town plays a fixed window of frames on the manual clock in a few rounds, each round the
+// game of another seed, so every run of the benchmark plays the same games and only the machine
+// differs; the summary printed at the end gives each ratio over all rounds, from the
+// least-disturbed and round by round.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -72,12 +73,13 @@ const char* AssetsOf(TownKind kind) {
 class Town {
 public:
   // `dino` >= 0: every run uses that dinosaur of the roster, as --dino does.
-  explicit Town(TownKind kind = TownKind::Today, int dino = -1) {
+  // `seed`: the random seed the game plays with (one game per seed).
+  explicit Town(TownKind kind = TownKind::Today, int dino = -1, std::uint64_t seed = 1) {
     const char* assets = AssetsOf(kind);
     data_ = bench::ScratchDataFolder("chompton-bench-town");
     // The same runtime the headless game runs on: null renderer with the interface and feedback
     // bridges, the silent mixer with the built-in sounds, so a frame costs what it costs there.
-    database_ = bench::BootGame(registry_, assets, data_, true);
+    database_ = bench::BootGame(registry_, assets, data_, true, seed);
     platform::Engine& engine = platform::Engine::Instance();
     platform::SceneManager::LoadSceneImmediate("main");
     controller_ = BaseGameController::gameController;
@@ -168,24 +170,24 @@ private:
   double warmAllocsPerFrame_ = 0.0;
 };
 
-// Frames each town plays after its warm-up (200 seconds of play), and how often each is replayed.
+// Frames each town plays after its warm-up (200 seconds of play), and in how many rounds. One game
+// can run hot (a wave in the thick of the crowd) or calm (a long walk to a crate): the figures
+// need a few of them.
 constexpr int kMeasuredFrames = 12000;
-constexpr int kRepetitions = 3;
+constexpr int kRepetitions = 5;
 
-// Each town's repetitions so far: the least-disturbed one (the minimum frame cost), the mean
-// over all of them and each one's own cost, for the ratios and the closing summary. The
-// repetitions of one town are not the same game (objects left over from the previous one change
-// the order of what follows), but each is the same game in every run of this benchmark.
+// Each town's rounds so far: the least-disturbed one (the minimum frame cost), the mean over all
+// of them and each one's own cost, for the ratios and the closing summary.
 //
 // The towns take turns: round 1 plays today's town, the large one, the dense one and today's
-// physics step, then round 2 does it again, and so on. A machine that gets slower or faster over
-// the run (other work on it, clocks) so weighs on every town alike, and each round's ratios
-// compare towns measured side by side.
+// physics step, all with seed 1, then round 2 does it again with seed 2, and so on. A machine
+// that gets slower or faster over the run (other work on it, clocks) so weighs on every town
+// alike, and each round's ratios compare towns measured side by side on the same seed.
 struct Tally {
   double least = std::numeric_limits<double>::infinity();
   double micros = 0.0;
   std::int64_t frames = 0;
-  std::vector<double> rounds;  // each repetition's cost a frame, in order
+  std::vector<double> rounds;  // each round's cost a frame, in order
   void Add(double total, std::int64_t count) {
     if (count <= 0) return;
     least = std::min(least, total / static_cast<double>(count));
@@ -200,21 +202,77 @@ struct Tallies {
   Tally today;
   Tally large;
   Tally dense;
-  Tally step;
+  Tally step;  // the physics steps inside the frames of today's town
   Tally& Of(TownKind kind) { return kind == TownKind::Today ? today : kind == TownKind::Large ? large : dense; }
 };
 Tallies tallies;
 
+// Clocks the physics room's fixed steps where the engine runs them: one system just before it in
+// the fixed step and one just after (the physics room's place is 100), so what lies between is
+// the physics step alone, as a playing town's frame pays for it.
+class StepClock {
+public:
+  explicit StepClock(platform::Engine& engine) : engine_(engine), before_(*this), after_(*this) {
+    engine_.AddSystem(before_);
+    engine_.AddSystem(after_);
+  }
+  ~StepClock() {
+    engine_.RemoveSystem(before_);
+    engine_.RemoveSystem(after_);
+  }
+  StepClock(const StepClock&) = delete;
+  StepClock& operator=(const StepClock&) = delete;
+  void Reset() {
+    micros_ = 0.0;
+    steps_ = 0;
+  }
+  double Micros() const { return micros_; }
+  std::int64_t Steps() const { return steps_; }
+
+private:
+  struct Before final : platform::EngineSystem {
+    explicit Before(StepClock& c) : clock(c) {}
+    void OnFixedStep(float /*dt*/) override {
+      // A paused game steps no physics: the game switches the engine's step off then.
+      clock.timing_ = clock.engine_.autoSimulation();
+      if (clock.timing_) clock.start_ = CpuMicros();
+    }
+    int Order() const override { return 99; }
+    StepClock& clock;
+  };
+  struct After final : platform::EngineSystem {
+    explicit After(StepClock& c) : clock(c) {}
+    void OnFixedStep(float /*dt*/) override {
+      if (!clock.timing_) return;
+      clock.micros_ += CpuMicros() - clock.start_;
+      ++clock.steps_;
+      clock.timing_ = false;
+    }
+    int Order() const override { return 101; }
+    StepClock& clock;
+  };
+  platform::Engine& engine_;
+  Before before_;
+  After after_;
+  bool timing_ = false;
+  double start_ = 0.0;
+  double micros_ = 0.0;
+  std::int64_t steps_ = 0;
+};
+
 // allocs_per_frame counts every frame of the measured window, restarts and autosaves included;
 // allocs_per_gameplay_frame only frames that stay in Gameplay from start to end, the main paths.
-void BM_TownFrame(benchmark::State& state, TownKind kind) {
-  Town town(kind);
+void BM_TownFrame(benchmark::State& state, TownKind kind, std::uint64_t seed) {
+  Town town(kind, -1, seed);
   if (town.State() != RunState::Gameplay) {
     state.SkipWithError("the bot never got into a run: the figures would measure a menu");
     return;
   }
   platform::Engine& engine = platform::Engine::Instance();
   const std::int64_t shotsBefore = ProjectilePool::Instance().EnemyShots();
+  // The physics steps the engine takes inside the measured frames, for the frame's share of
+  // physics (its two systems join the engine's list before anything is counted).
+  StepClock steps(engine);
   const std::uint64_t allocsBefore = bench::AllocationCount();
   const std::uint64_t libraryBefore = bench::LibraryAllocationCount();
   // CHOMPTON_BENCH_ALLOC_TRACE=window: the trace is armed over the measured frames themselves (the
@@ -271,6 +329,13 @@ void BM_TownFrame(benchmark::State& state, TownKind kind) {
   const double frameMicros = frames > 0 ? micros / static_cast<double>(frames) : 0.0;
   state.counters["frame_cpu_us"] = frameMicros;
   tallies.Of(kind).Add(micros, frames);
+  if (steps.Steps() > 0) {
+    const double stepMicros = steps.Micros() / static_cast<double>(steps.Steps());
+    state.counters["step_cpu_us"] = stepMicros;
+    // A whole frame over one physics step of those same frames.
+    state.counters["frame_over_step"] = frameMicros / stepMicros;
+    if (kind == TownKind::Today) tallies.step.Add(steps.Micros(), steps.Steps());
+  }
   // Against today's town of the same round.
   if (kind != TownKind::Today && tallies.today.Known()) {
     state.counters["ratio_to_today"] = frameMicros / tallies.today.rounds.back();
@@ -382,65 +447,13 @@ void BM_ArsenalFrame(benchmark::State& state) {
   }
 }
 
-// Clocks the physics room's fixed steps where the engine runs them: one system just before it in
-// the fixed step and one just after (the physics room's place is 100), so what lies between is
-// the physics step alone, as a playing town's frame pays for it.
-class StepClock {
-public:
-  explicit StepClock(platform::Engine& engine) : engine_(engine), before_(*this), after_(*this) {
-    engine_.AddSystem(before_);
-    engine_.AddSystem(after_);
-  }
-  ~StepClock() {
-    engine_.RemoveSystem(before_);
-    engine_.RemoveSystem(after_);
-  }
-  StepClock(const StepClock&) = delete;
-  StepClock& operator=(const StepClock&) = delete;
-  void Reset() {
-    micros_ = 0.0;
-    steps_ = 0;
-  }
-  double Micros() const { return micros_; }
-  std::int64_t Steps() const { return steps_; }
-
-private:
-  struct Before final : platform::EngineSystem {
-    explicit Before(StepClock& c) : clock(c) {}
-    void OnFixedStep(float /*dt*/) override {
-      // A paused game steps no physics: the game switches the engine's step off then.
-      clock.timing_ = clock.engine_.autoSimulation();
-      if (clock.timing_) clock.start_ = CpuMicros();
-    }
-    int Order() const override { return 99; }
-    StepClock& clock;
-  };
-  struct After final : platform::EngineSystem {
-    explicit After(StepClock& c) : clock(c) {}
-    void OnFixedStep(float /*dt*/) override {
-      if (!clock.timing_) return;
-      clock.micros_ += CpuMicros() - clock.start_;
-      ++clock.steps_;
-      clock.timing_ = false;
-    }
-    int Order() const override { return 101; }
-    StepClock& clock;
-  };
-  platform::Engine& engine_;
-  Before before_;
-  After after_;
-  bool timing_ = false;
-  double start_ = 0.0;
-  double micros_ = 0.0;
-  std::int64_t steps_ = 0;
-};
-
 // One physics step of today's town while it plays: the fixed steps the engine takes in the
 // town's own frames, each timed where it runs (see StepClock), one iteration per step. A town
 // stopped still would leave the step nothing to refresh; its cost is reported beside, as
-// still_town_step_cpu_us.
-void BM_TownPhysicsStep(benchmark::State& state) {
-  Town town;
+// still_town_step_cpu_us. (frame_over_step, in BM_TownFrame and the summary, sets each frame
+// against the steps taken inside those same frames: one game, not two.)
+void BM_TownPhysicsStep(benchmark::State& state, std::uint64_t seed) {
+  Town town(TownKind::Today, -1, seed);
   platform::Engine& engine = platform::Engine::Instance();
   const float step = platform::Time::FixedDeltaTime();
   double micros = 0.0;
@@ -464,15 +477,10 @@ void BM_TownPhysicsStep(benchmark::State& state) {
   const double stepMicros = steps > 0 ? micros / static_cast<double>(steps) : 0.0;
   state.counters["step_cpu_us"] = stepMicros;
   state.counters["active_enemies"] = town.ActiveEnemies();
-  tallies.step.Add(micros, steps);
-  // A whole frame of today's town over one step of its physics, both of this round.
-  if (tallies.today.Known() && stepMicros > 0.0) {
-    state.counters["frame_over_step"] = tallies.today.rounds.back() / stepMicros;
-  }
 }
 
-// The figures the towns are judged by, over all repetitions (mean) and from each figure's
-// least-disturbed repetition (least).
+// The figures the towns are judged by, over all rounds (mean), from each figure's
+// least-disturbed round (least) and round by round with their median.
 void PrintSummary() {
   if (!tallies.today.Known()) return;
   const auto ratio = [](const char* name, const Tally& of, const Tally& to) {
@@ -492,7 +500,7 @@ void PrintSummary() {
     const std::size_t mid = each.size() / 2;
     std::printf(" (median %.3f)\n", each.size() % 2 == 1 ? each[mid] : 0.5 * (each[mid - 1] + each[mid]));
   };
-  std::printf("town figures over %d repetitions of %d frames: today %.1f us a frame (least %.1f us)\n", kRepetitions,
+  std::printf("town figures over %d rounds of %d frames: today %.1f us a frame (least %.1f us)\n", kRepetitions,
               kMeasuredFrames, tallies.today.Mean(), tallies.today.least);
   ratio("large/today", tallies.large, tallies.today);
   ratio("dense/today", tallies.dense, tallies.today);
@@ -507,12 +515,14 @@ void RegisterTownBenchmarks() {
       {"today", TownKind::Today}, {"large", TownKind::Large}, {"dense", TownKind::Dense}};
   for (int round = 1; round <= kRepetitions; ++round) {
     const std::string suffix = "/round:" + std::to_string(round);
+    // Every town of a round plays the game of the same seed; each round another one.
+    const auto seed = static_cast<std::uint64_t>(round);
     for (const auto& [name, kind] : towns) {
-      benchmark::RegisterBenchmark(("BM_TownFrame/" + std::string(name) + suffix).c_str(), BM_TownFrame, kind)
+      benchmark::RegisterBenchmark(("BM_TownFrame/" + std::string(name) + suffix).c_str(), BM_TownFrame, kind, seed)
           ->Unit(benchmark::kMicrosecond)
           ->Iterations(kMeasuredFrames);
     }
-    benchmark::RegisterBenchmark(("BM_TownPhysicsStep" + suffix).c_str(), BM_TownPhysicsStep)
+    benchmark::RegisterBenchmark(("BM_TownPhysicsStep" + suffix).c_str(), BM_TownPhysicsStep, seed)
         ->Unit(benchmark::kMicrosecond)
         ->UseManualTime()
         ->Iterations(kMeasuredFrames / 2);
