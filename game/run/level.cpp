@@ -6,6 +6,7 @@
 
 #include "game/actors/base_enemy.h"
 #include "game/actors/base_obstacle.h"
+#include "game/actors/base_soldier.h"
 #include "game/actors/consumable.h"
 #include "game/dinosaur/player.h"
 #include "game/progression/score_pop_up_controller.h"
@@ -298,6 +299,7 @@ void Level::TendSleepers() {
   for (std::size_t i = phase; i < awake_.size(); i += kTendInterval) {
     BaseEnemy* enemy = awake_[i].Get();
     if (enemy == nullptr || enemy->spawned || !enemy->gameObject().activeSelf()) continue;
+    if (dynamic_cast<BaseSoldier*>(enemy) != nullptr) continue;  // soldiers keep to the regions
     if (!Sleeps(enemy->transform().position())) continue;
     SleepEnemy(*enemy);
     changed = true;
@@ -342,7 +344,7 @@ void Level::UpdateSleeping() {
   std::erase_if(asleep_, [&](Sleeper& e) {
     BaseEnemy* enemy = e.enemy.Get();
     if (enemy == nullptr) return true;
-    if (!Wakes(e.at)) return false;
+    if (dynamic_cast<BaseSoldier*>(enemy) != nullptr ? !InAwakeArea(e.at) : !Wakes(e.at)) return false;
     Wake(*enemy);
     return true;
   });
@@ -352,7 +354,8 @@ void Level::UpdateSleeping() {
   for (auto& e : enemies) {
     BaseEnemy* enemy = e.Get();
     if (enemy == nullptr || enemy->spawned || !enemy->gameObject().activeSelf()) continue;
-    if (!Sleeps(enemy->transform().position())) continue;
+    const Vector3 p = enemy->transform().position();
+    if (dynamic_cast<BaseSoldier*>(enemy) != nullptr ? awakeAreas_.empty() || InAwakeArea(p) : !Sleeps(p)) continue;
     SleepEnemy(*enemy);
   }
   for (std::size_t i = 0; i < obstacleSides_.size(); ++i) {
