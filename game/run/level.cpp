@@ -244,6 +244,8 @@ void Level::SyncObstacleSides() {
   }
 }
 
+bool Level::KeepsToRegions(const BaseEnemy& enemy) { return dynamic_cast<const BaseSoldier*>(&enemy) != nullptr; }
+
 void Level::Wake(BaseEnemy& enemy) {
   enemy.asleep = false;
   enemy.gameObject().SetActive(true);
@@ -299,7 +301,7 @@ void Level::TendSleepers() {
   for (std::size_t i = phase; i < awake_.size(); i += kTendInterval) {
     BaseEnemy* enemy = awake_[i].Get();
     if (enemy == nullptr || enemy->spawned || !enemy->gameObject().activeSelf()) continue;
-    if (dynamic_cast<BaseSoldier*>(enemy) != nullptr) continue;  // soldiers keep to the regions
+    if (KeepsToRegions(*enemy)) continue;
     if (!Sleeps(enemy->transform().position())) continue;
     SleepEnemy(*enemy);
     changed = true;
@@ -344,7 +346,7 @@ void Level::UpdateSleeping() {
   std::erase_if(asleep_, [&](Sleeper& e) {
     BaseEnemy* enemy = e.enemy.Get();
     if (enemy == nullptr) return true;
-    if (dynamic_cast<BaseSoldier*>(enemy) != nullptr ? !InAwakeArea(e.at) : !Wakes(e.at)) return false;
+    if (KeepsToRegions(*enemy) ? !InAwakeArea(e.at) : !Wakes(e.at)) return false;
     Wake(*enemy);
     return true;
   });
@@ -355,7 +357,7 @@ void Level::UpdateSleeping() {
     BaseEnemy* enemy = e.Get();
     if (enemy == nullptr || enemy->spawned || !enemy->gameObject().activeSelf()) continue;
     const Vector3 p = enemy->transform().position();
-    if (dynamic_cast<BaseSoldier*>(enemy) != nullptr ? awakeAreas_.empty() || InAwakeArea(p) : !Sleeps(p)) continue;
+    if (KeepsToRegions(*enemy) ? awakeAreas_.empty() || InAwakeArea(p) : !Sleeps(p)) continue;
     SleepEnemy(*enemy);
   }
   for (std::size_t i = 0; i < obstacleSides_.size(); ++i) {

@@ -60,9 +60,11 @@ public:
   void SetActiveChunkIfNull(LevelRegion* region);
   // Placed actors outside the active region and its neighbours sleep: their objects are switched
   // off (no movement, no contacts, no drawing) and switched back on when the dinosaur's region
-  // comes next to them. With wakeDistance set, those of the active region and its neighbours also
-  // sleep while farther than it from the dinosaur (on the ground plane) and wake once within it
-  // (see TendSleepers), so the awake part of the town is the same size however large the town is.
+  // comes next to them. With wakeDistance set, the civilians, obstacles and crates of the active
+  // region and its neighbours also sleep while farther than it from the dinosaur (on the ground
+  // plane) and wake once within it (see TendSleepers), so the awake crowd is the same size however
+  // large the town is; soldiers and fortresses keep to the regions, so the army around the
+  // dinosaur's region moves as it did.
   // With no active region every actor is awake. An actor the game itself switched off (eaten,
   // destroyed), a burning one and an obstacle that is hurt or thrown are left as they are. Crates
   // asleep are not updated (no spin, no highlight) but can still be picked up.
@@ -70,10 +72,10 @@ public:
   bool IsAsleep(const BaseEnemy& enemy) const;
   // Whether the obstacle at `index` of `obstacles` sleeps.
   bool IsObstacleAsleep(std::size_t index) const;
-  // The distance from the dinosaur within which actors of the active region and its neighbours
-  // wake (0: the regions alone decide). It never reaches inside the dinosaur's appearance sphere:
-  // what that sphere would show is always awake. Actors fall asleep kSleepMargin beyond it, so one
-  // at the edge does not wake and sleep by turns.
+  // The distance from the dinosaur within which the civilians, obstacles and crates of the active
+  // region and its neighbours wake (0: the regions alone decide). It never reaches inside the dinosaur's appearance
+  // sphere: what that sphere would show is always awake. Actors fall asleep kSleepMargin beyond it, so one at the edge
+  // does not wake and sleep by turns.
   float wakeDistance = 0.0f;
   static constexpr float kSleepMargin = 8.0f;
   // Each frame one in kTendInterval of the sleepers and of the awake placed actors is looked at
@@ -126,6 +128,8 @@ private:
   // Keeps one obstacle side per obstacles entry.
   void SyncObstacleSides();
   void SleepEnemy(BaseEnemy& enemy);
+  // Soldiers and fortresses sleep and wake by the regions alone.
+  static bool KeepsToRegions(const BaseEnemy& enemy);
   static void Wake(BaseEnemy& enemy);
   void SleepObstacle(std::size_t index, BaseObstacle& obstacle);
   void WakeObstacle(std::size_t index);

@@ -6,6 +6,7 @@
 
 #include "game/actors/base_enemy.h"
 #include "game/actors/base_obstacle.h"
+#include "game/actors/base_soldier.h"
 #include "game/actors/consumable.h"
 #include "game/dinosaur/player.h"
 #include "game/run/gameplay_controller.h"
@@ -345,6 +346,10 @@ TEST_F(LevelTest, WithAWakeDistanceActorsSleepFarFromTheDinosaurAndWakeNearIt) {
   crateObject.transform().SetPosition(Vector3(40.0f, 0.0f, -6.0f));
   auto& crate = crateObject.AddComponent<CountingCrate>();
   level->powerUpCrates.emplace_back(&crate);
+  GameObject& soldierObject = GameObject::Create("Soldier", &level->transform());
+  soldierObject.transform().SetPosition(Vector3(0.0f, 0.0f, -3.0f));
+  auto& soldier = soldierObject.AddComponent<BaseSoldier>();
+  level->enemies.emplace_back(&soldier);
   levelController->Restart();
   hurt.health = hurt.MaxHealth() - 1.0f;
   auto& run = GameObject::Create("Gameplay").AddComponent<GameplayController>();
@@ -367,7 +372,8 @@ TEST_F(LevelTest, WithAWakeDistanceActorsSleepFarFromTheDinosaurAndWakeNearIt) {
   EXPECT_TRUE(level->IsAsleep(*enemies[0]));
   EXPECT_TRUE(awake(1));
   EXPECT_TRUE(awake(2)) << "15.3 away: within the margin, it stays as it was";
-  EXPECT_EQ(level->AwakeEnemies().size(), 2u);
+  EXPECT_TRUE(soldierObject.activeSelf()) << "a soldier keeps to the regions";
+  EXPECT_EQ(level->AwakeEnemies().size(), 3u);
 
   // Between region changes the level keeps looking: walking over, the dinosaur wakes what it
   // comes near and leaves behind it asleep; a hurt obstacle is not put to sleep.
@@ -382,7 +388,7 @@ TEST_F(LevelTest, WithAWakeDistanceActorsSleepFarFromTheDinosaurAndWakeNearIt) {
   frames();
   EXPECT_EQ(crate.updates, crateUpdates) << "a crate asleep is not updated";
   EXPECT_EQ(crate.sleeps, 1);
-  ASSERT_EQ(level->AwakeEnemies().size(), 2u);
+  ASSERT_EQ(level->AwakeEnemies().size(), 3u);
   EXPECT_EQ(level->AwakeEnemies()[0].Get(), enemies[0]);
 
   // Within the margin nothing changes either way.
@@ -397,10 +403,18 @@ TEST_F(LevelTest, WithAWakeDistanceActorsSleepFarFromTheDinosaurAndWakeNearIt) {
   EXPECT_FALSE(level->IsObstacleAsleep(0));
   EXPECT_GT(crate.updates, crateUpdates);
 
-  // Near, but in a region that is no neighbour of the active one: asleep.
+  // Near, but in a region that is no neighbour of the active one: asleep; so is a soldier there.
   level->ChangeActiveChunk(regions[0]);
   EXPECT_FALSE(awake(2));
   EXPECT_FALSE(obstacleObject.activeSelf());
+  dinoObject.transform().SetPosition(Vector3(40.0f, 0.0f, 0.0f));
+  level->ChangeActiveChunk(regions[2]);
+  EXPECT_FALSE(soldierObject.activeSelf());
+  EXPECT_TRUE(level->IsAsleep(soldier));
+  level->ChangeActiveChunk(regions[1]);
+  EXPECT_TRUE(soldierObject.activeSelf()) << "40 away, but in a neighbour of the active region";
+  dinoObject.transform().SetPosition(Vector3(30.0f, 0.0f, 0.0f));
+  level->ChangeActiveChunk(regions[0]);
 
   // A restart wakes every sleeping enemy for its restart, then they sleep again by the same
   // rules; an obstacle asleep is whole already and sleeps on.
