@@ -13,6 +13,11 @@ std::vector<ParticleSystem*>& SystemList() {
   static std::vector<ParticleSystem*> list;
   return list;
 }
+// Systems in existence, switched on or not.
+std::size_t& MadeSystems() {
+  static std::size_t made = 0;
+  return made;
+}
 std::uint32_t NextSeed() {
   static std::uint32_t seed = 0x2545F491u;
   seed = seed * 1664525u + 1013904223u;
@@ -281,6 +286,16 @@ void ParticleSystem::Simulate(float dt) {
     stopping_ = false;
   }
 }
+
+// The list of systems switched on has room for every system there is, so switching some on (an
+// area of the town waking) never grows it in play: what there is was made while loading.
+ParticleSystem::ParticleSystem() {
+  const std::size_t made = ++MadeSystems();
+  auto& list = SystemList();
+  if (list.capacity() < made) list.reserve(std::max(made, list.capacity() * 2));
+}
+
+ParticleSystem::~ParticleSystem() { --MadeSystems(); }
 
 void ParticleSystem::OnEnable() {
   if (std::find(SystemList().begin(), SystemList().end(), this) == SystemList().end()) SystemList().push_back(this);

@@ -41,6 +41,8 @@ struct MinMaxGradient {
 
 class ParticleSystem final : public Component {
 public:
+  ParticleSystem();
+  ~ParticleSystem() override;
   struct MainModule {
     float duration = 5.0f;  // [seconds, > 0] one emission cycle
     bool loop = true;
