@@ -3,9 +3,10 @@
 // alone. Each larger town reports its frame cost as a ratio to today's from the same run.
 //
 // Every town plays a fixed window of frames on the manual clock in a few rounds, each round the
-// game of another seed, so every run of the benchmark plays the same games and only the machine
-// differs; the summary printed at the end gives each ratio over all rounds, from the
-// least-disturbed and round by round.
+// game of another seed, so runs of the benchmark play the same games and mostly only the machine
+// differs (on a busy machine the path finder's threads can hand over the paths they build ahead
+// a frame later, and a game then takes another turn); the summary printed at the end gives each
+// ratio over all rounds, from the least-disturbed and round by round.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
