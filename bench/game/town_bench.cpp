@@ -4,9 +4,9 @@
 //
 // Every town plays a fixed window of frames on the manual clock in a few rounds, each round the
 // game of another seed, so runs of the benchmark play the same games and mostly only the machine
-// differs (on a busy machine the path finder's threads can hand over the paths they build ahead
-// a frame later, and a game then takes another turn); the summary printed at the end gives each
-// ratio over all rounds, from the least-disturbed and round by round.
+// differs (a few timers, the interface's among them, follow the real clock: on a busy machine a
+// game can then take another turn); the summary printed at the end gives each ratio over all
+// rounds, from the least-disturbed and round by round.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
