@@ -284,21 +284,26 @@ void Level::TendSleepers() {
   SyncObstacleSides();
   RefreshWakeCentre();
   if (wakeSquared_ <= 0.0f) return;
-  const auto phase = static_cast<std::size_t>(platform::Time::FrameCount() % kTendInterval);
+  // A share a frame while the dinosaur walks; everything at once when it was put somewhere else
+  // (a new run, a teleport), so what stands around its new place is awake from the first frame.
+  const bool jumped = FlatSquared(wakeCentre_, tendedCentre_) > kSleepMargin * kSleepMargin;
+  tendedCentre_ = wakeCentre_;
+  const std::size_t phase = jumped ? 0 : static_cast<std::size_t>(platform::Time::FrameCount() % kTendInterval);
+  const std::size_t stride = jumped ? 1 : static_cast<std::size_t>(kTendInterval);
   bool changed = false;
   // Sleepers first, from where they fell asleep.
-  for (std::size_t i = phase; i < asleep_.size(); i += kTendInterval) {
+  for (std::size_t i = phase; i < asleep_.size(); i += stride) {
     if (!Wakes(asleep_[i].at)) continue;
     if (BaseEnemy* enemy = asleep_[i].enemy.Get()) Wake(*enemy);
     asleep_[i].enemy.Reset();
     changed = true;
   }
   if (changed) std::erase_if(asleep_, [](const Sleeper& e) { return !e.enemy; });
-  for (std::size_t i = phase; i < obstacleSides_.size(); i += kTendInterval) {
+  for (std::size_t i = phase; i < obstacleSides_.size(); i += stride) {
     if (obstacleSides_[i].asleep && Wakes(obstacleSides_[i].at)) WakeObstacle(i);
   }
   // Then the awake placed actors that went out of reach.
-  for (std::size_t i = phase; i < awake_.size(); i += kTendInterval) {
+  for (std::size_t i = phase; i < awake_.size(); i += stride) {
     BaseEnemy* enemy = awake_[i].Get();
     if (enemy == nullptr || enemy->spawned || !enemy->gameObject().activeSelf()) continue;
     if (KeepsToRegions(*enemy)) continue;
@@ -308,7 +313,7 @@ void Level::TendSleepers() {
   }
   // An obstacle stays where it stands unless it is thrown; where it stood when last looked at
   // rules out most of them without looking again.
-  for (std::size_t i = phase; i < obstacleSides_.size(); i += kTendInterval) {
+  for (std::size_t i = phase; i < obstacleSides_.size(); i += stride) {
     ObstacleSide& side = obstacleSides_[i];
     if (side.asleep || !Sleeps(side.at)) continue;
     BaseObstacle* obstacle = obstacles[i].Get();

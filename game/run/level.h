@@ -79,7 +79,8 @@ public:
   float wakeDistance = 0.0f;
   static constexpr float kSleepMargin = 8.0f;
   // Each frame one in kTendInterval of the sleepers and of the awake placed actors is looked at
-  // against the wake distance (the margin covers what the dinosaur runs in that time).
+  // against the wake distance (the margin covers what the dinosaur runs in that time); all of them
+  // when the dinosaur moved farther than the margin since the last frame.
   static constexpr int kTendInterval = 4;
   // `enemies` without the ones asleep, in the same order: what a walk over the town's awake enemies
   // needs to look at, however large the town. Waves add and remove their enemies through AddEnemy
@@ -158,7 +159,8 @@ private:
   };
   std::vector<ObstacleSide> obstacleSides_;
   platform::Vector3 wakeCentre_{0.0f};
-  float wakeSquared_ = 0.0f;  // 0: no distance rule this frame
+  platform::Vector3 tendedCentre_{0.0f};  // the wake centre TendSleepers last looked from
+  float wakeSquared_ = 0.0f;              // 0: no distance rule this frame
   float sleepSquared_ = 0.0f;
   std::vector<platform::NavRect> awakeAreas_;  // kept between updates, so a region change allocates nothing
   struct CrateSide {

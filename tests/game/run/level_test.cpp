@@ -403,6 +403,20 @@ TEST_F(LevelTest, WithAWakeDistanceActorsSleepFarFromTheDinosaurAndWakeNearIt) {
   EXPECT_FALSE(level->IsObstacleAsleep(0));
   EXPECT_GT(crate.updates, crateUpdates);
 
+  // Put somewhere else at once (a new run), the dinosaur finds what stands there awake in the next
+  // frame, not a share of it.
+  dinoObject.transform().SetPosition(Vector3(0.0f, 0.0f, 0.0f));
+  Frames(1);
+  levelController->HandleUpdate();
+  EXPECT_TRUE(awake(0));
+  EXPECT_FALSE(awake(2)) << "40.1 away";
+  EXPECT_FALSE(obstacleObject.activeSelf());
+  dinoObject.transform().SetPosition(Vector3(30.0f, 0.0f, 0.0f));
+  Frames(1);
+  levelController->HandleUpdate();
+  EXPECT_TRUE(awake(2));
+  EXPECT_TRUE(obstacleObject.activeSelf());
+
   // Near, but in a region that is no neighbour of the active one: asleep; so is a soldier there.
   level->ChangeActiveChunk(regions[0]);
   EXPECT_FALSE(awake(2));
