@@ -322,16 +322,7 @@ void Level::TendSleepers() {
     if (Sleeps(side.at) && ObstacleMaySleep(*obstacle)) SleepObstacle(i, *obstacle);
   }
   if (changed) RefreshAwake();
-  for (std::size_t i = 0; i < crateSides_.size(); ++i) {
-    CrateSide& side = crateSides_[i];
-    if (side.crate == nullptr) continue;
-    if (side.awake && Sleeps(side.at)) {
-      side.crate->FallAsleep();
-      side.awake = false;
-    } else if (!side.awake && Wakes(side.at)) {
-      side.awake = true;
-    }
-  }
+  TendCrates();
 }
 
 void Level::UpdateSleeping() {
@@ -374,10 +365,14 @@ void Level::UpdateSleeping() {
   RefreshAwake();
   // Crates stay where the town put them: each is awake or asleep by its place.
   RefreshCrateSides();
-  for (std::size_t i = 0; i < powerUpCrates.size(); ++i) {
+  TendCrates();
+}
+
+void Level::TendCrates() {
+  for (std::size_t i = 0; i < crateSides_.size() && i < powerUpCrates.size(); ++i) {
     CrateSide& side = crateSides_[i];
-    platform::Component* object = powerUpCrates[i].Get();
-    if (object == nullptr || side.crate == nullptr) continue;
+    // A side whose crate is gone keeps the crate's last address: never to be called.
+    if (side.crate == nullptr || powerUpCrates[i].Get() == nullptr) continue;
     if (side.awake && Sleeps(side.at)) {
       side.crate->FallAsleep();
       side.awake = false;

@@ -138,6 +138,8 @@ private:
   // Brings the crate sides in line with powerUpCrates; a side looked up afresh is awake or asleep
   // by where its crate stands.
   void RefreshCrateSides();
+  // Puts crates to sleep and wakes them by where they stand.
+  void TendCrates();
 
   std::vector<int> scannedRegions;  // in the order they were scanned
   std::vector<int> toScan_;         // kept between region changes, so a scan allocates nothing

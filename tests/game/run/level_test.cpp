@@ -439,6 +439,17 @@ TEST_F(LevelTest, WithAWakeDistanceActorsSleepFarFromTheDinosaurAndWakeNearIt) {
   EXPECT_TRUE(awake(1));
   EXPECT_FALSE(obstacleObject.activeSelf());
   EXPECT_TRUE(level->IsObstacleAsleep(0));
+
+  // A crate destroyed for good is never called again when the dinosaur leaves it behind (the
+  // sanitizer build catches a call on the freed crate).
+  level->ChangeActiveChunk(regions[1]);
+  frames();
+  const int sleeps = crate.sleeps;
+  platform::DestroyImmediate(crateObject);
+  dinoObject.transform().SetPosition(Vector3(0.0f, 0.0f, 0.0f));
+  frames();
+  EXPECT_TRUE(awake(0));
+  EXPECT_GE(sleeps, 1);
 }
 
 TEST_F(LevelTest, CratesBeyondTheActiveRegionsNeighboursAreNotUpdatedUntilItComesNear) {
